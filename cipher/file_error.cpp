@@ -1,0 +1,11 @@
+#include "cipher/file_error.h"
+
+#include <cstring>
+
+namespace tw {
+
+FileError FileError::FromErrno(const std::string& path, const std::string& action, int errnum) {
+    return FileError(path, action + " \"" + path + "\". " + std::strerror(errnum));
+}
+
+}  // namespace tw

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cipher/engine_params.h"
+#include "cipher/random_generator.h"
+
+namespace tw {
+
+inline constexpr int kKeyTableSize = 502;
+inline constexpr int kChainStartIndex = 501;  // table[501] starts every running value
+inline constexpr std::size_t kCheckStringLength = 5;
+
+// The shared cipher state built from a password. The engines rewrite the
+// table as they go, so one build serves exactly one file, block or code.
+struct KeySchedule {
+    std::array<std::int32_t, kKeyTableSize> table{};
+    std::string keyChars;
+    std::string checkString = "xxxxx";
+    EngineParams params{};
+};
+
+// Builds table, keyChars and checkString from the password under
+// schedule.params.modulus, and leaves the generator where its 502 draws left
+// it. The password must hold at least one byte.
+void BuildKeySchedule(KeySchedule& schedule, RandomGenerator& generator, std::string_view password);
+
+}  // namespace tw

@@ -1,0 +1,12 @@
+# Fails the configure step when any file of the given folders includes a Qt header.
+function(tw_check_no_qt dirs)
+  foreach(dir IN LISTS dirs)
+    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    foreach(f IN LISTS files)
+      file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]+|Qt[A-Za-z]*/)")
+      if(hits)
+        message(FATAL_ERROR "${f} includes a Qt header; only gui/ may use Qt: ${hits}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
