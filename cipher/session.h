@@ -7,6 +7,7 @@
 #include "cipher/processing_context.h"
 #include "cipher/random_generator.h"
 #include "cipher/settings_record.h"
+#include "desktop/progress.h"
 
 namespace tw {
 
@@ -25,6 +26,8 @@ struct Session {
     int viewedIndex = 0;
 
     const Clock* clock = &SystemClock();
+    // Where the file engines report long work; none by default.
+    desktop::Progress* progress = nullptr;
 };
 
 }  // namespace tw

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "cipher/processing_context.h"
+
+namespace tw {
+
+// Reads the tail of the file and sets encodingFormat, storedCheck,
+// currentFileSize and, for a recognised trailer, chained and trailerLength.
+// The file is never changed. Throws FileError when it cannot be opened for
+// reading and writing.
+void DetectEncodingFormat(ProcessingContext& context, const std::string& path);
+
+}  // namespace tw
