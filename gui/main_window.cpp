@@ -1,0 +1,275 @@
+#include "gui/main_window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "gui/plain_text_editor.h"
+#include "gui/speed_bar_icons.h"
+#include "gui/up_down.h"
+
+namespace tw::gui {
+
+namespace {
+
+constexpr int kSpeedBarHeight = 32;
+constexpr int kStatusBarHeight = 20;
+constexpr int kPanelWidths[3] = {180, 175, 200};
+
+// A control's whole hint is kept as the "hint" property; the tooltip shows the
+// part before the "|", the short hint.
+void SetHint(QWidget* widget, const char* hint) {
+    widget->setProperty("hint", QString::fromUtf8(hint));
+    widget->setToolTip(QString::fromUtf8(hint).section('|', 0, 0));
+}
+
+// The speed bar: a plain panel whose top edge carries a thin sunken line.
+class SpeedBarPanel : public QWidget {
+public:
+    explicit SpeedBarPanel(QWidget* parent) : QWidget(parent) {
+        bevel = new QFrame(this);
+        bevel->setObjectName("Bevel1");
+        bevel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    }
+    QFrame* bevel;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { bevel->setGeometry(0, 0, width(), 2); }
+};
+
+QToolButton* PictureButton(QWidget* bar, const char* name, const QIcon& icon, QRect place,
+                           const char* hint) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(name);
+    button->setIcon(icon);
+    button->setIconSize(QSize(16, 16));
+    button->setGeometry(place);
+    button->setFocusPolicy(Qt::NoFocus);
+    SetHint(button, hint);
+    return button;
+}
+
+QPushButton* CaptionButton(QWidget* bar, const char* name, const char* caption, QRect place,
+                           const char* hint) {
+    auto* button = new QPushButton(caption, bar);
+    button->setObjectName(name);
+    QFont bold = button->font();
+    bold.setBold(true);
+    button->setFont(bold);
+    button->setGeometry(place);
+    button->setFocusPolicy(Qt::NoFocus);
+    SetHint(button, hint);
+    return button;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("mainform");
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new SpeedBarPanel(central);
+    SpeedBar = bar;
+    Bevel1 = bar->bevel;
+    SpeedBar->setObjectName("SpeedBar");
+    SpeedBar->setFixedHeight(kSpeedBarHeight);
+    createSpeedBar(SpeedBar);
+    createEditor();
+    layout->addWidget(SpeedBar);
+    layout->addWidget(RichEdit1, 1);
+    setCentralWidget(central);
+    createStatusBar();
+    createMenus();
+}
+
+void MainWindow::createSpeedBar(QWidget* bar) {
+    OpenButton = PictureButton(bar, "OpenButton", OpenIcon(), {8, 5, 25, 25}, "Open|");
+    SaveButton = PictureButton(bar, "SaveButton", SaveIcon(), {33, 5, 25, 25}, "Save|");
+    PrintButton = PictureButton(bar, "PrintButton", PrintIcon(), {58, 5, 25, 25}, "Print|");
+    UndoButton = PictureButton(bar, "UndoButton", UndoIcon(), {89, 5, 25, 25}, "Undo|");
+    UndoButton->setEnabled(false);
+    CutButton = PictureButton(bar, "CutButton", CutIcon(), {114, 5, 25, 25}, "Cut|");
+    CopyButton = PictureButton(bar, "CopyButton", CopyIcon(), {139, 5, 25, 25}, "Copy|");
+    PasteButton = PictureButton(bar, "PasteButton", PasteIcon(), {164, 5, 25, 25}, "Paste|");
+
+    FontName = new QComboBox(bar);
+    FontName->setObjectName("FontName");
+    FontName->setEditable(true);
+    FontName->setInsertPolicy(QComboBox::NoInsert);
+    FontName->setMaxVisibleItems(16);
+    FontName->setGeometry(191, 7, 131, 21);
+    SetHint(FontName, "Select Font Name|");
+
+    FontSize = new QLineEdit("0", bar);
+    FontSize->setObjectName("FontSize");
+    FontSize->setGeometry(325, 7, 31, 21);
+    SetHint(FontSize, "Select Font Size|");
+    // The up-down sits against the right edge of the field it steps.
+    UpDown1 = new UpDown(Qt::Vertical, true, bar);
+    UpDown1->setObjectName("UpDown1");
+    UpDown1->setGeometry(356, 7, 16, 21);
+    UpDown1->setMinimum(0);
+    UpDown1->setMaximum(100);
+
+    encryptbuttn = CaptionButton(bar, "encryptbuttn", "Encrypt", {373, 5, 54, 25},
+                                 "Encrypt file(s)|");
+    decryptbuttn = CaptionButton(bar, "decryptbuttn", "Decrypt", {427, 5, 53, 25},
+                                 "Decrypt file(s)|");
+    deletebuttn =
+        PictureButton(bar, "deletebuttn", DestroyIcon(), {480, 5, 41, 25}, "Delete file(s)|");
+
+    editscroll = new UpDown(Qt::Horizontal, false, bar);
+    editscroll->setObjectName("editscroll");
+    editscroll->setGeometry(526, 4, 47, 26);
+    editscroll->setMinimum(0);
+    editscroll->setMaximum(0);
+    SetHint(editscroll, "Thumbs through selected files in the editor|");
+}
+
+void MainWindow::createEditor() {
+    RichEdit1 = new PlainTextEditor(this);
+    RichEdit1->setObjectName("RichEdit1");
+}
+
+void MainWindow::createStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("StatusBar");
+    bar->setFixedHeight(kStatusBarHeight);
+    // The panels sit side by side at their own widths, as one group, so the
+    // status bar's own spacing does not push them apart.
+    auto* group = new QWidget(bar);
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    for (int i = 0; i < 3; ++i) {
+        panels_[i] = new QLabel(group);
+        panels_[i]->setObjectName(QString("Panel%1").arg(i));
+        panels_[i]->setFixedWidth(kPanelWidths[i]);
+        panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panels_[i]->setTextFormat(Qt::PlainText);
+        row->addWidget(panels_[i]);
+    }
+    bar->addWidget(group);
+    panels_[0]->setText("0 file(s) selected for processing.");
+}
+
+QAction* MainWindow::addItem(QMenu* menu, const char* name, const char* caption,
+                             const char* hint) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(name);
+    if (hint) action->setProperty("hint", QString::fromUtf8(hint));
+    return action;
+}
+
+void MainWindow::createMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu");
+
+    QMenu* file = bar->addMenu("&File");
+    file->setObjectName("FileMenu");
+    file->menuAction()->setProperty("hint", "File Operations");
+    FileNewItem = addItem(file, "FileNewItem", "&New", "Create a new file");
+    FileOpenItem = addItem(file, "FileOpenItem", "&Open...", "Open an existing file");
+    FileSaveItem = addItem(file, "FileSaveItem", "&Save", "Save current file");
+    FileSaveAsItem =
+        addItem(file, "FileSaveAsItem", "Save &As...", "Save current file under a new name");
+    filemnudeselect =
+        addItem(file, "filemnudeselect", "&Deselect File", "Remove from processing list");
+    destroymnu = addItem(file, "destroymnu", "Destroy &File(s)", "Secure Delete");
+    eraseclipboard = addItem(file, "eraseclipboard", "&Erase Clipboard", nullptr);
+    file->addSeparator();
+    FilePrintItem = addItem(file, "FilePrintItem", "&Print", "Print current file");
+    file->addSeparator();
+    TarnwheelPreferences1 = addItem(file, "TarnwheelPreferences1", "&Tarnwheel Preferences",
+                                    "Customize Tarnwheel");
+    ChangeAdministratorPassword1 =
+        addItem(file, "ChangeAdministratorPassword1", "&Change Administrator Password",
+                "Restrict Program Use");
+    FileExitItem = addItem(file, "FileExitItem", "E&xit", "Exit this application");
+
+    QMenu* edit = bar->addMenu("E&dit");
+    edit->setObjectName("EditMenu");
+    EditUndoItem = addItem(edit, "EditUndoItem", "&Undo", "Undo the last action");
+    EditUndoItem->setEnabled(false);
+    edit->addSeparator();
+    EditCutItem = addItem(edit, "EditCutItem", "Cu&t", "Delete selected item");
+    EditCopyItem = addItem(edit, "EditCopyItem", "&Copy", "Copy selected item to clipboard");
+    EditPasteItem = addItem(edit, "EditPasteItem", "&Paste", "Paste contents of clipboard");
+    edit->addSeparator();
+    editselectall = addItem(edit, "editselectall", "&Select All", "Highlight ALL editor text");
+
+    QMenu* encrypt = bar->addMenu("&Encrypt");
+    encrypt->setObjectName("EncryptMenu");
+    dmnuEncryptFiles = addItem(encrypt, "dmnuEncryptFiles", "Encrypt &File(s)",
+                               "Encrypts files with current preferences");
+    emnuencryptseltext = addItem(encrypt, "emnuencryptseltext", "&Encrypt Selected Text",
+                                 "Encrypts highlighted text in the editor");
+    emnuencryptclipboard = addItem(encrypt, "emnuencryptclipboard", "Encrypt &Clipboard",
+                                   "Encrypts Clipboard Text");
+
+    QMenu* decrypt = bar->addMenu("&Decrypt");
+    decrypt->setObjectName("DecryptMenu");
+    dmnuDecryptFiles = addItem(decrypt, "dmnuDecryptFiles", "Decrypt &File(s)",
+                               "Decrypts files with current preferences");
+    dmnuDecryptSelectedText = addItem(decrypt, "dmnuDecryptSelectedText",
+                                      "&Decrypt Selected Text",
+                                      "Decrypts highlighted text in the editor");
+    dmnudecryptclipboard = addItem(decrypt, "dmnudecryptclipboard", "Decrypt &Clipboard",
+                                   "Decrypts clipboard contents");
+
+    QMenu* mac = bar->addMenu("&MAC");
+    mac->setObjectName("MacMenu");
+    HashSelectedText1 = addItem(mac, "HashSelectedText1", "MAC &Selected Text",
+                                "Creates a Message Authentication Code for highlighted text");
+    HashClipboard = addItem(mac, "HashClipboard", "MAC &Clipboard",
+                            "Creates a Message Authentication Code for clipboard text");
+    AuthenticateMessageBlock1 =
+        addItem(mac, "AuthenticateMessageBlock1", "&Authenticate Selected Text",
+                "Verifies integrity of MAC signed selected text");
+    AuthenticateClipboardText1 =
+        addItem(mac, "AuthenticateClipboardText1", "Authenticate Clipboard &Text",
+                "Verifies integrity of MAC signed clipboard text");
+
+    QMenu* help = bar->addMenu("&Help");
+    help->setObjectName("HelpMenu");
+    HelpContentsItem =
+        addItem(help, "HelpContentsItem", "&Contents", "Display the help contents screen");
+    HelpSearchItem =
+        addItem(help, "HelpSearchItem", "&Search for Help On...", "Search help file for a topic");
+    HelpHowToUseItem =
+        addItem(help, "HelpHowToUseItem", "&How to Use Help", "Help on using the help system");
+    help->addSeparator();
+    HelpAboutItem = addItem(help, "HelpAboutItem", "&About...", "Show program information");
+
+    // Their commands are not part of this version yet; they are shown so the
+    // menu has its final shape, but cannot be chosen.
+    for (QAction* later :
+         {eraseclipboard, TarnwheelPreferences1, ChangeAdministratorPassword1, emnuencryptseltext,
+          emnuencryptclipboard, dmnuDecryptSelectedText, dmnudecryptclipboard, HashSelectedText1,
+          HashClipboard, AuthenticateMessageBlock1, AuthenticateClipboardText1, HelpAboutItem}) {
+        later->setEnabled(false);
+    }
+}
+
+void MainWindow::PlaceAsDesigned() {
+    const int height = kClientHeight + menuBar()->sizeHint().height();
+    resize(kClientWidth, height);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.x() + (area.width() - kClientWidth) / 2, area.y() + (area.height() - height) / 2);
+    }
+}
+
+}  // namespace tw::gui

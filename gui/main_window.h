@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QPushButton;
+
+namespace tw::gui {
+
+class PlainTextEditor;
+class UpDown;
+
+// The main window as designed: the speed bar, the editor, the three status
+// panels and the main menu. It builds the controls and hands every event to
+// the presenter; it decides nothing itself.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The client area below the menu bar, as designed.
+    static constexpr int kClientWidth = 576;
+    static constexpr int kClientHeight = 360;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    PlainTextEditor* editor() const { return RichEdit1; }
+    UpDown* editscrollControl() const { return editscroll; }
+    QComboBox* fontNameBox() const { return FontName; }
+    QLineEdit* fontSizeField() const { return FontSize; }
+    QLabel* panel(int index) const { return panels_[index]; }
+
+    // Centres the window on its screen at the designed client size.
+    void PlaceAsDesigned();
+
+private:
+    void createSpeedBar(QWidget* bar);
+    void createEditor();
+    void createStatusBar();
+    void createMenus();
+    QAction* addItem(QMenu* menu, const char* name, const char* caption, const char* hint);
+
+    QWidget* SpeedBar = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QToolButton* OpenButton = nullptr;
+    QToolButton* SaveButton = nullptr;
+    QToolButton* PrintButton = nullptr;
+    QToolButton* UndoButton = nullptr;
+    QToolButton* CutButton = nullptr;
+    QToolButton* CopyButton = nullptr;
+    QToolButton* PasteButton = nullptr;
+    QComboBox* FontName = nullptr;
+    QLineEdit* FontSize = nullptr;
+    UpDown* UpDown1 = nullptr;
+    QPushButton* encryptbuttn = nullptr;
+    QPushButton* decryptbuttn = nullptr;
+    QToolButton* deletebuttn = nullptr;
+    UpDown* editscroll = nullptr;
+    PlainTextEditor* RichEdit1 = nullptr;
+    QLabel* panels_[3] = {};
+
+    QAction* FileNewItem = nullptr;
+    QAction* FileOpenItem = nullptr;
+    QAction* FileSaveItem = nullptr;
+    QAction* FileSaveAsItem = nullptr;
+    QAction* filemnudeselect = nullptr;
+    QAction* destroymnu = nullptr;
+    QAction* eraseclipboard = nullptr;
+    QAction* FilePrintItem = nullptr;
+    QAction* TarnwheelPreferences1 = nullptr;
+    QAction* ChangeAdministratorPassword1 = nullptr;
+    QAction* FileExitItem = nullptr;
+    QAction* EditUndoItem = nullptr;
+    QAction* EditCutItem = nullptr;
+    QAction* EditCopyItem = nullptr;
+    QAction* EditPasteItem = nullptr;
+    QAction* editselectall = nullptr;
+    QAction* dmnuEncryptFiles = nullptr;
+    QAction* emnuencryptseltext = nullptr;
+    QAction* emnuencryptclipboard = nullptr;
+    QAction* dmnuDecryptFiles = nullptr;
+    QAction* dmnuDecryptSelectedText = nullptr;
+    QAction* dmnudecryptclipboard = nullptr;
+    QAction* HashSelectedText1 = nullptr;
+    QAction* HashClipboard = nullptr;
+    QAction* AuthenticateMessageBlock1 = nullptr;
+    QAction* AuthenticateClipboardText1 = nullptr;
+    QAction* HelpContentsItem = nullptr;
+    QAction* HelpSearchItem = nullptr;
+    QAction* HelpHowToUseItem = nullptr;
+    QAction* HelpAboutItem = nullptr;
+};
+
+}  // namespace tw::gui
