@@ -1,0 +1,42 @@
+#pragma once
+
+#include "cipher/session.h"
+#include "desktop/editor.h"
+#include "desktop/main_window_view.h"
+#include "desktop/message_box.h"
+#include "processing/file_selection.h"
+#include "processing/main_window_steps.h"
+
+namespace tw {
+
+// "Destroy &File(s)": securely deletes the viewed file, or every selected
+// file when "Multiple File Processing" says so, and updates the list, the
+// browse control, the editor and the status display.
+//
+// The Click handlers are the command boundary: a FileError is shown in an
+// error box and the window is brought back to the viewed entry.
+class DestroyCommands {
+public:
+    DestroyCommands(Session& session, desktop::MessageBoxes& boxes, FileSelection& openform,
+                    MainWindowSteps& mainform, desktop::MainWindowView& view,
+                    desktop::Editor& editor);
+
+    void deletebuttnClick();
+    void destroymnuClick();
+
+    // The two commands; they let a FileError through to the handlers above.
+    void DestroyCurrentFile();
+    void DestroySelectedFiles();
+
+private:
+    void ShowEmptyList();
+
+    Session& session_;
+    desktop::MessageBoxes& boxes_;
+    FileSelection& openform_;
+    MainWindowSteps& mainform_;
+    desktop::MainWindowView& view_;
+    desktop::Editor& editor_;
+};
+
+}  // namespace tw

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "cipher/session.h"
+#include "desktop/main_window_view.h"
+#include "desktop/message_box.h"
+#include "processing/main_window_steps.h"
+#include "text/password_request.h"
+
+namespace tw {
+
+// The main window's Encrypt and Decrypt commands over the selected files, or
+// over the viewed file only when "Multiple File Processing" says so.
+//
+// The Click handlers are the command boundary: a FileError from any step is
+// shown in an error box there, and the window is brought back to the viewed
+// entry (caption, panels, editor).
+class FileCommands {
+public:
+    FileCommands(Session& session, desktop::MessageBoxes& boxes, PasswordRequest& passwordbox,
+                 MainWindowSteps& mainform, desktop::MainWindowView& view);
+
+    void encryptbuttnClick();
+    void dmnuEncryptFilesClick();
+    void decryptbuttnClick();
+    void dmnuDecryptFilesClick();
+
+    // The four commands; they let a FileError through to the handlers above.
+    void EncryptCurrentFile();
+    void EncryptSelectedFiles();
+    void DecryptCurrentFile();
+    void DecryptSelectedFiles();
+
+private:
+    bool OpeningSteps(bool singleFile, const char* operation);
+    void ViewEntry(int index);
+    void ViewFirstEntryAfterBatch();
+    void ProcessAndRename(int index);
+    void RunReportingErrors(void (FileCommands::*command)());
+
+    Session& session_;
+    desktop::MessageBoxes& boxes_;
+    PasswordRequest& passwordbox_;
+    MainWindowSteps& mainform_;
+    desktop::MainWindowView& view_;
+};
+
+}  // namespace tw

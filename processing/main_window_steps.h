@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace tw {
+
+// The main window's steps that the file and destroy commands call back into.
+// The main window's presenter implements them; tests may script them. Each may
+// throw FileError, which ends the running command.
+class MainWindowSteps {
+public:
+    virtual ~MainWindowSteps() = default;
+    // Offers "Save changes to %s?" when the editor text is modified; Yes saves.
+    virtual void AskSaveChanges() = 0;
+    // Makes the name the current file, detects its format and refreshes the
+    // caption and the three status panels ("Untitled" shows the empty state).
+    virtual void ShowCurrentFile(const std::string& name) = 0;
+    // Brings the editor in line with the viewed file after a command changed
+    // it: while the editor is shown, loads the file into it; while it is
+    // hidden, drops text that belongs to another file, so a later Save cannot
+    // write one file's text into another.
+    virtual void ReloadEditor(const std::string& path) = 0;
+};
+
+}  // namespace tw
