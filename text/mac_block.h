@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tw {
+
+// A MAC block keeps its message readable: the header, the message as it was,
+// and on the last line the code between its markers.
+inline constexpr std::string_view kMacHeader = "Begin MAC authenticated message>>>";
+inline constexpr std::string_view kMacCodeMarker = "Begin MAC>>>";
+inline constexpr std::string_view kMacEndMarker = "<<<End MAC";
+inline constexpr std::string_view kMacLineBreak = "\r\n";
+
+// header, CR LF, message, CR LF, code marker, code, end marker; nothing after.
+std::string BuildMacBlock(std::string_view message, std::string_view code);
+
+// The message and the stored code as the Authenticate commands read them from
+// a text: the code between the first code marker and the first end marker,
+// the message from just after the header's line break to just before the line
+// break in front of the code marker. Text around the block takes no part.
+// Missing markers count as position 0 and the stretches clamp, so any text
+// gives an answer; an empty message means there is nothing to check.
+struct SealedMessage {
+    std::string message;
+    std::string storedCode;
+};
+SealedMessage FindSealedMessage(std::string_view text);
+
+}  // namespace tw
