@@ -1,0 +1,56 @@
+#include "cli/info_command.h"
+
+#include "cipher/file_error.h"
+#include "cipher/format_detection.h"
+#include "cipher/session.h"
+#include "cli/diagnostics.h"
+#include "cli/exit_code.h"
+#include "cli/file_check.h"
+#include "cli/format_display.h"
+#include "cli/option_parser.h"
+
+namespace tw::cli {
+
+std::string_view InfoCommand::Summary() const {
+    return "show the size and encoding format of files";
+}
+
+std::string InfoCommand::Help() const {
+    return std::string(
+               "Usage: tarnwheel-cli info FILE...\n"
+               "Writes one line per FILE, the fields separated by tabs: the path as given, the\n"
+               "size in bytes, and the encoding format in capitals (NONENCODED, BINARY,\n"
+               "ASCII, MAIL, each with IMPORT when a key file was used), followed by \" CBC\"\n"
+               "when the file is chained. A file is examined as the program opens files to\n"
+               "process them, for reading and writing; it is never changed.\n"
+               "\n") +
+           kExitStatusHelp;
+}
+
+int InfoCommand::Run(const std::vector<std::string>& args, Io& io) {
+    const OptionParser::Result parsed = OptionParser().Parse(args);
+    if (!parsed.ok()) return ReportUsageError(io, Name(), parsed.error);
+    if (parsed.operands.empty()) return ReportUsageError(io, Name(), "no file given");
+
+    Session session;
+    int result = kExitOk;
+    for (const std::string& path : parsed.operands) {
+        if (const std::string why = NotAFileReason(path); !why.empty()) {
+            io.err << kProgramName << " " << Name() << ": " << path << ": " << why << "\n";
+            result = kExitSkipped;
+            continue;
+        }
+        try {
+            DetectEncodingFormat(session.context, path);
+        } catch (const FileError& error) {
+            io.out.flush();
+            return ReportIoError(io, Name(), error.what());
+        }
+        io.out << path << '\t' << session.context.currentFileSize << '\t'
+               << FormatDisplay(session.context) << '\n';
+    }
+    io.out.flush();
+    return result;
+}
+
+}  // namespace tw::cli

@@ -1,0 +1,154 @@
+#include "cli/password_options.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace tw::cli {
+
+const char* const kPasswordOptionsHelp =
+    "  --password-file F   the password is the first line of file F (its bytes as they\n"
+    "                      are, without the line ending)\n"
+    "  --password-fd N     the password is the first line read from file descriptor N\n"
+    "  --key-file K        take the key from key file K; the password, possibly empty,\n"
+    "                      then masks that key\n"
+    "Without --password-file or --password-fd the password is asked for on the\n"
+    "terminal, without echo.\n";
+
+namespace {
+
+// Reads up to the first line feed. A descriptor we were handed may carry more
+// than the password (the rest is someone else's), so it is read a byte at a
+// time; a file of our own can be read in blocks.
+std::optional<std::string> ReadFirstLine(int fd, bool mayReadAhead, int* error) {
+    std::string line;
+    char buffer[4096];
+    const std::size_t step = mayReadAhead ? sizeof buffer : 1;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, step);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = errno;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        const std::string_view got(buffer, static_cast<std::size_t>(n));
+        const std::size_t lineFeed = got.find('\n');
+        line.append(got.substr(0, lineFeed));
+        if (lineFeed != std::string_view::npos) break;
+    }
+    // A password file written on another system may end its lines with CR LF.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::optional<std::string> ParseDescriptor(const std::string& value, PasswordOptions& options) {
+    int fd = -1;
+    const char* end = value.data() + value.size();
+    const auto [ptr, ec] = std::from_chars(value.data(), end, fd);
+    if (value.empty() || ec != std::errc() || ptr != end || fd < 0) {
+        return "\"" + value + "\" is not a file descriptor number";
+    }
+    options.passwordFd = fd;
+    return std::nullopt;
+}
+
+struct Prompts {
+    const char* first;
+    const char* again;
+    const char* mismatch;
+};
+
+std::optional<std::string> Ask(const Prompts& prompts, bool confirm, Terminal& terminal,
+                               std::string& password) {
+    if (!terminal.Available()) {
+        return "no password given and no terminal to ask on: use --password-file or "
+               "--password-fd";
+    }
+    auto first = terminal.ReadSecret(prompts.first);
+    if (!first) return "no password entered";
+    if (confirm) {
+        auto again = terminal.ReadSecret(prompts.again);
+        if (!again) return "no password entered";
+        if (*again != *first) return prompts.mismatch;
+    }
+    password = *first;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void AddPasswordOptions(OptionParser& parser, PasswordOptions& options) {
+    parser.AddValue("--password-file", [&options](const std::string& value) {
+        options.passwordFile = value;
+        return std::optional<std::string>();
+    });
+    parser.AddValue("--password-fd", [&options](const std::string& value) {
+        return ParseDescriptor(value, options);
+    });
+    parser.AddValue("--key-file", [&options](const std::string& value) {
+        options.keyFile = value;
+        return std::optional<std::string>();
+    });
+}
+
+std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool confirm, Io& io,
+                                          ProcessingContext& context) {
+    if (options.passwordFile && options.passwordFd) {
+        return "give either --password-file or --password-fd, not both";
+    }
+    if (options.keyFile) {
+        struct stat st {};
+        if (stat(options.keyFile->c_str(), &st) != 0) {
+            return "key file \"" + *options.keyFile + "\": " + std::strerror(errno);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return "key file \"" + *options.keyFile + "\" is not a regular file";
+        }
+    }
+
+    std::string password;
+    int error = 0;
+    if (options.passwordFile) {
+        int fd;
+        do {
+            fd = ::open(options.passwordFile->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            return "password file \"" + *options.passwordFile + "\": " + std::strerror(errno);
+        }
+        auto line = ReadFirstLine(fd, true, &error);
+        ::close(fd);
+        if (!line) {
+            return "password file \"" + *options.passwordFile + "\": " + std::strerror(error);
+        }
+        password = *line;
+    } else if (options.passwordFd) {
+        auto line = ReadFirstLine(*options.passwordFd, false, &error);
+        if (!line) {
+            return "password descriptor " + std::to_string(*options.passwordFd) + ": " +
+                   std::strerror(error);
+        }
+        password = *line;
+    } else {
+        const Prompts prompts =
+            options.keyFile
+                ? Prompts{"Key mask (Enter for none): ", "Repeat key mask: ",
+                          "the key masks do not match"}
+                : Prompts{"Password: ", "Repeat password: ", "the passwords do not match"};
+        if (auto refusal = Ask(prompts, confirm, io.terminal, password)) return refusal;
+    }
+
+    context.password = password;
+    context.useKeyFile = options.keyFile.has_value();
+    context.keyFilePath = options.keyFile.value_or(std::string());
+    context.keyMask = context.useKeyFile ? password : std::string();
+    return std::nullopt;
+}
+
+}  // namespace tw::cli

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cipher/processing_context.h"
+#include "cli/io.h"
+#include "cli/option_parser.h"
+
+namespace tw::cli {
+
+// Where a command's password (or key-file mask) comes from. Never from the
+// command line itself: other users can read it there.
+struct PasswordOptions {
+    std::optional<std::string> passwordFile;  // --password-file F: the first line of F
+    std::optional<int> passwordFd;            // --password-fd N: the first line read from N
+    std::optional<std::string> keyFile;       // --key-file K
+};
+
+// Adds --password-file, --password-fd and --key-file to parser.
+void AddPasswordOptions(OptionParser& parser, PasswordOptions& options);
+
+// The help text's lines for those three options.
+extern const char* const kPasswordOptionsHelp;
+
+// Gets the password, from the option given or else by asking on the terminal
+// (twice when confirm is set), and leaves the context as the password dialog
+// leaves it on OK: password is what was given (raw bytes, no line ending),
+// useKeyFile and keyFilePath say whether a key file was named, and keyMask is
+// the password when it was. The password may be empty. Returns an error
+// message for the user instead when no password can be had.
+std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool confirm, Io& io,
+                                          ProcessingContext& context);
+
+}  // namespace tw::cli
