@@ -16,7 +16,8 @@ namespace tw::desktop {
 // and back into CR LF when it hands one out, so a text that goes in and comes
 // out unedited is the same bytes (a ciphertext block stays intact). Positions
 // and lengths of the selection count bytes of that same form, so the program
-// can compute with them against the strings it receives.
+// can compute with them against the strings it receives. In Latin1 a
+// character the user typed that has no byte of its own comes out as "?".
 //
 // Every change of the text (typing, a paste, SetText, Clear, ReplaceSelection)
 // is reported to the presenter as RichEdit1Change, at once, before the call

@@ -29,8 +29,6 @@ public:
     void DestroySelectedFiles();
 
 private:
-    void ShowEmptyList();
-
     Session& session_;
     desktop::MessageBoxes& boxes_;
     FileSelection& openform_;

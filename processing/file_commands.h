@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "cipher/session.h"
 #include "desktop/main_window_view.h"
 #include "desktop/message_box.h"
@@ -31,17 +33,20 @@ public:
     void DecryptSelectedFiles();
 
 private:
+    void Run(void (FileCommands::*command)());
     bool OpeningSteps(bool singleFile, const char* operation);
-    void ViewEntry(int index);
+    void SetEncryptFormat();
+    // Renames the processed currentFile and writes the result into the entry:
+    // the new name, or, when the rename failed, the old one (with a message).
+    void RenameEntry(std::size_t index);
     void ViewFirstEntryAfterBatch();
-    void ProcessAndRename(int index);
-    void RunReportingErrors(void (FileCommands::*command)());
 
     Session& session_;
     desktop::MessageBoxes& boxes_;
     PasswordRequest& passwordbox_;
     MainWindowSteps& mainform_;
     desktop::MainWindowView& view_;
+    bool windowChanged_ = false;
 };
 
 }  // namespace tw

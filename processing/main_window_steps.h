@@ -5,8 +5,9 @@
 namespace tw {
 
 // The main window's steps that the file and destroy commands call back into.
-// The main window's presenter implements them; tests may script them. Each may
-// throw FileError, which ends the running command.
+// The main window's presenter implements them; tests may script them. Each
+// may throw FileError, which ends the running command, except
+// ShowViewedEntryAfterError, which never throws.
 class MainWindowSteps {
 public:
     virtual ~MainWindowSteps() = default;
@@ -20,6 +21,12 @@ public:
     // hidden, drops text that belongs to another file, so a later Save cannot
     // write one file's text into another.
     virtual void ReloadEditor(const std::string& path) = 0;
+    // Empties the editor and clears its modified mark.
+    virtual void ClearEditor() = 0;
+    // After a command ended on an error (already reported): shows the entry at
+    // viewedIndex again (caption, panels, browse control, editor), or the empty
+    // state when the list is empty. Later errors are not reported again.
+    virtual void ShowViewedEntryAfterError() = 0;
 };
 
 }  // namespace tw

@@ -33,6 +33,8 @@ public:
     const std::string& editorText() const { return editorText_; }
     desktop::TextEncoding encoding() const { return encoding_; }
     LineBreak lineBreak() const { return lineBreak_; }
+    // The bytes the file held when the text was loaded or last saved.
+    const std::string& fileBytes() const { return fileBytes_; }
 
     // The bytes a file should hold for this editor text.
     std::string FileBytes(const std::string& editorText) const;

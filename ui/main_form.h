@@ -51,6 +51,8 @@ public:
     // EditorFileText), gives it the focus and clears the modified mark.
     void LoadViewedFile(const std::string& path);
     void ReloadEditor(const std::string& path) override;
+    void ClearEditor() override;
+    void ShowViewedEntryAfterError() override;
     void AskSaveChanges() override;
     void FillFontList();
 
@@ -103,9 +105,9 @@ private:
     bool ConfirmOverwrite(const std::string& path);
     void WriteEditorText(const std::string& path);
     void ViewAddedFile(const std::string& path);
-    void ClearEditor();
     int IndexOf(const std::string& path) const;
-    void ShowViewedEntryAfterError();
+    void SaveSteps();
+    bool EditorHoldsCurrentFile() const;
 
     Session& session_;
     desktop::MainWindowView& view_;
