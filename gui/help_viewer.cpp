@@ -1,5 +1,6 @@
 #include "gui/help_viewer.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,8 +29,8 @@ const char* const kHowToUseHtml =
     "it.</li>"
     "<li><b>Search</b> finds topics by keyword. Type a word, or the first letters of one, in the "
     "field: the keyword list shows only the keywords that contain what you typed. Click a "
-    "keyword to see the topics it leads to, then click a topic to read it. When a keyword leads "
-    "to one topic only, that topic is shown at once.</li>"
+    "keyword to see the topics it leads to, then click a topic to read it. The first of "
+    "those topics is shown at once.</li>"
     "</ul>"
     "<p>The window stays open beside the program, so you can read while you work. Close it with "
     "its close box; the next help command opens it again.</p>";
@@ -147,6 +148,15 @@ void HelpViewer::ShowHowToUse() {
     shownTitle_ = kHowToUseTitle;
     text_->setHtml(kHowToUseHtml);
     Present();
+}
+
+void HelpViewer::Contents(const std::string& helpFile) {
+    ShowContents(QFile::decodeName(QByteArray::fromStdString(helpFile)));
+}
+
+void HelpViewer::Search(const std::string& helpFile, const std::string& keyword) {
+    ShowSearch(QFile::decodeName(QByteArray::fromStdString(helpFile)),
+               QString::fromStdString(keyword));
 }
 
 QString HelpViewer::ShownText() const { return text_->toPlainText(); }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "desktop/help.h"
 #include "gui/help_document.h"
 
 class QLineEdit;
@@ -14,7 +15,7 @@ namespace tw::gui {
 
 // The program's own small help engine: a window with the contents of a help
 // file, a keyword search, and a page on how to use the window itself.
-class HelpViewer : public QWidget {
+class HelpViewer : public QWidget, public desktop::Help {
     Q_OBJECT
 public:
     explicit HelpViewer(QString messageTitle, QWidget* parent = nullptr);
@@ -25,6 +26,11 @@ public:
     bool ShowContents(const QString& helpFile);
     bool ShowSearch(const QString& helpFile, const QString& keyword);
     void ShowHowToUse();
+
+    // desktop::Help
+    void Contents(const std::string& helpFile) override;
+    void Search(const std::string& helpFile, const std::string& keyword) override;
+    void HowToUse() override { ShowHowToUse(); }
 
     // What the window shows now, for tests.
     QString ShownTitle() const { return shownTitle_; }

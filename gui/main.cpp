@@ -1,13 +1,77 @@
 #include <QApplication>
+#include <QFile>
+#include <QFont>
 
+#include "cipher/session.h"
+#include "gui/help_viewer.h"
 #include "gui/main_window.h"
+#include "gui/progress_dialog.h"
+#include "gui/qt_editor.h"
+#include "gui/qt_message_boxes.h"
+#include "gui/qt_printer.h"
+#include "gui/qt_save_dialog.h"
+#include "processing/file_selection.h"
+#include "text/password_request.h"
+#include "ui/application_title.h"
+#include "ui/main_form.h"
+
+namespace {
+
+// TEMPORARY until the password dialog and file selection windows are wired:
+// they do nothing, so Open leaves the list empty and Encrypt ends at once.
+class NoFileSelection : public tw::FileSelection {
+public:
+    void ShowModal() override {}
+    void AddToSelection(const std::string&) override {}
+    void RereadFileList() override {}
+};
+class NoPasswordRequest : public tw::PasswordRequest {
+public:
+    void ShowModal() override {}
+};
+
+std::string FileSystemBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setApplicationName("Tarnwheel");
+    // The windows were laid out for an 8-point sans-serif face; DejaVu Sans
+    // at 8 points fits the same places.
     QApplication::setFont(QFont("DejaVu Sans", 8));
-    tw::gui::MainWindow window;
-    window.setWindowTitle("Untitled - Tarnwheel v1.51");
-    window.PlaceAsDesigned();
-    window.show();
+    // Closing the main window ends the program, even while the help window is open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString title = QString::fromUtf8(tw::kApplicationTitle);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+
+    // One session for the whole run; until the settings file is read at
+    // start-up, the windows start from the default settings record.
+    tw::Session session;
+    tw::PrepareSessionForPlainStart(session);
+
+    // The windows, once each, in their order: the main window first.
+    tw::gui::MainWindow mainform;
+    tw::gui::QtMessageBoxes boxes(title, &mainform);
+    tw::gui::ProgressDialog progress(title, &mainform);
+    session.progress = &progress;
+    tw::gui::QtSaveDialog saveDialog(&mainform, programFolder);
+    tw::gui::QtPrinter printer(&mainform);
+    tw::gui::HelpViewer help(title, &mainform);
+
+    NoPasswordRequest passwordbox;
+    NoFileSelection openform;
+
+    tw::Tmainform presenter(
+        session, {mainform, mainform.editorControl(), boxes, saveDialog, printer, help}, openform,
+        passwordbox, FileSystemBytes(programFolder + "/" + tw::kHelpFileName));
+    mainform.SetPresenter(&presenter);
+    presenter.ShowStartState();
+
+    QObject::connect(&mainform, &tw::gui::MainWindow::closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    mainform.PlaceAsDesigned();
+    mainform.show();
     return app.exec();
 }

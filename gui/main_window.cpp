@@ -1,6 +1,8 @@
 #include "gui/main_window.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QFontDatabase>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -14,9 +16,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "gui/editor_bytes.h"
+#include "ui/editor_file_text.h"
 #include "gui/plain_text_editor.h"
+#include "gui/qt_editor.h"
 #include "gui/speed_bar_icons.h"
 #include "gui/up_down.h"
+#include "ui/main_form.h"
 
 namespace tw::gui {
 
@@ -59,6 +65,13 @@ QToolButton* PictureButton(QWidget* bar, const char* name, const QIcon& icon, QR
     return button;
 }
 
+// Texts from the program are bytes: UTF-8 when they are valid UTF-8 (file
+// names on this system normally are), shown byte for byte otherwise.
+QString FromProgram(const std::string& bytes) {
+    return tw::IsValidUtf8(bytes) ? QString::fromStdString(bytes)
+                              : QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+
 QPushButton* CaptionButton(QWidget* bar, const char* name, const char* caption, QRect place,
                            const char* hint) {
     auto* button = new QPushButton(caption, bar);
@@ -92,7 +105,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(central);
     createStatusBar();
     createMenus();
+    editorControl_ = std::make_unique<QtEditor>(RichEdit1);
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::createSpeedBar(QWidget* bar) {
     OpenButton = PictureButton(bar, "OpenButton", OpenIcon(), {8, 5, 25, 25}, "Open|");
@@ -256,7 +272,7 @@ void MainWindow::createMenus() {
     // Their commands are not part of this version yet; they are shown so the
     // menu has its final shape, but cannot be chosen.
     for (QAction* later :
-         {eraseclipboard, TarnwheelPreferences1, ChangeAdministratorPassword1, emnuencryptseltext,
+         {eraseclipboard, editselectall, TarnwheelPreferences1, ChangeAdministratorPassword1, emnuencryptseltext,
           emnuencryptclipboard, dmnuDecryptSelectedText, dmnudecryptclipboard, HashSelectedText1,
           HashClipboard, AuthenticateMessageBlock1, AuthenticateClipboardText1, HelpAboutItem}) {
         later->setEnabled(false);
@@ -271,5 +287,154 @@ void MainWindow::PlaceAsDesigned() {
         move(area.x() + (area.width() - kClientWidth) / 2, area.y() + (area.height() - height) / 2);
     }
 }
+
+}  // namespace tw::gui
+
+namespace tw::gui {
+
+void MainWindow::SetPresenter(Tmainform* presenter) {
+    presenter_ = presenter;
+    connectControls();
+    connectMenus();
+}
+
+void MainWindow::connectControls() {
+    // Each control runs the presenter's handler of the same name.
+    auto run = [this](void (Tmainform::*handler)()) {
+        return [this, handler] {
+            if (presenter_) (presenter_->*handler)();
+        };
+    };
+    connect(OpenButton, &QToolButton::clicked, this, run(&Tmainform::FileOpen));
+    connect(SaveButton, &QToolButton::clicked, this, run(&Tmainform::FileSave));
+    connect(PrintButton, &QToolButton::clicked, this, run(&Tmainform::FilePrint));
+    connect(UndoButton, &QToolButton::clicked, this, run(&Tmainform::EditUndo));
+    connect(CutButton, &QToolButton::clicked, this, run(&Tmainform::EditCut));
+    connect(CopyButton, &QToolButton::clicked, this, run(&Tmainform::EditCopy));
+    connect(PasteButton, &QToolButton::clicked, this, run(&Tmainform::EditPaste));
+    connect(encryptbuttn, &QPushButton::clicked, this, run(&Tmainform::encryptbuttnClick));
+    connect(decryptbuttn, &QPushButton::clicked, this, run(&Tmainform::decryptbuttnClick));
+    connect(deletebuttn, &QToolButton::clicked, this, run(&Tmainform::deletebuttnClick));
+    connect(editscroll, &UpDown::clicked, this, run(&Tmainform::editscrollClick));
+
+    // A pick from the list, or a name typed into the field.
+    connect(FontName, &QComboBox::currentIndexChanged, this, run(&Tmainform::FontNameChange));
+    connect(FontName->lineEdit(), &QLineEdit::textEdited, this,
+            run(&Tmainform::FontNameChange));
+    connect(FontSize, &QLineEdit::textEdited, this, run(&Tmainform::FontSizeChange));
+    connect(UpDown1, &UpDown::clicked, this, &MainWindow::StepFontSize);
+
+    editorControl_->changed = run(&Tmainform::RichEdit1Change);
+}
+
+void MainWindow::connectMenus() {
+    auto run = [this](void (Tmainform::*handler)()) {
+        return [this, handler] {
+            if (presenter_) (presenter_->*handler)();
+        };
+    };
+    connect(FileNewItem, &QAction::triggered, this, run(&Tmainform::FileNew));
+    connect(FileOpenItem, &QAction::triggered, this, run(&Tmainform::FileOpen));
+    connect(FileSaveItem, &QAction::triggered, this, run(&Tmainform::FileSave));
+    connect(FileSaveAsItem, &QAction::triggered, this, run(&Tmainform::FileSaveAs));
+    connect(filemnudeselect, &QAction::triggered, this, run(&Tmainform::filemnudeselectClick));
+    connect(destroymnu, &QAction::triggered, this, run(&Tmainform::destroymnuClick));
+    connect(FilePrintItem, &QAction::triggered, this, run(&Tmainform::FilePrint));
+    connect(FileExitItem, &QAction::triggered, this, run(&Tmainform::FileExit));
+    connect(EditUndoItem, &QAction::triggered, this, run(&Tmainform::EditUndo));
+    connect(EditCutItem, &QAction::triggered, this, run(&Tmainform::EditCut));
+    connect(EditCopyItem, &QAction::triggered, this, run(&Tmainform::EditCopy));
+    connect(EditPasteItem, &QAction::triggered, this, run(&Tmainform::EditPaste));
+    connect(dmnuEncryptFiles, &QAction::triggered, this, run(&Tmainform::dmnuEncryptFilesClick));
+    connect(dmnuDecryptFiles, &QAction::triggered, this, run(&Tmainform::dmnuDecryptFilesClick));
+    connect(HelpContentsItem, &QAction::triggered, this, run(&Tmainform::HelpContents));
+    connect(HelpSearchItem, &QAction::triggered, this, run(&Tmainform::HelpSearch));
+    connect(HelpHowToUseItem, &QAction::triggered, this, run(&Tmainform::HelpHowToUse));
+}
+
+// UpDown1 is bound to FontSize: it steps the number written there (0 to 100)
+// and the new text runs FontSizeChange like a typed one.
+void MainWindow::StepFontSize(bool up) {
+    bool ok = false;
+    int number = FontSize->text().trimmed().toInt(&ok);
+    if (!ok) number = UpDown1->position();
+    number = std::clamp(number, UpDown1->minimum(), UpDown1->maximum());
+    number = std::clamp(number + (up ? 1 : -1), UpDown1->minimum(), UpDown1->maximum());
+    UpDown1->setPosition(number);
+    const QString text = QString::number(number);
+    if (text == FontSize->text()) return;
+    FontSize->setText(text);
+    if (presenter_) presenter_->FontSizeChange();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!presenter_ || presenter_->FormCloseQuery()) {
+        event->accept();
+        emit closed();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::SetCaption(const std::string& caption) { setWindowTitle(FromProgram(caption)); }
+
+void MainWindow::SetStatusPanel(int panel, const std::string& text) {
+    if (panel >= 0 && panel < 3) panels_[panel]->setText(FromProgram(text));
+}
+
+void MainWindow::SetUndoEnabled(bool enabled) {
+    EditUndoItem->setEnabled(enabled);
+    UndoButton->setEnabled(enabled);
+}
+
+int MainWindow::EditScrollPosition() const { return editscroll->position(); }
+void MainWindow::SetEditScrollPosition(int position) { editscroll->setPosition(position); }
+void MainWindow::SetEditScrollMax(int maximum) { editscroll->setMaximum(maximum); }
+
+std::vector<std::string> MainWindow::ScreenFontNames() const {
+    std::vector<std::string> names;
+    for (const QString& family : QFontDatabase::families()) names.push_back(family.toStdString());
+    return names;
+}
+
+void MainWindow::SetFontNameItems(const std::vector<std::string>& names) {
+    const QSignalBlocker block(FontName);
+    FontName->clear();
+    for (const std::string& name : names) FontName->addItem(QString::fromStdString(name));
+}
+
+void MainWindow::SetFontNameIndex(int row) {
+    const QSignalBlocker block(FontName);
+    FontName->setCurrentIndex(row);
+}
+
+std::optional<std::string> MainWindow::SelectedFontName() const {
+    const QString text = FontName->currentText();
+    if (FontName->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+        return std::nullopt;
+    }
+    return text.toStdString();
+}
+
+std::string MainWindow::FontSizeText() const { return FontSize->text().toStdString(); }
+
+void MainWindow::SetFontSizeText(const std::string& text) {
+    FontSize->setText(QString::fromStdString(text));
+}
+
+void MainWindow::SetTopmost(bool topmost) {
+    if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == topmost) return;
+    // Changing a window flag takes the window off the screen; put it back
+    // where it was, at the same size.
+    const bool visible = isVisible();
+    const QRect place = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (visible) {
+        setGeometry(place);
+        show();
+    }
+}
+
+bool MainWindow::Close() { return close(); }
 
 }  // namespace tw::gui

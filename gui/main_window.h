@@ -2,6 +2,9 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <memory>
+
+#include "desktop/main_window_view.h"
 
 class QAction;
 class QComboBox;
@@ -12,15 +15,20 @@ class QMenu;
 class QToolButton;
 class QPushButton;
 
+namespace tw {
+class Tmainform;
+}
+
 namespace tw::gui {
 
 class PlainTextEditor;
+class QtEditor;
 class UpDown;
 
 // The main window as designed: the speed bar, the editor, the three status
 // panels and the main menu. It builds the controls and hands every event to
 // the presenter; it decides nothing itself.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public desktop::MainWindowView {
     Q_OBJECT
 public:
     // The client area below the menu bar, as designed.
@@ -28,6 +36,29 @@ public:
     static constexpr int kClientHeight = 360;
 
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The editor control as the presenter uses it.
+    QtEditor& editorControl() const { return *editorControl_; }
+    // Connects every control and menu item to the presenter's handler. Until
+    // then the window only shows itself.
+    void SetPresenter(Tmainform* presenter);
+
+    // desktop::MainWindowView
+    void SetCaption(const std::string& caption) override;
+    void SetStatusPanel(int panel, const std::string& text) override;
+    void SetUndoEnabled(bool enabled) override;
+    int EditScrollPosition() const override;
+    void SetEditScrollPosition(int position) override;
+    void SetEditScrollMax(int maximum) override;
+    std::vector<std::string> ScreenFontNames() const override;
+    void SetFontNameItems(const std::vector<std::string>& names) override;
+    void SetFontNameIndex(int row) override;
+    std::optional<std::string> SelectedFontName() const override;
+    std::string FontSizeText() const override;
+    void SetFontSizeText(const std::string& text) override;
+    void SetTopmost(bool topmost) override;
+    bool Close() override;
 
     PlainTextEditor* editor() const { return RichEdit1; }
     UpDown* editscrollControl() const { return editscroll; }
@@ -38,7 +69,17 @@ public:
     // Centres the window on its screen at the designed client size.
     void PlaceAsDesigned();
 
+signals:
+    // The window has closed (FormCloseQuery let it): the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void connectControls();
+    void connectMenus();
+    void StepFontSize(bool up);
     void createSpeedBar(QWidget* bar);
     void createEditor();
     void createStatusBar();
@@ -63,6 +104,8 @@ private:
     UpDown* editscroll = nullptr;
     PlainTextEditor* RichEdit1 = nullptr;
     QLabel* panels_[3] = {};
+    std::unique_ptr<QtEditor> editorControl_;
+    Tmainform* presenter_ = nullptr;
 
     QAction* FileNewItem = nullptr;
     QAction* FileOpenItem = nullptr;

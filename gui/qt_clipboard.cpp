@@ -1,0 +1,31 @@
+#include "gui/qt_clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "gui/editor_bytes.h"
+#include "ui/editor_file_text.h"
+
+namespace tw::gui {
+
+using desktop::TextEncoding;
+
+std::string QtClipboard::Text() const {
+    QString text = QGuiApplication::clipboard()->text();
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0) text.truncate(nul);
+    // Whatever line breaks the other program used, the program gets CR LF.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return WidgetTextToBytes(text, TextEncoding::Utf8);
+}
+
+void QtClipboard::SetText(const std::string& bytes) {
+    const TextEncoding encoding =
+        tw::IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Latin1;
+    QGuiApplication::clipboard()->setText(BytesToWidgetText(bytes, encoding));
+}
+
+void QtClipboard::Clear() { QGuiApplication::clipboard()->clear(); }
+
+}  // namespace tw::gui

@@ -1,0 +1,50 @@
+#include "gui/qt_save_dialog.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+namespace tw::gui {
+
+QStringList SaveDialogNameFilters(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            if (pattern == "*.*") pattern = "*";
+        }
+        // With HideNameFilterDetails the dialog shows the text before the
+        // last parentheses, that is the name exactly as written.
+        filters.append(parts[i] + " (" + patterns.join(' ') + ")");
+    }
+    return filters;
+}
+
+QtSaveDialog::QtSaveDialog(QWidget* parent, const QString& startFolder)
+    : dialog_(new QFileDialog(parent)) {
+    dialog_->setObjectName("SaveDialog");
+    dialog_->setAcceptMode(QFileDialog::AcceptSave);
+    dialog_->setFileMode(QFileDialog::AnyFile);
+    // The commands ask "OK to overwrite %s" themselves.
+    dialog_->setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog_->setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog_->setNameFilters(SaveDialogNameFilters(desktop::kSaveDialogFilter));
+    dialog_->setDefaultSuffix(desktop::kSaveDialogDefaultExtension);
+    dialog_->setDirectory(startFolder);
+}
+
+QtSaveDialog::~QtSaveDialog() { delete dialog_; }
+
+void QtSaveDialog::SetTitle(const std::string& title) {
+    dialog_->setWindowTitle(QString::fromStdString(title));
+}
+
+std::optional<std::string> QtSaveDialog::Execute() {
+    dialog_->selectFile(QString());
+    if (dialog_->exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog_->selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return QFile::encodeName(files.first()).toStdString();
+}
+
+}  // namespace tw::gui
