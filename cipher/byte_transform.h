@@ -1,0 +1,191 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "cipher/key_schedule.h"
+
+namespace tw {
+
+// The per-byte arithmetic of the file engines, kept apart from the file
+// handling so that the block loop (and later a vectorised loop) can drive it.
+//
+// Each member is a compile-time constant set, so span and modulus fold into
+// the code: the binary member's wrap by 256 is a mask and the chaining sum's
+// remainder is one conditional subtraction.
+
+struct BinaryMember {
+    static constexpr std::uint32_t kLow = 0;
+    static constexpr std::uint32_t kHigh = 255;
+    static constexpr std::uint32_t kSpan = 256;
+    static constexpr std::uint32_t kModulus = 255;
+    static constexpr bool kTransformsEveryByte = true;
+};
+
+struct TextMember {
+    static constexpr std::uint32_t kLow = 32;
+    static constexpr std::uint32_t kHigh = 126;
+    static constexpr std::uint32_t kSpan = 95;
+    static constexpr std::uint32_t kModulus = 94;
+    static constexpr bool kTransformsEveryByte = false;
+};
+
+enum class Direction { Encrypt, Decrypt };
+
+constexpr Direction Opposite(Direction d) {
+    return d == Direction::Encrypt ? Direction::Decrypt : Direction::Encrypt;
+}
+
+inline constexpr std::uint32_t kChainModulus = 2147483647u;  // 2^31 - 1
+
+// Where the engine stands: the table it walks and rewrites, the next index,
+// and the running value (plain mode) or chaining sum (chained mode). A cursor
+// carries over from block to block, so a file gives the same bytes whatever
+// its blocks are.
+struct EngineCursor {
+    std::int32_t* table = nullptr;  // kKeyTableSize entries
+    std::uint32_t index = 0;
+    std::uint32_t running = 0;
+
+    static EngineCursor Start(std::int32_t* table) {
+        return {table, 0, static_cast<std::uint32_t>(table[kChainStartIndex])};
+    }
+};
+
+namespace detail {
+
+template <class M, Direction D>
+inline std::uint32_t Shift(std::uint32_t b, std::uint32_t k) {
+    if constexpr (M::kSpan == 256) {
+        // Both wraps by 256 are the low eight bits.
+        return (D == Direction::Encrypt ? b + k : b - k) & 0xFFu;
+    } else if constexpr (D == Direction::Encrypt) {
+        const std::uint32_t v = b + k;
+        return v > M::kHigh ? v - M::kSpan : v;
+    } else {
+        // b >= kLow and k < kSpan, so the sum below never goes negative.
+        const std::uint32_t v = b + M::kSpan - k;
+        return v > M::kHigh ? v - M::kSpan : v;
+    }
+}
+
+template <class M>
+inline std::uint32_t ReduceSpan(std::uint32_t x) {
+    if constexpr (M::kSpan == 256) {
+        return x & 0xFFu;
+    } else {
+        return x % M::kSpan;  // a constant divisor: a multiply, not a division
+    }
+}
+
+}  // namespace detail
+
+namespace detail {
+
+// The running value of plain mode folds every sum above the modulus back by
+// the modulus. Since both terms lie in 0..modulus, that fold is addition
+// modulo the modulus in which zero keeps its own representative, so the value
+// after any number of steps is Fold(start + the sum of every table entry
+// added): the loop only has to carry a plain sum, and the fold of each step
+// is worked out beside it rather than one after the other.
+template <class M>
+inline std::uint32_t Fold(std::uint32_t sum) {
+    return sum == 0 ? 0 : (sum - 1) % M::kModulus + 1;
+}
+
+// Longest stretch whose 32-bit sums cannot overflow: the chaining sum starts
+// below 2^31 - 1 and grows by at most 255 a byte.
+inline constexpr std::size_t kStretch = std::size_t{1} << 22;
+
+template <class M, bool Chained, Direction D>
+inline void Stretch(EngineCursor& cursor, unsigned char* data, std::size_t count) {
+    std::int32_t* const table = cursor.table;
+    std::uint32_t i = cursor.index;
+    // Plain mode: sum of start and entries; its fold is the running value n.
+    // Chained mode: the chaining sum before its remainder, below 2 * (2^31 - 1).
+    std::uint32_t sum = cursor.running;
+    std::uint32_t reduced = cursor.running;  // n, or s
+
+    // One byte: returns the output and rewrites the entry. The loop carries
+    // only sum (and the index); reduced is worked out from sum beside it.
+    auto step = [&](std::int32_t& entry, std::uint32_t b) {
+        const auto t = static_cast<std::uint32_t>(entry);
+        sum += t;
+        if constexpr (!Chained) {
+            const std::uint32_t v = Shift<M, D>(b, reduced);
+            reduced = Fold<M>(sum);
+            entry = static_cast<std::int32_t>(reduced);
+            return v;
+        } else {
+            const std::uint32_t v = Shift<M, D>(b, t);
+            const std::uint32_t c = D == Direction::Encrypt ? v : b;
+            reduced = sum >= kChainModulus ? sum - kChainModulus : sum;
+            entry = static_cast<std::int32_t>(ReduceSpan<M>(t + c + reduced));
+            return v;
+        }
+    };
+
+    constexpr auto kWrap = static_cast<std::uint32_t>(kKeyTableSize);
+    std::size_t k = 0;
+    if constexpr (M::kTransformsEveryByte) {
+        // Every byte advances the index: run up to each wrap without testing it.
+        while (k < count) {
+            const std::size_t run = std::min<std::size_t>(count - k, kWrap - i);
+            std::int32_t* const entries = table + i;
+            unsigned char* const bytes = data + k;
+            for (std::size_t j = 0; j < run; ++j) {
+                bytes[j] = static_cast<unsigned char>(step(entries[j], bytes[j]));
+            }
+            k += run;
+            i += static_cast<std::uint32_t>(run);
+            if (i == kWrap) i = 0;
+        }
+    } else {
+        // Bytes outside the range pass through and leave index, sums and
+        // table alone. In text they are the few line breaks and tabs, so a
+        // branch that skips them is cheap.
+        while (k < count) {
+            for (; k < count && i < kWrap; ++k) {
+                const std::uint32_t b = data[k];
+                if (b - M::kLow > M::kHigh - M::kLow) continue;
+                data[k] = static_cast<unsigned char>(step(table[i], b));
+                ++i;
+            }
+            if (i == kWrap) i = 0;
+        }
+    }
+
+    cursor.index = i;
+    cursor.running = reduced;
+}
+
+}  // namespace detail
+
+// Transforms count bytes in place and advances the cursor. Plain mode adds the
+// running value and folds the table into it; chained mode adds the table entry
+// and feeds the cipher byte back into that entry for its next use 502
+// transformed bytes later. The text member passes bytes outside 32..126
+// through untouched and without moving the cursor.
+template <class M, bool Chained, Direction D>
+void TransformBytes(EngineCursor& cursor, unsigned char* data, std::size_t count) {
+    for (std::size_t k = 0; k < count; k += detail::kStretch) {
+        detail::Stretch<M, Chained, D>(cursor, data + k,
+                                       std::min(detail::kStretch, count - k));
+    }
+}
+
+// The same, with member and mode chosen at run time.
+using TransformFunction = void (*)(EngineCursor&, unsigned char*, std::size_t);
+
+template <class M>
+TransformFunction SelectTransform(bool chained, Direction direction) {
+    if (chained) {
+        return direction == Direction::Encrypt ? &TransformBytes<M, true, Direction::Encrypt>
+                                               : &TransformBytes<M, true, Direction::Decrypt>;
+    }
+    return direction == Direction::Encrypt ? &TransformBytes<M, false, Direction::Encrypt>
+                                           : &TransformBytes<M, false, Direction::Decrypt>;
+}
+
+}  // namespace tw

@@ -1,0 +1,30 @@
+#include "cipher/format_detection.h"
+
+#include "cipher/posix_file.h"
+#include "cipher/trailer.h"
+
+namespace tw {
+
+void DetectEncodingFormat(ProcessingContext& context, const std::string& path) {
+    context.storedCheck.clear();
+    context.currentFileSize = 0;
+
+    // One open for both the size and the tail; it is opened for reading and
+    // writing because a file this program cannot rewrite is not one it offers
+    // to process.
+    PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
+    const std::int64_t size = file.Size();
+    const std::int64_t windowStart = size >= kTailWindowLength ? size - kTailWindowLength : 0;
+    char window[kTailWindowLength + 1];
+    const std::size_t got = file.ReadAt(windowStart, window, sizeof window);
+    file.Close();
+
+    context.currentFileSize = size;
+    const TailReading reading = ReadTail(std::string_view(window, got), windowStart, size);
+    context.encodingFormat = reading.format;
+    context.storedCheck = reading.storedCheck;
+    if (reading.chained) context.chained = *reading.chained;
+    if (reading.trailerLength) context.trailerLength = *reading.trailerLength;
+}
+
+}  // namespace tw

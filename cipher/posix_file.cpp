@@ -1,0 +1,159 @@
+#include "cipher/posix_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "cipher/file_error.h"
+
+namespace tw {
+
+namespace {
+
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+FileError NotRegular(const std::string& path, mode_t mode) {
+    return FileError(path, "Cannot process \"" + path + "\". It is " + KindOf(mode) +
+                               ", and only regular files are processed.");
+}
+
+}  // namespace
+
+std::string NotRegularFileReason(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISREG(st.st_mode)) return {};
+    return std::string("It is ") + KindOf(st.st_mode) + ", and only regular files are processed.";
+}
+
+PosixFile PosixFile::Open(const std::string& path, FileAccess access) {
+    // Look before opening: opening some devices has effects of its own.
+    struct stat before {};
+    if (stat(path.c_str(), &before) != 0) throw FileError::FromErrno(path, "Cannot open file", errno);
+    if (!S_ISREG(before.st_mode)) throw NotRegular(path, before.st_mode);
+
+    // O_NONBLOCK so that a FIFO swapped in after the check cannot hang us.
+    const int flags = (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK |
+                      O_NOCTTY | O_CLOEXEC;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileError::FromErrno(path, "Cannot open file", errno);
+    PosixFile file(fd, path);
+
+    struct stat after {};
+    if (fstat(fd, &after) != 0) throw FileError::FromErrno(path, "Cannot open file", errno);
+    if (!S_ISREG(after.st_mode)) throw NotRegular(path, after.st_mode);
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+
+    const int lock = (access == FileAccess::ReadWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    int rc;
+    do {
+        rc = flock(fd, lock);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        if (errno == EWOULDBLOCK) {
+            throw FileError(path, "Cannot open file \"" + path +
+                                      "\". It is in use by another program.");
+        }
+        throw FileError::FromErrno(path, "Cannot lock file", errno);
+    }
+    return file;
+}
+
+PosixFile::PosixFile(PosixFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+PosixFile::~PosixFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::int64_t PosixFile::Size() const {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) throw FileError::FromErrno(path_, "Cannot read the size of file", errno);
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+std::size_t PosixFile::ReadAt(std::int64_t offset, void* data, std::size_t count) const {
+    auto* bytes = static_cast<unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, bytes + done, count - done,
+                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError::FromErrno(path_, "Cannot read file", errno);
+        }
+        if (n == 0) break;  // end of file
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void PosixFile::WriteAt(std::int64_t offset, const void* data, std::size_t count,
+                        std::size_t* written) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    if (written) *written = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd_, bytes + done, count - done,
+                                   static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError::FromErrno(path_, "Cannot write file", errno);
+        }
+        if (n == 0) throw FileError::FromErrno(path_, "Cannot write file", EIO);
+        done += static_cast<std::size_t>(n);
+        if (written) *written = done;
+    }
+}
+
+void PosixFile::Truncate(std::int64_t length) {
+    int rc;
+    do {
+        rc = ::ftruncate(fd_, static_cast<off_t>(length));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) throw FileError::FromErrno(path_, "Cannot truncate file", errno);
+}
+
+void PosixFile::Sync() {
+    int rc;
+    do {
+        rc = ::fsync(fd_);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) throw FileError::FromErrno(path_, "Cannot flush file", errno);
+}
+
+void PosixFile::Close() {
+    if (fd_ < 0) return;
+    const int fd = std::exchange(fd_, -1);
+    // Linux releases the descriptor even when close reports an error, so no retry.
+    if (::close(fd) != 0 && errno != EINTR) {
+        throw FileError::FromErrno(path_, "Cannot close file", errno);
+    }
+}
+
+}  // namespace tw

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tw {
+
+// How a file is opened. Files to be processed are opened for reading and
+// writing and locked exclusively; a file only read from (a key file) can make
+// do with read access and a shared lock.
+enum class FileAccess { ReadWrite, ReadOnly };
+
+// One open regular file, closed when the object goes. Every failure is thrown
+// as a FileError that names the file and carries the system's reason.
+//
+// Only regular files are opened: rewriting a device would destroy it and
+// waiting on a FIFO would hang the program, so both are refused before any
+// byte is read. Another process holding a lock on the file counts as the file
+// being in use.
+class PosixFile {
+public:
+    static PosixFile Open(const std::string& path, FileAccess access = FileAccess::ReadWrite);
+
+    PosixFile(PosixFile&& other) noexcept;
+    PosixFile& operator=(PosixFile&& other) noexcept;
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+    ~PosixFile();
+
+    const std::string& path() const { return path_; }
+    std::int64_t Size() const;
+
+    // Reads up to count bytes at offset, retrying short reads, and returns how
+    // many were read (fewer only at the end of the file).
+    std::size_t ReadAt(std::int64_t offset, void* data, std::size_t count) const;
+
+    // Writes all count bytes at offset or throws. written, when given, receives
+    // how many bytes reached the file before a failure.
+    void WriteAt(std::int64_t offset, const void* data, std::size_t count,
+                 std::size_t* written = nullptr);
+
+    void Truncate(std::int64_t length);
+    void Sync();
+    // Closes now and reports a failed close; the destructor closes silently.
+    void Close();
+
+private:
+    PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+    int fd_ = -1;
+    std::string path_;
+};
+
+// Why a path cannot be processed as a regular file, or empty when it can.
+// Follows symbolic links; a missing path gives the system's reason.
+std::string NotRegularFileReason(const std::string& path);
+
+}  // namespace tw

@@ -1,0 +1,93 @@
+#include "processing/file_rename.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "cipher/string_cipher.h"
+
+namespace tw {
+
+namespace {
+
+constexpr std::size_t kMaxNameLength = 255;
+
+#ifndef RENAME_NOREPLACE
+constexpr unsigned kRenameNoReplace = 1u << 0;
+#else
+constexpr unsigned kRenameNoReplace = RENAME_NOREPLACE;
+#endif
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[k]) != lower(b[k])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (from == to) return true;
+
+    // A file system that ignores letter case sees the new name as taken by the
+    // file itself; there a plain rename changes only the case.
+    if (EqualIgnoringCase(from, to) && SameFile(from, to)) {
+        return ::rename(from.c_str(), to.c_str()) == 0;
+    }
+
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                  kRenameNoReplace) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+
+    // Without renameat2 support: a hard link fails when the name is taken,
+    // which is the atomic test we need.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        if (::unlink(from.c_str()) == 0) return true;
+        const int saved = errno;
+        ::unlink(to.c_str());
+        errno = saved;
+        return false;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return false;
+
+    // No hard links either (FAT and the like): test, then rename.
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+RenameResult RenameProcessedFile(Session& session) {
+    const std::string& current = session.context.currentFile;
+    const std::size_t slash = current.rfind('/');
+    const std::string directory =
+        slash == std::string::npos ? std::string() : current.substr(0, slash + 1);
+    std::string name =
+        current.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, kMaxNameLength);
+
+    ScrambleFileName(session, name, session.context.operation);
+
+    RenameResult result;
+    result.newFullName = directory + name;
+    result.succeeded = RenameNoReplace(current, result.newFullName);
+    return result;
+}
+
+}  // namespace tw

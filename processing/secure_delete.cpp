@@ -1,0 +1,87 @@
+#include "processing/secure_delete.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "cipher/file_error.h"
+#include "cipher/posix_file.h"
+
+namespace tw {
+
+namespace {
+
+// Each pass writes whole blocks of 2049 bytes, one more block than the size
+// holds 2048-byte units, so every byte and then some is covered.
+constexpr std::int64_t kCountUnit = 2048;
+constexpr std::size_t kPassBlock = 2049;
+
+using PassBuffer = std::array<unsigned char, kPassBlock>;
+
+FileError WithState(const FileError& e, const std::string& state) {
+    return FileError(e.path(), std::string(e.what()) + ". " + state);
+}
+
+void OverwritePass(const std::string& path, const PassBuffer& buffer, std::int64_t blocks) {
+    PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
+    for (std::int64_t k = 0; k < blocks; ++k) {
+        file.WriteAt(k * static_cast<std::int64_t>(kPassBlock), buffer.data(), buffer.size());
+    }
+    file.Sync();
+    file.Close();
+}
+
+}  // namespace
+
+void SecureDelete(Session& session, const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) throw FileError::FromErrno(path, "Cannot open file", errno);
+    if (S_ISLNK(st.st_mode)) {
+        throw FileError(path, "\"" + path +
+                                  "\" is a symbolic link. It was not destroyed; destroy the file "
+                                  "it points to by its own name.");
+    }
+
+    const std::string_view notice = kSecureDeleteNotice;
+
+    session.generator.SeedFromClock(*session.clock);
+    const auto r = static_cast<unsigned char>(session.generator.Draw(256));
+    PassBuffer first, second, third;
+    first.fill(r);
+    second.fill(static_cast<unsigned char>(255 - r));
+    third.fill(0);
+
+    std::int64_t size;
+    {
+        PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
+        size = file.Size();
+        file.Close();
+    }
+    const std::int64_t blocks = size / kCountUnit + 1;
+
+    int pass = 0;
+    try {
+        for (const PassBuffer* buffer : {&first, &second, &third}) {
+            OverwritePass(path, *buffer, blocks);
+            ++pass;
+        }
+        PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
+        file.WriteAt(0, notice.data(), notice.size());
+        file.Sync();
+        file.Close();
+    } catch (const FileError& e) {
+        throw WithState(e, pass == 0 ? "The file was not deleted; it may be partly overwritten."
+                                     : "The file was not deleted; " + std::to_string(pass) +
+                                           " of its 3 overwrite passes were completed.");
+    }
+
+    if (::unlink(path.c_str()) != 0) {
+        throw WithState(FileError::FromErrno(path, "Cannot delete file", errno),
+                        "Its contents have been overwritten.");
+    }
+}
+
+}  // namespace tw

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "cipher/engine_params.h"
+
+namespace tw::test {
+
+// The file engines' byte arithmetic written out the slow, obvious way (64-bit
+// sums, ordinary remainders, no constants folded), to check the fast engine
+// against. It shares nothing with the engine's code.
+inline std::string ReferenceTransform(std::array<std::int32_t, 502> table, const EngineParams& p,
+                                      bool chained, bool encrypt, const std::string& input) {
+    std::string out = input;
+    std::int64_t i = 0;
+    std::int64_t n = table[501];
+    std::int64_t s = table[501];
+    for (char& ch : out) {
+        const std::int64_t b = static_cast<unsigned char>(ch);
+        if (b < p.low || b > p.high) continue;
+        std::int64_t v;
+        if (!chained) {
+            if (encrypt) {
+                v = b + n;
+                if (v > p.high) v -= p.span;
+            } else {
+                v = b - n;
+                if (v < p.low) v += p.span;
+            }
+            n = n + table[i];
+            if (n > p.modulus) n -= p.modulus;
+            table[i] = static_cast<std::int32_t>(n);
+        } else {
+            const std::int64_t t = table[i];
+            std::int64_t c;
+            if (encrypt) {
+                v = b + t;
+                if (v > p.high) v -= p.span;
+                c = v;
+            } else {
+                v = b - t;
+                if (v < p.low) v += p.span;
+                c = b;
+            }
+            s = (s + t) % 2147483647;
+            table[i] = static_cast<std::int32_t>((t + c + s) % p.span);
+        }
+        ch = static_cast<char>(v);
+        i = i + 1;
+        if (i > 501) i = 0;
+    }
+    return out;
+}
+
+}  // namespace tw::test
