@@ -32,7 +32,9 @@ const unsigned char* Bytes(std::string_view s) {
 
 }  // namespace
 
-std::string_view MacFallbackKey() { return kFallbackKey; }
+std::string_view MacFallbackKey() {
+    return kFallbackKey;
+}
 
 std::string MacCode(std::string_view message, std::string_view key) {
     EnsureSodium();

@@ -24,7 +24,9 @@ Ring RingOf(TextEngine engine) {
     return engine == TextEngine::Vavezodav ? Ring{33, 94} : Ring{32, 95};
 }
 
-bool InRing(const Ring& ring, unsigned char c) { return c >= ring.low && c <= kHigh; }
+bool InRing(const Ring& ring, unsigned char c) {
+    return c >= ring.low && c <= kHigh;
+}
 
 int ShiftUp(const Ring& ring, int c, std::int64_t by) {
     auto t = static_cast<int>(c + by);
@@ -80,8 +82,7 @@ void RunChained(KeySchedule& schedule, const Ring& ring, bool encipher, std::str
     });
 }
 
-void Run(KeySchedule& schedule, TextEngine engine, bool chained, bool encipher,
-         std::string& text) {
+void Run(KeySchedule& schedule, TextEngine engine, bool chained, bool encipher, std::string& text) {
     const Ring ring = RingOf(engine);
     if (chained) {
         RunChained(schedule, ring, encipher, text);

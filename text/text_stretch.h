@@ -20,8 +20,8 @@ inline std::string Stretch(std::string_view text, std::int64_t start, std::int64
     const auto size = static_cast<std::int64_t>(text.size());
     if (start > size) return {};
     count = std::min(count, size - start + 1);
-    return std::string(text.substr(static_cast<std::size_t>(start - 1),
-                                   static_cast<std::size_t>(count)));
+    return std::string(
+        text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count)));
 }
 
 // Everything from position start to the end.

@@ -20,7 +20,7 @@ constexpr const char* kOpeningPrompt =
     "key, press the Import button and select a key file.";
 
 class PasswordDialogTest : public testing::Test {
-protected:
+  protected:
     // Shows the dialog with the given user actions played while it is modal.
     void Show(std::function<void()> user) {
         view.whileModal = std::move(user);
@@ -87,15 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"ConfirmedPassword", true, "s3cret", "s3cret", std::nullopt, true, "s3cret", ""},
         // The typed password is taken before the check, so it is what the
         // context holds while the dialog stays open.
-        EndCase{"MismatchKeepsDialogOpen", true, "s3cret", "s3cre", std::nullopt, false,
-                "s3cret", ""},
+        EndCase{"MismatchKeepsDialogOpen", true, "s3cret", "s3cre", std::nullopt, false, "s3cret",
+                ""},
         EndCase{"UnmaskedIgnoresConfirmation", false, "s3cret", "other", std::nullopt, true,
                 "s3cret", ""},
         EndCase{"KeyFileWithEmptyFields", true, "", "", "/keys/k.key", true, "", ""},
         EndCase{"KeyFileMaskedByPassword", true, "mask", "mask", "/keys/k.key", true, "mask",
                 "mask"},
-        EndCase{"Utf8PasswordKeepsItsBytes", true, "p\xC3\xA4ss", "p\xC3\xA4ss", std::nullopt,
-                true, "p\xC3\xA4ss", ""}),
+        EndCase{"Utf8PasswordKeepsItsBytes", true, "p\xC3\xA4ss", "p\xC3\xA4ss", std::nullopt, true,
+                "p\xC3\xA4ss", ""}),
     [](const testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 TEST_F(PasswordDialogTest, MismatchEmptiesBothFieldsAndASecondTryCloses) {
