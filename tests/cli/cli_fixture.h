@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/application.h"
+#include "cli/io.h"
+#include "cli/terminal.h"
+#include "tests/support/temp_dir.h"
+
+namespace tw::cli::test {
+
+// A terminal that answers prompts from a script and records what was asked.
+class FakeTerminal : public Terminal {
+  public:
+    bool available = true;
+    std::deque<std::optional<std::string>> answers;
+    std::vector<std::string> prompts;
+
+    bool Available() override { return available; }
+    std::optional<std::string> ReadSecret(const std::string& prompt) override {
+        prompts.push_back(prompt);
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs tarnwheel-cli in-process over files in a fresh directory, with a
+// settings file of the test's own (absent unless the test writes it).
+class CliTest : public ::testing::Test {
+  protected:
+    CliRun Run(std::vector<std::string> args, const std::string& input = "") {
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        Io io{in, out, err, terminal, settingsPath};
+        CliRun run;
+        run.status = RunApplication(args, io);
+        run.out = out.str();
+        run.err = err.str();
+        return run;
+    }
+
+    // A password file holding bytes; returns its path.
+    std::string PasswordFile(const std::string& bytes, const std::string& name = "password") {
+        return keys.Write(name, bytes);
+    }
+
+    void WriteSettings(const std::string& bytes) { tw::test::WriteAll(settingsPath, bytes); }
+
+    tw::test::TempDir dir;   // the files the commands work on
+    tw::test::TempDir keys;  // password and key files, kept apart from them
+    FakeTerminal terminal;
+    std::string settingsPath = keys.File("tarnwhl2.ini");
+};
+
+}  // namespace tw::cli::test

@@ -1,0 +1,64 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cipher/trailer.h"
+#include "cli_fixture.h"
+
+namespace tw::cli::test {
+namespace {
+
+using tw::test::SizeOf;
+
+std::string Line(const std::string& path, const std::string& shown) {
+    return path + "\t" + std::to_string(SizeOf(path)) + "\t" + shown + "\n";
+}
+
+TEST_F(CliTest, InfoWritesOneTabSeparatedLinePerFile) {
+    const std::string password = PasswordFile("pw");
+    const std::string key = keys.Write("key.bin", tw::test::RandomBytes(2000, 1));
+    const std::string chained = dir.Write("chained.bin", "binary data");
+    const std::string imported = dir.Write("imported.txt", "text data");
+    const std::string plain = dir.Write("plain.txt", "plain");
+    const std::string empty = dir.Write("empty", "");
+    ASSERT_EQ(Run({"encrypt", "--chain", "--password-file", password, chained}).status, 0);
+    ASSERT_EQ(Run({"encrypt", "--engine", "text", "--no-chain", "--key-file", key,
+                   "--password-file", password, imported})
+                  .status,
+              0);
+
+    // A plain file right after a chained one shows no CBC.
+    const CliRun run = Run({"info", chained, plain, imported, empty});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, chained + "\t43\tBINARY CBC\n" + plain + "\t5\tNONENCODED\n" +
+                           Line(imported, "ASCII IMPORT") + empty + "\t0\tNONENCODED\n");
+}
+
+TEST_F(CliTest, InfoShowsEveryTagItRecognises) {
+    std::string expected;
+    std::vector<std::string> args = {"info"};
+    int k = 0;
+    for (const TagRow& row : KnownTags()) {
+        const std::string path =
+            dir.Write("tagged" + std::to_string(k++), std::string(100, 'x') + std::string(row.tag));
+        std::string shown(FormatWord(row.format));
+        for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        expected += path + "\t121\t" + shown + (row.chained ? " CBC" : "") + "\n";
+        args.push_back(path);
+    }
+    const CliRun run = Run(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, expected);
+}
+
+TEST_F(CliTest, InfoReportsAMissingFileAndGoesOn) {
+    const std::string missing = dir.File("gone.txt");
+    const std::string plain = dir.Write("here.txt", "here");
+    const CliRun run = Run({"info", missing, plain});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, plain + "\t4\tNONENCODED\n");
+    EXPECT_EQ(run.err, "tarnwheel-cli info: " + missing + ": no such file\n");
+}
+
+}  // namespace
+}  // namespace tw::cli::test

@@ -1,0 +1,137 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/command_registry.h"
+#include "cli/option_parser.h"
+#include "cli_fixture.h"
+
+namespace tw::cli::test {
+namespace {
+
+// Parameter rows print as their names in failure messages.
+template <class Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct UsageRow {
+    const char* name;
+    std::vector<std::string> args;  // FILE and PWFILE stand for a real file and password file
+    const char* message;
+};
+
+class UsageError : public CliTest, public ::testing::WithParamInterface<UsageRow> {};
+
+TEST_P(UsageError, ExitsTwoWithAMessageAndTouchesNothing) {
+    const std::string path = dir.Write("a.txt", "untouched");
+    const std::string password = PasswordFile("pw");
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& arg : args) {
+        if (arg == "FILE") arg = path;
+        if (arg == "PWFILE") arg = password;
+    }
+    terminal.answers = {"pw", "pw"};
+
+    const CliRun run = Run(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, StartsWith("tarnwheel-cli"));
+    EXPECT_THAT(run.err, HasSubstr(GetParam().message));
+    EXPECT_THAT(run.err, EndsWith(" --help'.\n"));
+    EXPECT_TRUE(terminal.prompts.empty()) << "asked for a password before refusing";
+    EXPECT_EQ(tw::test::ReadAll(path), "untouched");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, UsageError,
+    ::testing::Values(
+        UsageRow{"NoCommand", {}, "no command given"},
+        UsageRow{"UnknownCommand", {"scramble", "FILE"}, "unknown command \"scramble\""},
+        UsageRow{"UnknownOption", {"encrypt", "--fast", "FILE"}, "unknown option \"--fast\""},
+        UsageRow{"NoPasswordOnTheCommandLine",
+                 {"encrypt", "--password", "secret", "FILE"},
+                 "unknown option \"--password\""},
+        UsageRow{"UnknownEngine",
+                 {"encrypt", "--engine", "rot13", "FILE"},
+                 "unknown engine \"rot13\" (choose text, binary, vavezodav)"},
+        UsageRow{
+            "MissingValue", {"encrypt", "FILE", "--key-file"}, "option --key-file needs a value"},
+        UsageRow{
+            "FlagWithValue", {"encrypt", "--chain=yes", "FILE"}, "option --chain takes no value"},
+        UsageRow{"DecryptHasNoEngine",
+                 {"decrypt", "--engine", "text", "FILE"},
+                 "unknown option \"--engine\""},
+        UsageRow{"InfoHasNoOptions", {"info", "--chain", "FILE"}, "unknown option \"--chain\""},
+        UsageRow{"NoFileToEncrypt", {"encrypt", "--password-file", "PWFILE"}, "no file given"},
+        UsageRow{"NoFileToDecrypt", {"decrypt"}, "no file given"},
+        UsageRow{"NoFileForInfo", {"info"}, "no file given"},
+        UsageRow{"BothPasswordOptions",
+                 {"encrypt", "--password-file", "PWFILE", "--password-fd", "0", "FILE"},
+                 "not both"},
+        UsageRow{
+            "BadDescriptor", {"decrypt", "--password-fd", "3x", "FILE"}, "not a file descriptor"},
+        UsageRow{"ClosedDescriptor", {"decrypt", "--password-fd", "987", "FILE"}, "descriptor 987"},
+        UsageRow{"MissingPasswordFile",
+                 {"decrypt", "--password-file", "/nonexistent/pw", "FILE"},
+                 "password file \"/nonexistent/pw\""},
+        UsageRow{"MissingKeyFile",
+                 {"encrypt", "--key-file", "/nonexistent/key", "FILE"},
+                 "key file \"/nonexistent/key\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, OverallHelpListsEveryRegisteredCommand) {
+    const CliRun run = Run({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_THAT(run.out, StartsWith("Usage: tarnwheel-cli COMMAND"));
+    for (const auto& command : AllCommands()) {
+        EXPECT_THAT(run.out, HasSubstr("  " + std::string(command->Name()) + "  "));
+    }
+}
+
+TEST_F(CliTest, EveryCommandHasItsHelpEvenAmongOtherArguments) {
+    for (const auto& command : AllCommands()) {
+        const std::string name(command->Name());
+        const CliRun run = Run({name, "--bogus", "--help", "FILE"});
+        EXPECT_EQ(run.status, 0) << name;
+        EXPECT_EQ(run.out, command->Help()) << name;
+        EXPECT_THAT(run.out, StartsWith("Usage: tarnwheel-cli " + name + " ")) << name;
+    }
+    EXPECT_TRUE(terminal.prompts.empty());
+}
+
+TEST_F(CliTest, VersionIsTheProgramsVersion) {
+    const CliRun run = Run({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "tarnwheel-cli 1.51\n");
+}
+
+TEST(OptionParser, DoubleDashEndsOptionsAndValuesComeEitherWay) {
+    std::vector<std::string> keys;
+    bool chain = false;
+    OptionParser parser;
+    parser.AddFlag("--chain", [&] { chain = true; });
+    parser.AddValue("--key-file", [&](const std::string& value) {
+        keys.push_back(value);
+        return std::optional<std::string>();
+    });
+
+    const auto result =
+        parser.Parse({"a", "--key-file", "k1", "-", "--key-file=k=2", "--", "--chain", "--x"});
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_THAT(result.operands, ElementsAre("a", "-", "--chain", "--x"));
+    EXPECT_THAT(keys, ElementsAre("k1", "k=2"));
+    EXPECT_FALSE(chain);
+    EXPECT_FALSE(AsksForHelp({"a", "--", "--help"}));
+}
+
+}  // namespace
+}  // namespace tw::cli::test
