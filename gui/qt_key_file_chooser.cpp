@@ -1,0 +1,31 @@
+#include "gui/qt_key_file_chooser.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+namespace tw::gui {
+
+QStringList QtKeyFileChooser::NameFilters(const std::vector<desktop::FileFilter>& filters) {
+    QStringList result;
+    for (const auto& filter : filters) {
+        const QString pattern =
+            filter.pattern == "*.*" ? QStringLiteral("*") : QString::fromStdString(filter.pattern);
+        result << QString::fromStdString(filter.name) + " (" + pattern + ")";
+    }
+    return result;
+}
+
+std::optional<std::string> QtKeyFileChooser::ChooseFile(
+    const std::string& title, const std::vector<desktop::FileFilter>& filters) {
+    QFileDialog dialog(parent_, QString::fromStdString(title));
+    dialog.setObjectName("PasswordOpenDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(NameFilters(filters));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return QFile::encodeName(chosen.first()).toStdString();
+}
+
+}  // namespace tw::gui
