@@ -18,8 +18,8 @@ public:
     virtual void ShowCurrentFile(const std::string& name) = 0;
     // Brings the editor in line with the viewed file after a command changed
     // it: while the editor is shown, loads the file into it; while it is
-    // hidden, drops text that belongs to another file, so a later Save cannot
-    // write one file's text into another.
+    // hidden, drops the editor's text and its modified mark, so a later Save
+    // cannot write stale text over the file.
     virtual void ReloadEditor(const std::string& path) = 0;
     // Empties the editor and clears its modified mark.
     virtual void ClearEditor() = 0;

@@ -221,7 +221,9 @@ void Tmainform::LoadViewedFile(const std::string& path) {
 void Tmainform::ReloadEditor(const std::string& path) {
     if (session_.editorShown) {
         LoadViewedFile(path);
-    } else if (editorFile_.path() != path) {
+    } else {
+        // The command may have changed the file under the hidden text (a new
+        // name, or the same name with new content); the text is stale either way.
         ClearEditor();
     }
 }

@@ -1,0 +1,360 @@
+#include "processing/file_commands.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "cipher/format_detection.h"
+#include "tests/support/main_form_harness.h"
+
+namespace tw {
+namespace {
+
+using desktop::MessageAnswer;
+using desktop::MessageKind;
+using test::MainFormHarness;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+EncodingFormat FormatOf(const std::string& path) {
+    ProcessingContext context;
+    DetectEncodingFormat(context, path);
+    return context.encodingFormat;
+}
+
+class ProgressRecorder : public desktop::Progress {
+public:
+    void FileProgress(const std::string& path, std::int64_t done, std::int64_t total) override {
+        if (done == 0) events.push_back("start " + path + " " + std::to_string(total));
+    }
+    void FileFinished(const std::string& path) override { events.push_back("done " + path); }
+    std::vector<std::string> events;
+};
+
+class FileCommandsTest : public ::testing::Test {
+protected:
+    // Encrypts one file on its own, as an earlier run of the program would
+    // have; returns its new name.
+    std::string EncryptAlone(const std::string& path, const std::string& password) {
+        MainFormHarness other;
+        other.Open({path});
+        other.passwordbox.Queue({password, "", ""});
+        other.form.encryptbuttnClick();
+        EXPECT_THAT(other.boxes.texts(), IsEmpty());
+        return other.session.selectedlist[0];
+    }
+
+    void Browse(int step) {
+        h.view.ClickScroll(step);
+        h.form.editscrollClick();
+    }
+
+    MainFormHarness h;
+};
+
+TEST_F(FileCommandsTest, EncryptBatchEncryptsOnlyPlainFilesAndViewsTheFirst) {
+    const auto paths = h.MakeFiles({{"Alpha.TXT", "alpha text"}, {"beta.txt", "beta text"}});
+    const std::string gamma = EncryptAlone(h.dir.Write("gamma.txt", "gamma"), "pw");
+    const std::string gammaBytes = test::ReadAll(gamma);
+    h.Open({paths[0], paths[1], gamma});
+    Browse(+2);
+    h.passwordbox.Queue({"pw", "", ""});
+
+    h.form.encryptbuttnClick();
+
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+    EXPECT_THAT(h.passwordbox.operations, ElementsAre("encrypt"));  // once per command
+    const std::string alpha = h.dir.File("alpha.txt");
+    EXPECT_THAT(h.session.selectedlist, ElementsAre(alpha, paths[1], gamma));
+    EXPECT_FALSE(test::Exists(paths[0]));
+    EXPECT_EQ(FormatOf(alpha), EncodingFormat::Binary);
+    EXPECT_EQ(FormatOf(paths[1]), EncodingFormat::Binary);
+    EXPECT_EQ(test::ReadAll(gamma), gammaBytes);
+    EXPECT_EQ(h.session.viewedIndex, 0);
+    EXPECT_EQ(h.view.scrollPosition, 0);
+    EXPECT_EQ(h.view.caption, alpha + " - Tarnwheel v1.51");
+    EXPECT_EQ(h.view.panels[2], "Encoding format...BINARY");
+    EXPECT_EQ(h.editor.text, test::ReadAll(alpha));
+
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.decryptbuttnClick();
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+    EXPECT_EQ(test::ReadAll(alpha), "alpha text");
+    EXPECT_EQ(test::ReadAll(paths[1]), "beta text");
+    EXPECT_EQ(test::ReadAll(gamma), "gamma");
+    EXPECT_EQ(h.editor.text, "alpha text");
+}
+
+struct EngineCase {
+    const char* name;
+    std::uint8_t engine;
+    EncodingFormat format;
+    const char* panel;
+};
+
+class EncryptEngineTest : public ::testing::TestWithParam<EngineCase> {};
+
+TEST_P(EncryptEngineTest, TheEngineOptionChoosesTheFormatWord) {
+    MainFormHarness h;
+    h.session.settings.engine = GetParam().engine;
+    const auto paths = h.MakeFiles({{"a.txt", "some text"}});
+    h.Open(paths);
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.dmnuEncryptFilesClick();
+    EXPECT_EQ(FormatOf(paths[0]), GetParam().format);
+    EXPECT_EQ(h.view.panels[2], GetParam().panel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , EncryptEngineTest,
+    ::testing::Values(EngineCase{"Text", 1, EncodingFormat::Ascii, "Encoding format...ASCII"},
+                      EngineCase{"Binary", 2, EncodingFormat::Binary, "Encoding format...BINARY"},
+                      EngineCase{"Vavezodav", 3, EncodingFormat::Ascii, "Encoding format...ASCII"},
+                      EngineCase{"None", 0, EncodingFormat::Binary, "Encoding format...BINARY"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileCommandsTest, ChainingInForceShowsCbc) {
+    const auto paths = h.MakeFiles({{"a.txt", "text"}});
+    h.Open(paths);
+    h.session.context.chained = true;
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.encryptbuttnClick();
+    EXPECT_EQ(h.view.panels[2], "Encoding format...BINARY CBC");
+}
+
+TEST_F(FileCommandsTest, OnlyTheViewedFileIsProcessedWhenProcessAllIsOff) {
+    h.session.settings.processAll = 0;
+    const auto paths = h.MakeFiles({{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
+    h.Open(paths);
+    Browse(+1);
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.encryptbuttnClick();
+    EXPECT_EQ(FormatOf(paths[0]), EncodingFormat::Nonencoded);
+    EXPECT_EQ(FormatOf(paths[1]), EncodingFormat::Binary);
+    EXPECT_EQ(FormatOf(paths[2]), EncodingFormat::Nonencoded);
+    EXPECT_EQ(h.session.viewedIndex, 1);
+    EXPECT_EQ(h.view.caption, paths[1] + " - Tarnwheel v1.51");
+    EXPECT_EQ(h.editor.text, test::ReadAll(paths[1]));
+
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.dmnuDecryptFilesClick();
+    EXPECT_EQ(test::ReadAll(paths[1]), "B");
+}
+
+TEST_F(FileCommandsTest, DecryptBatchWithOneWrongPasswordWarnsOnceAndDecryptsTheRest) {
+    const std::string a = EncryptAlone(h.dir.Write("a.txt", "A text"), "other");
+    const std::string b = EncryptAlone(h.dir.Write("b.txt", "B text"), "pw");
+    const std::string c = EncryptAlone(h.dir.Write("c.txt", "C text"), "pw");
+    const std::string aBytes = test::ReadAll(a);
+    h.Open({a, b, c});
+    h.passwordbox.Queue({"pw", "", ""});
+
+    h.form.decryptbuttnClick();
+
+    ASSERT_EQ(h.boxes.shown().size(), 1u);
+    EXPECT_EQ(h.boxes.shown()[0].kind, MessageKind::Warning);
+    EXPECT_EQ(h.boxes.shown()[0].text,
+              a + " was skipped. You have provided an incorrect password for this file.");
+    EXPECT_EQ(test::ReadAll(a), aBytes);
+    EXPECT_EQ(test::ReadAll(b), "B text");
+    EXPECT_EQ(test::ReadAll(c), "C text");
+}
+
+TEST_F(FileCommandsTest, SingleDecryptWithAWrongPasswordStillRefreshesTheViewedFile) {
+    h.session.settings.processAll = 0;
+    const std::string a = EncryptAlone(h.dir.Write("a.txt", "A text"), "right");
+    h.Open({a});
+    h.editor.text = "stale";
+    h.passwordbox.Queue({"wrong", "", ""});
+    h.form.decryptbuttnClick();
+    EXPECT_EQ(h.boxes.shown().size(), 1u);
+    EXPECT_EQ(h.session.selectedlist[0], a);
+    EXPECT_EQ(h.view.caption, a + " - Tarnwheel v1.51");
+    EXPECT_EQ(h.editor.text, test::ReadAll(a));
+}
+
+TEST_F(FileCommandsTest, CommandsEndQuietlyWithoutAListAPasswordOrAFile) {
+    // Empty list: no dialog at all.
+    h.form.encryptbuttnClick();
+    EXPECT_EQ(h.passwordbox.showCount, 0);
+
+    // Cancelled dialog: nothing changes.
+    const auto paths = h.MakeFiles({{"a.txt", "A"}, {"b.txt", "B"}});
+    h.Open(paths);
+    h.form.encryptbuttnClick();
+    EXPECT_EQ(h.passwordbox.showCount, 1);
+    EXPECT_EQ(test::ReadAll(paths[0]), "A");
+
+    // The viewed file has gone: the single-file command ends before the dialog.
+    h.session.settings.processAll = 0;
+    std::filesystem::remove(paths[0]);
+    h.form.decryptbuttnClick();
+    EXPECT_EQ(h.passwordbox.showCount, 1);
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+}
+
+TEST_F(FileCommandsTest, EncryptingTheViewedFileWhenAlreadyEncryptedDoesNothingAfterTheDialog) {
+    h.session.settings.processAll = 0;
+    const std::string a = EncryptAlone(h.dir.Write("a.txt", "A"), "pw");
+    const std::string bytes = test::ReadAll(a);
+    h.Open({a});
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.encryptbuttnClick();
+    EXPECT_EQ(h.passwordbox.showCount, 1);
+    EXPECT_EQ(test::ReadAll(a), bytes);
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+}
+
+struct RenameCase {
+    const char* name;
+    bool processAll;
+    bool decrypt;
+};
+
+class RenameFailureTest : public ::testing::TestWithParam<RenameCase> {};
+
+TEST_P(RenameFailureTest, TheEntryKeepsTheRealNameAndTheUserIsToldWhy) {
+    MainFormHarness h;
+    h.session.settings.processAll = GetParam().processAll ? 1 : 0;
+    std::string file = h.dir.Write("Report.TXT", "report");
+    if (GetParam().decrypt) {
+        MainFormHarness other;
+        other.Open({file});
+        other.passwordbox.Queue({"pw", "", ""});
+        other.form.encryptbuttnClick();
+        std::filesystem::rename(other.session.selectedlist[0], file);
+    }
+    const std::string taken = h.dir.Write("report.txt", "another file");
+    h.Open({file});
+    h.passwordbox.Queue({"pw", "", ""});
+
+    if (GetParam().decrypt) {
+        h.form.decryptbuttnClick();
+    } else {
+        h.form.encryptbuttnClick();
+    }
+
+    EXPECT_THAT(h.boxes.texts(),
+                ElementsAre(file + " kept its old name: it could not be renamed to " + taken +
+                            ". File exists."));
+    EXPECT_THAT(h.session.selectedlist, ElementsAre(file));
+    EXPECT_EQ(FormatOf(file),
+              GetParam().decrypt ? EncodingFormat::Nonencoded : EncodingFormat::Binary);
+    EXPECT_EQ(test::ReadAll(taken), "another file");
+    EXPECT_EQ(h.view.caption, file + " - Tarnwheel v1.51");
+}
+
+INSTANTIATE_TEST_SUITE_P(, RenameFailureTest,
+                         ::testing::Values(RenameCase{"EncryptSelected", true, false},
+                                           RenameCase{"EncryptCurrent", false, false},
+                                           RenameCase{"DecryptSelected", true, true},
+                                           RenameCase{"DecryptCurrent", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileCommandsTest, TheChosenKeyFileInTheListIsPassedOverWithOneMessage) {
+    const auto paths = h.MakeFiles({{"a.txt", "secret"}, {"key.dat", test::RandomBytes(4096, 7)}});
+    const std::string keyBytes = test::ReadAll(paths[1]);
+    h.Open(paths);
+    h.passwordbox.Queue({"", paths[1], ""});
+
+    h.form.encryptbuttnClick();
+
+    EXPECT_THAT(h.boxes.texts(),
+                ElementsAre(paths[1] + " was skipped. It is the key file chosen for this operation."));
+    EXPECT_EQ(test::ReadAll(paths[1]), keyBytes);
+    EXPECT_THAT(h.session.selectedlist, ElementsAre(paths[0], paths[1]));
+    EXPECT_EQ(FormatOf(paths[0]), EncodingFormat::BinaryImport);
+
+    h.boxes.Clear();
+    h.session.selectedlist = {paths[0]};
+    h.passwordbox.Queue({"", paths[1], ""});
+    h.form.decryptbuttnClick();
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+    EXPECT_EQ(test::ReadAll(paths[0]), "secret");
+}
+
+TEST_F(FileCommandsTest, AFileErrorEndsTheBatchAndBringsTheWindowBackToTheViewedEntry) {
+    const auto paths = h.MakeFiles({{"a.txt", "A"}, {"c.txt", "C"}});
+    const std::string fifo = h.dir.File("b.pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    h.Open({paths[0], fifo, paths[1]});
+    Browse(+2);
+    h.passwordbox.Queue({"pw", "", ""});
+
+    h.form.encryptbuttnClick();
+
+    ASSERT_EQ(h.boxes.shown().size(), 1u);
+    EXPECT_EQ(h.boxes.shown()[0].kind, MessageKind::Error);
+    EXPECT_EQ(FormatOf(paths[0]), EncodingFormat::Binary);      // done before the error
+    EXPECT_EQ(FormatOf(paths[1]), EncodingFormat::Nonencoded);  // untouched after it
+    EXPECT_EQ(h.session.viewedIndex, 2);
+    EXPECT_EQ(h.view.caption, paths[1] + " - Tarnwheel v1.51");
+    EXPECT_EQ(h.view.panels[2], "Encoding format...NONENCODED");
+    EXPECT_EQ(h.editor.text, "C");
+    EXPECT_EQ(h.session.context.currentFile, paths[1]);
+}
+
+TEST_F(FileCommandsTest, AFailedSaveInTheOpeningOfferEndsTheCommandAndKeepsTheEdits) {
+    const std::string folder = h.dir.File("sub");
+    std::filesystem::create_directory(folder);
+    const std::string a = folder + "/a.txt";
+    test::WriteAll(a, "A");
+    h.Open({a});
+    h.editor.Type("edit ");
+    std::filesystem::remove_all(folder);
+    h.boxes.QueueAnswer(MessageAnswer::Yes);
+
+    h.form.encryptbuttnClick();
+
+    ASSERT_EQ(h.boxes.shown().size(), 2u);
+    EXPECT_EQ(h.boxes.shown()[1].kind, MessageKind::Error);
+    EXPECT_EQ(h.passwordbox.showCount, 0);
+    EXPECT_EQ(h.editor.text, "edit A");
+    EXPECT_TRUE(h.editor.modified);
+}
+
+TEST_F(FileCommandsTest, TheEditsAreOfferedForSavingBeforeTheFileIsEncrypted) {
+    const auto paths = h.MakeFiles({{"a.txt", "A"}});
+    h.Open(paths);
+    h.editor.Type("more ");
+    h.boxes.QueueAnswer(MessageAnswer::Yes);
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.encryptbuttnClick();
+    EXPECT_THAT(h.boxes.texts(), ElementsAre("Save changes to " + paths[0] + "?"));
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.decryptbuttnClick();
+    EXPECT_EQ(test::ReadAll(paths[0]), "more A");
+}
+
+// The file keeps its name but not its content: the hidden editor's plain
+// text must not be saved back over the ciphertext.
+TEST_F(FileCommandsTest, WithTheEditorHiddenTheOldTextIsDropped) {
+    const auto paths = h.MakeFiles({{"a.txt", "A"}});
+    h.Open(paths);
+    h.editor.Type("x");
+    h.session.editorShown = false;
+    h.boxes.QueueAnswer(MessageAnswer::No);
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.encryptbuttnClick();
+    EXPECT_EQ(h.editor.text, "");
+    EXPECT_FALSE(h.editor.modified);
+    h.form.FileSave();
+    EXPECT_EQ(h.saveDialog.shownTitles.size(), 1u);  // asks for a name instead
+    EXPECT_EQ(FormatOf(paths[0]), EncodingFormat::Binary);
+}
+
+TEST_F(FileCommandsTest, EachEncipheredFileReportsItsProgress) {
+    ProgressRecorder progress;
+    h.session.progress = &progress;
+    const auto paths = h.MakeFiles({{"a.txt", "12345"}, {"b.txt", "123"}});
+    h.Open(paths);
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.encryptbuttnClick();
+    EXPECT_THAT(progress.events, ElementsAre("start " + paths[0] + " 5", "done " + paths[0],
+                                             "start " + paths[1] + " 3", "done " + paths[1]));
+}
+
+}  // namespace
+}  // namespace tw
