@@ -1,8 +1,12 @@
 #include "cli/command_registry.h"
 
 #include "cli/decrypt_command.h"
+#include "cli/decrypt_text_command.h"
 #include "cli/encrypt_command.h"
+#include "cli/encrypt_text_command.h"
 #include "cli/info_command.h"
+#include "cli/mac_command.h"
+#include "cli/verify_command.h"
 
 namespace tw::cli {
 
@@ -23,6 +27,10 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
     Register<EncryptCommand>(commands);
     Register<DecryptCommand>(commands);
     Register<InfoCommand>(commands);
+    Register<EncryptTextCommand>(commands);
+    Register<DecryptTextCommand>(commands);
+    Register<MacCommand>(commands);
+    Register<VerifyCommand>(commands);
     return commands;
 }
 

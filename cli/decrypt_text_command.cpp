@@ -1,0 +1,102 @@
+#include "cli/decrypt_text_command.h"
+
+#include "cipher/file_error.h"
+#include "cipher/key_import.h"
+#include "cli/diagnostics.h"
+#include "cli/exit_code.h"
+#include "cli/password_options.h"
+#include "cli/session_start.h"
+#include "cli/stream_message_boxes.h"
+#include "cli/text_filter_support.h"
+#include "text/ciphertext_block.h"
+
+namespace tw::cli {
+
+namespace {
+
+constexpr const char* kImportedKeyMessage = "This text was encrypted with an imported key";
+constexpr const char* kWrongPasswordMessage =
+    "You have provided an incorrect password. Decryption canceled.";
+
+}  // namespace
+
+std::string_view DecryptTextCommand::Summary() const {
+    return "decrypt the ciphertext block in standard input";
+}
+
+std::string DecryptTextCommand::Help() const {
+    return std::string(
+               "Usage: tarnwheel-cli decrypt-text [OPTION]...\n"
+               "Finds the ciphertext block in standard input and writes to standard output\n"
+               "the text before the block, the plain text and the text after it. The block\n"
+               "names its engine, chaining and key source. A block that stores a check\n"
+               "value is refused, and nothing is written, when the password is wrong.\n"
+               "\n") +
+           kPasswordOptionsHelp + "\n" + kExitStatusHelp;
+}
+
+int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
+    PasswordOptions password;
+    OptionParser parser;
+    AddPasswordOptions(parser, password);
+    const OptionParser::Result parsed = parser.Parse(args);
+    if (!parsed.ok()) return ReportUsageError(io, Name(), parsed.error);
+    if (!parsed.operands.empty()) {
+        return ReportUsageError(io, Name(),
+                                "a filter takes no file; give the text on standard input");
+    }
+
+    Session session;
+    try {
+        StartSession(session, io.settingsPath);
+    } catch (const FileError& error) {
+        return ReportIoError(io, Name(), error.what());
+    }
+    ProcessingContext& context = session.context;
+    StreamMessageBoxes boxes(io.err);
+
+    // As for a selection, the block is parsed before the password is asked,
+    // so a text without a block asks for nothing.
+    std::string text = ReadAllInput(io);
+    ParseTextBlock(session, boxes, text);
+    if (context.encodingFormat == EncodingFormat::Nonencoded) return kExitSkipped;
+
+    context.operation = kOperationDecrypt;
+    const bool tagNamesKeyFile = context.useKeyFile;
+    if (auto refusal = ObtainPassword(password, /*confirm=*/false, io, context)) {
+        return ReportUsageError(io, Name(), *refusal);
+    }
+    // The tag's key source stands; a key file given for a password block is
+    // used too, as choosing one in the dialog would.
+    context.useKeyFile = context.useKeyFile || tagNamesKeyFile;
+    if (context.password.empty() && !context.useKeyFile) {
+        return ReportUsageError(io, Name(),
+                                "the password is empty (only a key file can do without one)");
+    }
+
+    if (context.useKeyFile) {
+        if (context.keyFilePath.empty()) {
+            boxes.ShowMessage(desktop::MessageKind::Information, kImportedKeyMessage,
+                              desktop::MessageButtons::Ok);
+            return kExitSkipped;
+        }
+        context.skip = false;
+        ImportKeyForText(session, boxes, text);
+        if (context.skip) return kExitSkipped;
+        context.password += context.keyMask;
+    }
+    session.schedule.params = TextParams;
+    BuildKeySchedule(session.schedule, session.generator, context.password);
+    DecryptTextBody(session, text);
+
+    if (!context.storedCheck.empty() && context.storedCheck != session.schedule.checkString) {
+        boxes.ShowMessage(desktop::MessageKind::Warning, kWrongPasswordMessage,
+                          desktop::MessageButtons::Ok);
+        return kExitSkipped;
+    }
+    io.out << text;
+    io.out.flush();
+    return kExitOk;
+}
+
+}  // namespace tw::cli

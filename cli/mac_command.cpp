@@ -1,0 +1,71 @@
+#include "cli/mac_command.h"
+
+#include "cipher/file_error.h"
+#include "cli/diagnostics.h"
+#include "cli/exit_code.h"
+#include "cli/password_options.h"
+#include "cli/session_start.h"
+#include "cli/text_filter_support.h"
+#include "text/mac.h"
+#include "text/mac_block.h"
+
+namespace tw::cli {
+
+std::string_view MacCommand::Summary() const {
+    return "seal standard input with a message authentication code";
+}
+
+std::string MacCommand::Help() const {
+    return std::string(
+               "Usage: tarnwheel-cli mac [OPTION]...\n"
+               "Reads all of standard input and writes it to standard output unchanged,\n"
+               "inside a MAC block whose last line carries a code of decimal digits that\n"
+               "depends on every byte of the text and on the password. An empty password\n"
+               "seals with the program's fixed fallback key. Empty input is refused.\n"
+               "\n"
+               "  --password-file F   the password is the first line of file F (its bytes as they\n"
+               "                      are, without the line ending)\n"
+               "  --password-fd N     the password is the first line read from file descriptor N\n"
+               "Without either the password is asked for on the terminal, twice, without\n"
+               "echo.\n"
+               "\n") +
+           kExitStatusHelp;
+}
+
+int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
+    PasswordOptions password;
+    OptionParser parser;
+    AddPasswordOptions(parser, password);
+    const OptionParser::Result parsed = parser.Parse(args);
+    if (!parsed.ok()) return ReportUsageError(io, Name(), parsed.error);
+    if (!parsed.operands.empty()) {
+        return ReportUsageError(io, Name(),
+                                "a filter takes no file; give the text on standard input");
+    }
+    if (password.keyFile) return ReportUsageError(io, Name(), "a key file plays no part in a MAC");
+
+    Session session;
+    try {
+        StartSession(session, io.settingsPath);
+    } catch (const FileError& error) {
+        return ReportIoError(io, Name(), error.what());
+    }
+
+    const std::string message = ReadAllInput(io);
+    if (message.empty()) {
+        // A block around nothing could never be checked: the check finds no
+        // message in it.
+        io.err << kProgramName << " " << Name()
+               << ": the input is empty; there is nothing to seal\n";
+        return kExitSkipped;
+    }
+    OptionPasswordRequest request(password, /*confirm=*/true, io, session.context);
+    const std::string code = ComputeMac(session, request, message);
+    if (request.refusal()) return ReportUsageError(io, Name(), *request.refusal());
+
+    io.out << BuildMacBlock(message, code);
+    io.out.flush();
+    return kExitOk;
+}
+
+}  // namespace tw::cli

@@ -1,0 +1,66 @@
+#include "cli/verify_command.h"
+
+#include "cipher/file_error.h"
+#include "cli/diagnostics.h"
+#include "cli/exit_code.h"
+#include "cli/password_options.h"
+#include "cli/session_start.h"
+#include "cli/text_filter_support.h"
+#include "text/mac.h"
+
+namespace tw::cli {
+
+std::string_view VerifyCommand::Summary() const {
+    return "check the MAC block in standard input";
+}
+
+std::string VerifyCommand::Help() const {
+    return std::string(
+        "Usage: tarnwheel-cli verify [OPTION]...\n"
+        "Finds the MAC block in standard input (text around it takes no part) and\n"
+        "checks its code against the message under the password; an empty password\n"
+        "checks with the program's fixed fallback key. Writes nothing to standard\n"
+        "output; the verdict goes to standard error.\n"
+        "\n"
+        "  --password-file F   the password is the first line of file F (its bytes as they\n"
+        "                      are, without the line ending)\n"
+        "  --password-fd N     the password is the first line read from file descriptor N\n"
+        "Without either the password is asked for on the terminal, without echo.\n"
+        "\n"
+        "Exit status: 0 the message is authenticated; 1 the comparison failed, or the\n"
+        "input holds no MAC block; 2 a usage error.\n");
+}
+
+int VerifyCommand::Run(const std::vector<std::string>& args, Io& io) {
+    PasswordOptions password;
+    OptionParser parser;
+    AddPasswordOptions(parser, password);
+    const OptionParser::Result parsed = parser.Parse(args);
+    if (!parsed.ok()) return ReportUsageError(io, Name(), parsed.error);
+    if (!parsed.operands.empty()) {
+        return ReportUsageError(io, Name(),
+                                "a filter takes no file; give the text on standard input");
+    }
+    if (password.keyFile) return ReportUsageError(io, Name(), "a key file plays no part in a MAC");
+
+    Session session;
+    try {
+        StartSession(session, io.settingsPath);
+    } catch (const FileError& error) {
+        return ReportIoError(io, Name(), error.what());
+    }
+
+    const std::string text = ReadAllInput(io);
+    OptionPasswordRequest request(password, /*confirm=*/false, io, session.context);
+    const std::optional<bool> identical = VerifyMacBlock(session, request, text);
+    if (request.refusal()) return ReportUsageError(io, Name(), *request.refusal());
+    if (!identical) {
+        io.err << kProgramName << " " << Name() << ": no MAC authenticated message in the input\n";
+        return kExitSkipped;
+    }
+    io.err << (*identical ? kMacIdenticalMessage : kMacFailureMessage) << "\n";
+    io.err.flush();
+    return *identical ? kExitOk : kExitSkipped;
+}
+
+}  // namespace tw::cli
