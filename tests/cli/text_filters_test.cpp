@@ -1,0 +1,242 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cipher/key_schedule.h"
+#include "cli_fixture.h"
+#include "text/mac.h"
+#include "text/mac_block.h"
+
+namespace tw::cli::test {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using tw::test::RandomBytes;
+using namespace std::string_literals;
+
+const std::string kStart = "Begin ciphertext>>>\r\n";
+const std::string kEnd = "<<<End ciphertext";
+
+std::string CheckStringOf(const std::string& password) {
+    KeySchedule schedule;
+    schedule.params = TextParams;
+    RandomGenerator generator;
+    BuildKeySchedule(schedule, generator, password);
+    return schedule.checkString;
+}
+
+class TextFilters : public CliTest {
+  protected:
+    TextFilters() {
+        // Nobody at the terminal: a filter that asks when it should not fails
+        // loudly instead of passing by accident.
+        terminal.available = false;
+    }
+
+    std::vector<std::string> With(std::vector<std::string> args, const std::string& passwordFile) {
+        args.push_back("--password-file");
+        args.push_back(passwordFile);
+        return args;
+    }
+
+    std::string pw = PasswordFile("correct horse\n");
+    std::string wrong = PasswordFile("wrong horse\n", "wrong");
+};
+
+struct FilterRow {
+    const char* name;
+    std::vector<std::string> options;
+    std::string tag;
+    bool check;
+};
+
+void PrintTo(const FilterRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class TextFilterModes : public TextFilters, public ::testing::WithParamInterface<FilterRow> {};
+
+// Any bytes (NUL and high bytes included) go through one block and come back,
+// with the text that stood around the block kept as it was.
+TEST_P(TextFilterModes, RoundTripsAnyBytes) {
+    const FilterRow& row = GetParam();
+    for (const std::size_t length : {0u, 1u, 600u, 4000u}) {
+        const std::string plain = RandomBytes(length, static_cast<std::uint32_t>(length + 3));
+        std::vector<std::string> args{"encrypt-text"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        const CliRun encrypted = Run(With(args, pw), plain);
+        ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+        EXPECT_EQ(encrypted.err, "");
+        EXPECT_THAT(encrypted.out, StartsWith(kStart));
+        const std::string tail =
+            (row.check ? "ChkSum" + CheckStringOf("correct horse") : "") + row.tag + kEnd;
+        EXPECT_THAT(encrypted.out, EndsWith(tail));
+
+        const CliRun decrypted =
+            Run(With({"decrypt-text"}, pw), "Quoted:\n" + encrypted.out + "\n-- \n");
+        ASSERT_EQ(decrypted.status, 0) << decrypted.err;
+        EXPECT_EQ(decrypted.out, "Quoted:\n" + plain + "\n-- \n") << "length " << length;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, TextFilterModes,
+    ::testing::Values(
+        FilterRow{"Defaults", {}, "NORMAL____", true},
+        FilterRow{"TextChained", {"--engine", "text", "--chain"}, "NORMAL_CBC", true},
+        FilterRow{"Vavezodav", {"--engine=vavezodav", "--no-checksum"}, "NORMALM___", false},
+        FilterRow{"VavezodavChained",
+                  {"--engine", "vavezodav", "--chain", "--checksum"},
+                  "NORMALMCBC",
+                  true}),
+    [](const ::testing::TestParamInfo<FilterRow>& info) { return std::string(info.param.name); });
+
+TEST_F(TextFilters, EmptyInputGivesAnEmptyBody) {
+    const CliRun run = Run(With({"encrypt-text"}, pw));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, kStart + "ChkSum" + CheckStringOf("correct horse") + "NORMAL____" + kEnd);
+}
+
+// The settings file chooses engine and chaining when no option does; its
+// Binary engine enciphers text with the Text Engine.
+TEST_F(TextFilters, SettingsFileChoosesWhatOptionsLeaveOpen) {
+    WriteSettings(std::string("\x03\x00\x00\x01\x01\x01\x00\x00\x00", 9));
+    EXPECT_THAT(Run(With({"encrypt-text"}, pw), "a b").out, EndsWith("NORMALMCBC" + kEnd));
+    const std::string overridden =
+        Run(With({"encrypt-text", "--engine", "text", "--no-chain"}, pw), "a b").out;
+    EXPECT_EQ(overridden.size(), kStart.size() + 3 + 10 + kEnd.size()) << "no check field";
+    EXPECT_THAT(overridden, EndsWith("NORMAL____" + kEnd));
+    WriteSettings(std::string("\x02\x00\x00\x01\x00\x01\x01\x00\x00", 9));
+    EXPECT_THAT(Run(With({"encrypt-text"}, pw), "a b").out, EndsWith("NORMAL____" + kEnd));
+
+    const CliRun binary = Run(With({"encrypt-text", "--engine", "binary"}, pw), "a b");
+    EXPECT_EQ(binary.status, 2);
+    EXPECT_EQ(binary.out, "");
+}
+
+TEST_F(TextFilters, WrongPasswordWithCheckFieldWritesNothing) {
+    const std::string block = Run(With({"encrypt-text"}, pw), "secret plans").out;
+    const CliRun run = Run(With({"decrypt-text"}, wrong), block);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "You have provided an incorrect password. Decryption canceled.\n");
+
+    // Without the check field nothing can tell; the text comes out unreadable.
+    const std::string unchecked = Run(With({"encrypt-text", "--no-checksum"}, pw), "secret").out;
+    const CliRun garbled = Run(With({"decrypt-text"}, wrong), unchecked);
+    EXPECT_EQ(garbled.status, 0);
+    EXPECT_EQ(garbled.out.size(), 6u);
+    EXPECT_NE(garbled.out, "secret");
+}
+
+TEST_F(TextFilters, InputWithoutBlockIsRefusedBeforeAnyPassword) {
+    // No password option and no terminal: asking would be a usage error.
+    const CliRun run = Run({"decrypt-text"}, "just a letter");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "This text block was not encrypted with available selected text modes. Processing "
+              "skipped.\n");
+}
+
+// The line break after the start marker may have lost its CR on the way.
+TEST_F(TextFilters, BlockWithUnixLineBreaksDecrypts) {
+    std::string block = Run(With({"encrypt-text", "--chain"}, pw), "first\r\nsecond\r\n").out;
+    std::string unix;
+    for (const char c : block) {
+        if (c != '\r') unix += c;
+    }
+    const CliRun run = Run(With({"decrypt-text"}, pw), unix);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "first\nsecond\n");
+}
+
+TEST_F(TextFilters, KeyFileRoundTrip) {
+    const std::string key = keys.Write("key.bin", RandomBytes(4096, 11));
+    const std::string mask = PasswordFile("mask\n", "mask");
+    const CliRun encrypted =
+        Run({"encrypt-text", "--key-file", key, "--password-file", mask}, "under the key file");
+    ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+    EXPECT_THAT(encrypted.out, EndsWith("IMPORT____" + kEnd));
+
+    const CliRun decrypted =
+        Run({"decrypt-text", "--key-file", key, "--password-file", mask}, encrypted.out);
+    ASSERT_EQ(decrypted.status, 0) << decrypted.err;
+    EXPECT_EQ(decrypted.out, "under the key file");
+
+    const CliRun noKey = Run(With({"decrypt-text"}, mask), encrypted.out);
+    EXPECT_EQ(noKey.status, 1);
+    EXPECT_EQ(noKey.out, "");
+    EXPECT_EQ(noKey.err, "This text was encrypted with an imported key\n");
+
+    const CliRun otherMask =
+        Run({"decrypt-text", "--key-file", key, "--password-file", pw}, encrypted.out);
+    EXPECT_EQ(otherMask.status, 1);
+    EXPECT_EQ(otherMask.out, "");
+}
+
+TEST_F(TextFilters, EncryptTextAsksTwiceOnTheTerminal) {
+    terminal.available = true;
+    terminal.answers = {std::string("typed"), std::string("typed")};
+    const CliRun run = Run({"encrypt-text"}, "hi");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(terminal.prompts.size(), 2u);
+    EXPECT_THAT(run.out, EndsWith("ChkSum" + CheckStringOf("typed") + "NORMAL____" + kEnd));
+}
+
+TEST_F(TextFilters, MacWritesTheSealedBlock) {
+    const std::string message = "line one\r\nnul \0 and \xff"s;
+    const CliRun run = Run(With({"mac"}, pw), message);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, BuildMacBlock(message, MacCode(message, "correct horse")));
+    EXPECT_THAT(run.out, StartsWith("Begin MAC authenticated message>>>\r\nline one"));
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(TextFilters, VerifyTellsIdenticalFromChanged) {
+    const std::string block = Run(With({"mac"}, pw), "Pay Bob 100").out;
+    const CliRun ok = Run(With({"verify"}, pw), "From: Alice\n" + block + "\nBye");
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, "");
+    EXPECT_EQ(ok.err, "MAC comparison identical. Message Authenticated.\n");
+
+    std::string changed = block;
+    changed.replace(changed.find("100"), 3, "900");
+    for (const auto& [text, file] : {std::pair{changed, pw}, std::pair{block, wrong}}) {
+        const CliRun bad = Run(With({"verify"}, file), text);
+        EXPECT_EQ(bad.status, 1);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_EQ(bad.err, "MAC comparison failure. Questionable message integrity.\n");
+    }
+}
+
+TEST_F(TextFilters, EmptyPasswordSealsWithTheFallbackKey) {
+    const std::string empty = PasswordFile("\n", "empty");
+    const CliRun sealed = Run(With({"mac"}, empty), "note");
+    ASSERT_EQ(sealed.status, 0) << sealed.err;
+    EXPECT_EQ(sealed.out, BuildMacBlock("note", MacCode("note", MacFallbackKey())));
+    EXPECT_EQ(Run(With({"verify"}, empty), sealed.out).status, 0);
+    EXPECT_EQ(Run(With({"verify"}, pw), sealed.out).status, 1);
+}
+
+TEST_F(TextFilters, NothingToSealOrCheckAsksNothing) {
+    const CliRun mac = Run({"mac"}, "");
+    EXPECT_EQ(mac.status, 1);
+    EXPECT_EQ(mac.out, "");
+    EXPECT_THAT(mac.err, HasSubstr("empty"));
+
+    const CliRun verify = Run({"verify"}, "no block here");
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_THAT(verify.err, HasSubstr("no MAC authenticated message"));
+    EXPECT_TRUE(terminal.prompts.empty());
+
+    EXPECT_EQ(Run({"mac", "--key-file", pw}, "x").status, 2);
+    EXPECT_EQ(Run(With({"encrypt-text", "file.txt"}, pw), "x").status, 2);
+}
+
+}  // namespace
+}  // namespace tw::cli::test
