@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "cipher/key_schedule.h"
 
@@ -83,18 +85,7 @@ inline std::uint32_t ReduceSpan(std::uint32_t x) {
 
 namespace detail {
 
-// The running value of plain mode folds every sum above the modulus back by
-// the modulus. Since both terms lie in 0..modulus, that fold is addition
-// modulo the modulus in which zero keeps its own representative, so the value
-// after any number of steps is Fold(start + the sum of every table entry
-// added): the loop only has to carry a plain sum, and the fold of each step
-// is worked out beside it rather than one after the other.
-template <class M>
-inline std::uint32_t Fold(std::uint32_t sum) {
-    return sum == 0 ? 0 : (sum - 1) % M::kModulus + 1;
-}
-
-// Longest stretch whose 32-bit sums cannot overflow: the chaining sum starts
+// Longest stretch whose 32-bit chaining sums cannot overflow: the sum starts
 // below 2^31 - 1 and grows by at most 255 a byte.
 inline constexpr std::size_t kStretch = std::size_t{1} << 22;
 
@@ -102,26 +93,28 @@ template <class M, bool Chained, Direction D>
 inline void Stretch(EngineCursor& cursor, unsigned char* data, std::size_t count) {
     std::int32_t* const table = cursor.table;
     std::uint32_t i = cursor.index;
-    // Plain mode: sum of start and entries; its fold is the running value n.
-    // Chained mode: the chaining sum before its remainder, below 2 * (2^31 - 1).
+    // Plain mode: the running value n. Chained mode: the chaining sum s.
+    std::uint32_t run = cursor.running;
+    // Chained mode carries the sum unreduced through the stretch (it stays
+    // below 2 * (2^31 - 1)), so the loop's only carried work is one addition
+    // and the remainder of each step is worked out beside it.
     std::uint32_t sum = cursor.running;
-    std::uint32_t reduced = cursor.running;  // n, or s
 
-    // One byte: returns the output and rewrites the entry. The loop carries
-    // only sum (and the index); reduced is worked out from sum beside it.
+    // One byte: returns the output and rewrites its table entry.
     auto step = [&](std::int32_t& entry, std::uint32_t b) {
         const auto t = static_cast<std::uint32_t>(entry);
-        sum += t;
         if constexpr (!Chained) {
-            const std::uint32_t v = Shift<M, D>(b, reduced);
-            reduced = Fold<M>(sum);
-            entry = static_cast<std::int32_t>(reduced);
+            const std::uint32_t v = Shift<M, D>(b, run);
+            run += t;
+            if (run > M::kModulus) run -= M::kModulus;
+            entry = static_cast<std::int32_t>(run);
             return v;
         } else {
             const std::uint32_t v = Shift<M, D>(b, t);
             const std::uint32_t c = D == Direction::Encrypt ? v : b;
-            reduced = sum >= kChainModulus ? sum - kChainModulus : sum;
-            entry = static_cast<std::int32_t>(ReduceSpan<M>(t + c + reduced));
+            sum += t;
+            run = sum >= kChainModulus ? sum - kChainModulus : sum;
+            entry = static_cast<std::int32_t>(ReduceSpan<M>(t + c + run));
             return v;
         }
     };
@@ -131,20 +124,37 @@ inline void Stretch(EngineCursor& cursor, unsigned char* data, std::size_t count
     if constexpr (M::kTransformsEveryByte) {
         // Every byte advances the index: run up to each wrap without testing it.
         while (k < count) {
-            const std::size_t run = std::min<std::size_t>(count - k, kWrap - i);
+            const std::size_t stretch = std::min<std::size_t>(count - k, kWrap - i);
             std::int32_t* const entries = table + i;
             unsigned char* const bytes = data + k;
-            for (std::size_t j = 0; j < run; ++j) {
+            std::size_t j = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Eight bytes in one load and one store: the loop is otherwise
+                // bound by its memory operations, two loads and two stores a byte.
+                for (; j + 8 <= stretch; j += 8) {
+                    std::uint64_t in;
+                    std::memcpy(&in, bytes + j, 8);
+                    std::uint64_t out = 0;
+                    for (unsigned q = 0; q < 8; ++q) {
+                        const auto b = static_cast<std::uint32_t>(in >> (8 * q)) & 0xFFu;
+                        out |= static_cast<std::uint64_t>(step(entries[j + q], b) & 0xFFu)
+                               << (8 * q);
+                    }
+                    std::memcpy(bytes + j, &out, 8);
+                }
+            }
+            for (; j < stretch; ++j) {
                 bytes[j] = static_cast<unsigned char>(step(entries[j], bytes[j]));
             }
-            k += run;
-            i += static_cast<std::uint32_t>(run);
+            k += stretch;
+            i += static_cast<std::uint32_t>(stretch);
             if (i == kWrap) i = 0;
         }
     } else {
-        // Bytes outside the range pass through and leave index, sums and
-        // table alone. In text they are the few line breaks and tabs, so a
-        // branch that skips them is cheap.
+        // Bytes outside the range pass through and leave index, running value
+        // and table alone. In text they are the few line breaks and tabs, so a
+        // branch that skips them is cheap. (Rewriting the entry unchanged
+        // instead would make the next read of that entry wait for the write.)
         while (k < count) {
             for (; k < count && i < kWrap; ++k) {
                 const std::uint32_t b = data[k];
@@ -157,7 +167,7 @@ inline void Stretch(EngineCursor& cursor, unsigned char* data, std::size_t count
     }
 
     cursor.index = i;
-    cursor.running = reduced;
+    cursor.running = run;
 }
 
 }  // namespace detail

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -521,35 +522,33 @@ TEST(FileEngineLargeFile, EncryptsAndDecryptsPast2GiB) {
     }
     Session s = Prepared(Member::Binary, false);
     const auto initial = s.schedule.table;
+
+    // The reference key stream at the probe, worked out while the engine runs.
+    const std::int64_t probe = (std::int64_t{1} << 31) + 12345;
+    auto expectedAtProbe = std::async(std::launch::async, [&initial, probe] {
+        auto table = initial;
+        std::int64_t n = table[501];
+        std::size_t i = 0;
+        std::string stream;
+        for (std::int64_t k = 0; k < probe + 64; ++k) {
+            if (k >= probe) stream += static_cast<char>(n);  // enciphered zero = n
+            n += table[i];
+            if (n > 255) n -= 255;
+            table[i] = static_cast<std::int32_t>(n);
+            if (++i > 501) i = 0;
+        }
+        return stream;
+    });
     EncodeBinaryFile(s, path);
     EXPECT_EQ(test::SizeOf(path), size + 32);
+    const std::string expected = expectedAtProbe.get();
 
-    // Key stream past 2^31: run the reference's running value forward.
-    const std::int64_t probe = (std::int64_t{1} << 31) + 12345;
-    auto table = initial;
-    std::int64_t n = table[501];
-    std::size_t i = 0;
-    for (std::int64_t k = 0; k < probe; ++k) {
-        n += table[i];
-        if (n > 255) n -= 255;
-        table[i] = static_cast<std::int32_t>(n);
-        if (++i > 501) i = 0;
-    }
     {
         const int fd = open(path.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
-        unsigned char got[64];
-        ASSERT_EQ(pread(fd, got, sizeof got, probe), 64);
-        std::int64_t nn = n;
-        auto t2 = table;
-        std::size_t i2 = i;
-        for (int k = 0; k < 64; ++k) {
-            EXPECT_EQ(got[k], static_cast<unsigned char>(nn)) << "offset " << probe + k;
-            nn += t2[i2];
-            if (nn > 255) nn -= 255;
-            t2[i2] = static_cast<std::int32_t>(nn);
-            if (++i2 > 501) i2 = 0;
-        }
+        std::string got(64, '\0');
+        ASSERT_EQ(pread(fd, got.data(), got.size(), probe), 64);
+        EXPECT_TRUE(got == expected) << "key stream differs past 2^31";
         char tail[32];
         ASSERT_EQ(pread(fd, tail, sizeof tail, size), 32);
         EXPECT_EQ(std::string(tail + 11, 21), "BIN_Encode_Tarn-Wheel");
