@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "gui/font_fitting.h"
 #include "gui/screen_placement.h"
 #include "processing/file_selection_window.h"
 
@@ -41,6 +42,18 @@ protected:
         if (pressed) pressed(event->button());
     }
 };
+
+// A label acting as a menu title, its first letter underlined as the access key.
+QLabel* TitleLabel(const char* name, const QString& caption, const QRect& place, QWidget* parent) {
+    auto* label = new QLabel("<u>" + caption.left(1) + "</u>" + caption.mid(1), parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::RichText);
+    label->setGeometry(place);
+    label->setAutoFillBackground(true);
+    label->setCursor(Qt::PointingHandCursor);
+    ShrinkFontToFit(*label, caption, place.width() - 2);
+    return label;
+}
 
 QFrame* ClippingPanel(const char* name, const QRect& place, QWidget* parent) {
     auto* panel = new QFrame(parent);
@@ -79,8 +92,10 @@ QScrollBar* SlideBar(const char* name, int maximum, const QRect& place, QWidget*
 void PrepareList(QAbstractItemView* list, const char* name, const char* hint) {
     list->setObjectName(name);
     list->setToolTip(hint);
-    // The window's own scroll bars below the lists slide them sideways.
+    // The window's own scroll bars below the lists slide them sideways, so long
+    // names are clipped, not shortened with "...".
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideNone);
 }
 
 QAction* MenuItem(QMenu* menu, FileSelectionMenuItem item, const char* name, const char* caption,
@@ -111,17 +126,12 @@ FileSelectionWidget::FileSelectionWidget(QWidget* parent)
 }
 
 void FileSelectionWidget::CreateTopRow() {
-    filelabel_ = new QLabel("&File", this);
-    filelabel_->setObjectName("filelabel");
-    filelabel_->setGeometry(2, 2, 21, 19);
-    selectedlabel_ = new QLabel("&Selected File Management", this);
-    selectedlabel_->setObjectName("selectedlabel");
-    selectedlabel_->setGeometry(40, 1, 126, 18);
+    // The access letter is drawn underlined by hand: the keys themselves belong
+    // to Button1 and Button2, and a label buddy would make them ambiguous.
+    filelabel_ = TitleLabel("filelabel", "File", QRect(2, 2, 21, 19), this);
+    selectedlabel_ =
+        TitleLabel("selectedlabel", "Selected File Management", QRect(40, 1, 126, 18), this);
     selectedlabel_->setContextMenuPolicy(Qt::CustomContextMenu);
-    for (QLabel* label : {filelabel_, selectedlabel_}) {
-        label->setAutoFillBackground(true);
-        label->setCursor(Qt::PointingHandCursor);
-    }
     SetMenuTitleHighlighted(desktop::MenuTitle::filelabel, false);
     SetMenuTitleHighlighted(desktop::MenuTitle::selectedlabel, false);
 
@@ -165,6 +175,8 @@ void FileSelectionWidget::CreateLists() {
     DirectoryListBox1_->setRootIsDecorated(false);
     DirectoryListBox1_->setItemsExpandable(false);
     DirectoryListBox1_->setIndentation(10);
+    // Every folder on the way is always open: no expand arrows.
+    DirectoryListBox1_->setStyleSheet("QTreeView::branch { image: none; border-image: none; }");
     DirectoryListBox1_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     Panel2_ = Heading("Panel2", "Available Files", QRect(147, 44, 149, 17), this);

@@ -5,9 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
+#include "gui/font_fitting.h"
 #include "gui/screen_placement.h"
 #include "text/password_dialog.h"
 
@@ -66,6 +67,11 @@ void PasswordDialogWidget::CreateControls() {
     maskpasswordcheck_ = new QCheckBox("&Mask Password", this);
     maskpasswordcheck_->setObjectName("maskpasswordcheck");
     maskpasswordcheck_->setGeometry(234, 96, 97, 17);
+    // The caption shares the box's width with the tick mark.
+    const int tick = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, maskpasswordcheck_) +
+                     style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr,
+                                          maskpasswordcheck_);
+    ShrinkFontToFit(*maskpasswordcheck_, "Mask Password", 97 - tick - 2);
 
     passwordlabel_ = new QLabel(this);
     passwordlabel_->setObjectName("passwordlabel");

@@ -1,0 +1,13 @@
+#pragma once
+
+class QString;
+class QWidget;
+
+namespace tw::gui {
+
+// The windows keep the control sizes they were designed with; where a caption
+// is wider than its control at the window's font, that control alone gets the
+// same face a little smaller (down to 6 points), so nothing is cut off.
+void ShrinkFontToFit(QWidget& control, const QString& caption, int room);
+
+}  // namespace tw::gui
