@@ -1,0 +1,129 @@
+#include "processing/secure_delete.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "cipher/file_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace tw {
+namespace {
+
+using test::Exists;
+using test::ReadAll;
+using test::TempDir;
+using ::testing::HasSubstr;
+
+struct SizeCase {
+    const char* name;
+    std::size_t size;
+    std::size_t overwritten;  // K x 2049 with K = size / 2048 + 1
+};
+
+class SecureDeleteSize : public ::testing::TestWithParam<SizeCase> {};
+
+// A second hard link keeps the file's last contents visible after the
+// deletion of its name: the notice followed by zeros over K blocks.
+TEST_P(SecureDeleteSize, OverwritesWholeBlocksThenDeletes) {
+    const SizeCase& row = GetParam();
+    TempDir dir;
+    const std::string path = dir.Write("secret", std::string(row.size, 'S'));
+    const std::string witness = dir.File("witness");
+    ASSERT_EQ(::link(path.c_str(), witness.c_str()), 0);
+    Session session;
+    SecureDelete(session, path);
+    EXPECT_FALSE(Exists(path));
+    const std::string left = ReadAll(witness);
+    ASSERT_EQ(left.size(), row.overwritten);
+    const std::string notice = "This file has been overwritten with ZRV Secure Delete.";
+    ASSERT_EQ(notice.size(), 54u);
+    EXPECT_EQ(left.substr(0, 54), notice);
+    EXPECT_EQ(left.substr(54), std::string(row.overwritten - 54, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SecureDeleteSize,
+                         ::testing::Values(SizeCase{"Empty", 0, 2049},
+                                           SizeCase{"Size2047", 2047, 2049},
+                                           SizeCase{"Size2048", 2048, 4098},
+                                           SizeCase{"Size5000", 5000, 6147}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SecureDelete, RefusesASymbolicLink) {
+    TempDir dir;
+    const std::string target = dir.Write("target", "keep me");
+    const std::string link = dir.File("link");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    Session session;
+    try {
+        SecureDelete(session, link);
+        ADD_FAILURE() << "a symbolic link was destroyed";
+    } catch (const FileError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("is a symbolic link"));
+    }
+    EXPECT_TRUE(Exists(link));
+    EXPECT_EQ(ReadAll(target), "keep me");
+}
+
+TEST(SecureDelete, MissingFileThrows) {
+    TempDir dir;
+    Session session;
+    EXPECT_THROW(SecureDelete(session, dir.File("none")), FileError);
+}
+
+TEST(SecureDelete, FileInUseIsNeitherOverwrittenNorDeleted) {
+    TempDir dir;
+    const std::string path = dir.Write("busy", "data");
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    Session session;
+    EXPECT_THROW(SecureDelete(session, path), FileError);
+    ::close(fd);
+    EXPECT_EQ(ReadAll(path), "data");
+}
+
+TEST(SecureDelete, ReadOnlyFileIsNotDeletedUntouched) {
+    TempDir dir;
+    std::string reason;
+    if (!dir.MountTmpfs(64 * 1024, &reason)) GTEST_SKIP() << reason;
+    const std::string path = dir.Write("ro", "still here");
+    if (!dir.RemountReadOnly(true, &reason)) GTEST_SKIP() << reason;
+    Session session;
+    EXPECT_THROW(SecureDelete(session, path), FileError);
+    EXPECT_EQ(ReadAll(path), "still here");
+    dir.RemountReadOnly(false, nullptr);
+}
+
+// The passes grow the file past its size; on a full disk a pass fails, and
+// the file must then stay rather than vanish half overwritten.
+TEST(SecureDelete, FullDiskKeepsTheFile) {
+    TempDir dir;
+    std::string reason;
+    if (!dir.MountTmpfs(128 * 1024, &reason)) GTEST_SKIP() << reason;
+    const std::string path = dir.Write("full", std::string(8192, 'F'));  // grows to 10245
+    {
+        const int fd = ::open(dir.File("filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string chunk(4096, 'f');
+        while (::write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    Session session;
+    try {
+        SecureDelete(session, path);
+        ADD_FAILURE() << "destroyed on a full disk";
+    } catch (const FileError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("No space left on device"));
+        EXPECT_THAT(e.what(), HasSubstr("The file was not deleted"));
+    }
+    EXPECT_TRUE(Exists(path));
+}
+
+}  // namespace
+}  // namespace tw
