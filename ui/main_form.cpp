@@ -50,7 +50,8 @@ bool PathExists(const std::string& path) {
 }
 
 std::string ReadFileBytes(const std::string& path, std::int64_t limit, bool* tooLarge) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would hold the program until someone writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) throw FileError::FromErrno(path, "Cannot open file", errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -58,6 +59,11 @@ std::string ReadFileBytes(const std::string& path, std::int64_t limit, bool* too
         ::close(fd);
         throw FileError::FromErrno(path, "Cannot read file", saved);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileError(path, "Cannot read file \"" + path + "\". It is not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     *tooLarge = st.st_size > limit;
     std::string bytes;
     if (*tooLarge) {
