@@ -12,7 +12,7 @@ namespace tw::desktop {
 // as UTF-8 when they are valid UTF-8 and byte for byte (each byte one
 // character) otherwise. A block set and read back unchanged is the same bytes.
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
     // The clipboard's plain text up to (not including) its first NUL
     // character; empty when the clipboard holds no text.

@@ -23,7 +23,7 @@ namespace tw::desktop {
 // is reported to the presenter as RichEdit1Change, at once, before the call
 // returns.
 class Editor {
-public:
+  public:
     // The most characters the editor holds; a line break counts as one.
     static constexpr std::int64_t kMaxLength = 20000000;
 

@@ -7,7 +7,7 @@ namespace tw::desktop {
 // The help engine: three requests on a help file. When the file cannot be
 // read the engine tells the user itself.
 class Help {
-public:
+  public:
     virtual ~Help() = default;
     // The help file's contents page.
     virtual void Contents(const std::string& helpFile) = 0;

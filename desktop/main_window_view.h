@@ -13,7 +13,7 @@ namespace tw::desktop {
 // forwards every event to the presenter's handler of the same name. It keeps
 // the menu items whose commands are not built yet present and disabled.
 class MainWindowView {
-public:
+  public:
     virtual ~MainWindowView() = default;
 
     // The window caption (file-system bytes; shown as UTF-8 when valid).

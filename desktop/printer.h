@@ -9,7 +9,7 @@ namespace tw::desktop {
 
 // A failure of the printing system; the command reports its message.
 class PrintError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -17,7 +17,7 @@ public:
 // are the printer's device pixels, y growing down the page. Any call may throw
 // PrintError.
 class Printer {
-public:
+  public:
     virtual ~Printer() = default;
 
     // The page height of the current printer (asked before the dialog shows).

@@ -17,7 +17,7 @@ inline constexpr const char* kSaveDialogFilter =
 inline constexpr const char* kSaveDialogDefaultExtension = "txt";
 
 class SaveDialog {
-public:
+  public:
     virtual ~SaveDialog() = default;
     // The title of the next showing; each command sets it before showing.
     virtual void SetTitle(const std::string& title) = 0;

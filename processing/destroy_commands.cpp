@@ -48,7 +48,9 @@ void DestroyCommands::deletebuttnClick() {
     }
 }
 
-void DestroyCommands::destroymnuClick() { deletebuttnClick(); }
+void DestroyCommands::destroymnuClick() {
+    deletebuttnClick();
+}
 
 void DestroyCommands::DestroyCurrentFile() {
     auto& list = session_.selectedlist;

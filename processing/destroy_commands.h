@@ -16,7 +16,7 @@ namespace tw {
 // The Click handlers are the command boundary: a FileError is shown in an
 // error box and the window is brought back to the viewed entry.
 class DestroyCommands {
-public:
+  public:
     DestroyCommands(Session& session, desktop::MessageBoxes& boxes, FileSelection& openform,
                     MainWindowSteps& mainform, desktop::MainWindowView& view,
                     desktop::Editor& editor);
@@ -28,7 +28,7 @@ public:
     void DestroyCurrentFile();
     void DestroySelectedFiles();
 
-private:
+  private:
     Session& session_;
     desktop::MessageBoxes& boxes_;
     FileSelection& openform_;

@@ -37,14 +37,18 @@ void FileCommands::encryptbuttnClick() {
                                            : &FileCommands::EncryptCurrentFile);
 }
 
-void FileCommands::dmnuEncryptFilesClick() { encryptbuttnClick(); }
+void FileCommands::dmnuEncryptFilesClick() {
+    encryptbuttnClick();
+}
 
 void FileCommands::decryptbuttnClick() {
     Run(IsOn(session_.settings.processAll) ? &FileCommands::DecryptSelectedFiles
                                            : &FileCommands::DecryptCurrentFile);
 }
 
-void FileCommands::dmnuDecryptFilesClick() { decryptbuttnClick(); }
+void FileCommands::dmnuDecryptFilesClick() {
+    decryptbuttnClick();
+}
 
 void FileCommands::Run(void (FileCommands::*command)()) {
     windowChanged_ = false;

@@ -17,7 +17,7 @@ namespace tw {
 // shown in an error box there, and the window is brought back to the viewed
 // entry (caption, panels, editor).
 class FileCommands {
-public:
+  public:
     FileCommands(Session& session, desktop::MessageBoxes& boxes, PasswordRequest& passwordbox,
                  MainWindowSteps& mainform, desktop::MainWindowView& view);
 
@@ -32,7 +32,7 @@ public:
     void DecryptCurrentFile();
     void DecryptSelectedFiles();
 
-private:
+  private:
     void Run(void (FileCommands::*command)());
     bool OpeningSteps(bool singleFile, const char* operation);
     void SetEncryptFormat();

@@ -9,7 +9,7 @@ namespace tw {
 // may throw FileError, which ends the running command, except
 // ShowViewedEntryAfterError, which never throws.
 class MainWindowSteps {
-public:
+  public:
     virtual ~MainWindowSteps() = default;
     // Offers "Save changes to %s?" when the editor text is modified; Yes saves.
     virtual void AskSaveChanges() = 0;

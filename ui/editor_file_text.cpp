@@ -116,8 +116,7 @@ std::string EditorFileText::FileBytes(const std::string& editorText) const {
     return FromCrLf(editorText, lineBreak_);
 }
 
-void EditorFileText::Saved(std::string path, const std::string& editorText,
-                           std::string fileBytes) {
+void EditorFileText::Saved(std::string path, const std::string& editorText, std::string fileBytes) {
     path_ = std::move(path);
     editorText_ = editorText;
     fileBytes_ = std::move(fileBytes);

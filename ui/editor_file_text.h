@@ -22,7 +22,7 @@ enum class LineBreak { CrLf, Lf, Cr };
 // file's encoding and its (first) kind of line break, so no save converts a
 // file behind the user's back.
 class EditorFileText {
-public:
+  public:
     EditorFileText() = default;
 
     static EditorFileText FromFileBytes(std::string path, std::string fileBytes);
@@ -43,7 +43,7 @@ public:
     // this to that file and those bytes.
     void Saved(std::string path, const std::string& editorText, std::string fileBytes);
 
-private:
+  private:
     std::string path_;
     std::string fileBytes_;
     std::string editorText_;

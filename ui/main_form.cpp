@@ -36,7 +36,9 @@ constexpr int kPrintLeft = 250;
 // four-byte sequence. Anything longer is too large without reading it.
 constexpr std::int64_t kMaxEditorFileBytes = 4 * desktop::Editor::kMaxLength;
 
-std::string Caption(const std::string& name) { return name + " - " + kApplicationTitle; }
+std::string Caption(const std::string& name) {
+    return name + " - " + kApplicationTitle;
+}
 
 std::string ToUpper(std::string_view text) {
     std::string upper(text);
@@ -276,9 +278,8 @@ void Tmainform::FillFontList() {
     std::vector<std::string> names = view_.ScreenFontNames();
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const auto lower = [](unsigned char c) { return std::tolower(c); };
-        return std::lexicographical_compare(
-            a.begin(), a.end(), b.begin(), b.end(),
-            [&](char x, char y) { return lower(x) < lower(y); });
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [&](char x, char y) { return lower(x) < lower(y); });
     });
     view_.SetFontNameItems(names);
     const desktop::EditorFont font = editor_.Font();
@@ -466,9 +467,13 @@ void Tmainform::FileOpen() {
     }
 }
 
-void Tmainform::FileSave() { Guarded([&] { SaveSteps(); }); }
+void Tmainform::FileSave() {
+    Guarded([&] { SaveSteps(); });
+}
 
-void Tmainform::FileSaveAs() { Guarded([&] { SaveAsSteps(); }); }
+void Tmainform::FileSaveAs() {
+    Guarded([&] { SaveAsSteps(); });
+}
 
 bool Tmainform::SaveAsSteps() {
     saveDialog_.SetTitle("Save " + session_.context.currentFile + " as");
@@ -535,10 +540,18 @@ bool Tmainform::FormCloseQuery() {
 
 // ---- edit, font and help commands ----
 
-void Tmainform::EditUndo() { editor_.Undo(); }
-void Tmainform::EditCut() { editor_.Cut(); }
-void Tmainform::EditCopy() { editor_.Copy(); }
-void Tmainform::EditPaste() { editor_.Paste(); }
+void Tmainform::EditUndo() {
+    editor_.Undo();
+}
+void Tmainform::EditCut() {
+    editor_.Cut();
+}
+void Tmainform::EditCopy() {
+    editor_.Copy();
+}
+void Tmainform::EditPaste() {
+    editor_.Paste();
+}
 
 void Tmainform::FontNameChange() {
     const std::optional<std::string> name = view_.SelectedFontName();
@@ -557,9 +570,15 @@ void Tmainform::FontSizeChange() {
     if (*size > 0) editor_.SetFontSize(*size);
 }
 
-void Tmainform::HelpContents() { help_.Contents(helpFile_); }
-void Tmainform::HelpSearch() { help_.Search(helpFile_, ""); }
-void Tmainform::HelpHowToUse() { help_.HowToUse(); }
+void Tmainform::HelpContents() {
+    help_.Contents(helpFile_);
+}
+void Tmainform::HelpSearch() {
+    help_.Search(helpFile_, "");
+}
+void Tmainform::HelpHowToUse() {
+    help_.HowToUse();
+}
 
 void PrepareSessionForPlainStart(Session& session) {
     session.settings = SettingsRecord::Defaults();

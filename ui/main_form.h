@@ -35,7 +35,7 @@ struct MainFormDesktop {
 // Every public handler is a command boundary: a FileError (or a printing
 // error) is shown in an error box there and never escapes to the view.
 class Tmainform : public MainWindowSteps {
-public:
+  public:
     // helpFile: the full path of the help file (the program's folder followed
     // by kHelpFileName). The references must outlive the presenter.
     Tmainform(Session& session, MainFormDesktop desktop, FileSelection& openform,
@@ -93,7 +93,7 @@ public:
     bool freshText() const { return freshText_; }
     const std::string& helpFile() const { return helpFile_; }
 
-private:
+  private:
     template <typename Step>
     bool Guarded(Step step);
     void ReportError(const std::string& message);

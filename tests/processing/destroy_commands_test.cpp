@@ -23,7 +23,7 @@ constexpr const char* kDestroyAll =
     "This action will destroy all selected files. Is this what you want to do?";
 
 class DestroyCommandsTest : public ::testing::Test {
-protected:
+  protected:
     void Browse(int step) {
         h.view.ClickScroll(step);
         h.form.editscrollClick();

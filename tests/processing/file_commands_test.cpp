@@ -25,7 +25,7 @@ EncodingFormat FormatOf(const std::string& path) {
 }
 
 class ProgressRecorder : public desktop::Progress {
-public:
+  public:
     void FileProgress(const std::string& path, std::int64_t done, std::int64_t total) override {
         if (done == 0) events.push_back("start " + path + " " + std::to_string(total));
     }
@@ -34,7 +34,7 @@ public:
 };
 
 class FileCommandsTest : public ::testing::Test {
-protected:
+  protected:
     // Encrypts one file on its own, as an earlier run of the program would
     // have; returns its new name.
     std::string EncryptAlone(const std::string& path, const std::string& password) {
@@ -261,8 +261,9 @@ TEST_F(FileCommandsTest, TheChosenKeyFileInTheListIsPassedOverWithOneMessage) {
 
     h.form.encryptbuttnClick();
 
-    EXPECT_THAT(h.boxes.texts(),
-                ElementsAre(paths[1] + " was skipped. It is the key file chosen for this operation."));
+    EXPECT_THAT(
+        h.boxes.texts(),
+        ElementsAre(paths[1] + " was skipped. It is the key file chosen for this operation."));
     EXPECT_EQ(test::ReadAll(paths[1]), keyBytes);
     EXPECT_THAT(h.session.selectedlist, ElementsAre(paths[0], paths[1]));
     EXPECT_EQ(FormatOf(paths[0]), EncodingFormat::BinaryImport);

@@ -93,7 +93,9 @@ void FakeEditor::Cut() {
     modified = true;
 }
 
-void FakeEditor::Copy() { clipboard = SelectedText(); }
+void FakeEditor::Copy() {
+    clipboard = SelectedText();
+}
 
 void FakeEditor::Paste() {
     ReplaceSelection(clipboard);
@@ -130,15 +132,21 @@ void FakePrinter::BeginDoc() {
     calls.push_back("begin");
 }
 
-int FakePrinter::TextHeight(const std::string&) { return lineHeight; }
+int FakePrinter::TextHeight(const std::string&) {
+    return lineHeight;
+}
 
 void FakePrinter::TextOut(int x, int y, const std::string& text) {
     calls.push_back("text " + std::to_string(x) + " " + std::to_string(y) + " " + text);
 }
 
-void FakePrinter::NewPage() { calls.push_back("page"); }
+void FakePrinter::NewPage() {
+    calls.push_back("page");
+}
 
-void FakePrinter::EndDoc() { calls.push_back("end"); }
+void FakePrinter::EndDoc() {
+    calls.push_back("end");
+}
 
 void ScriptedFileSelection::ShowModal() {
     ++showCount;

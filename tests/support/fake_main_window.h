@@ -21,7 +21,7 @@
 namespace tw::test {
 
 class FakeMainWindowView : public desktop::MainWindowView {
-public:
+  public:
     void SetCaption(const std::string& text) override { caption = text; }
     void SetStatusPanel(int panel, const std::string& text) override;
     void SetUndoEnabled(bool enabled) override { undoEnabled = enabled; }
@@ -59,7 +59,7 @@ public:
 // The editor: bytes with CR LF, a selection, a modified mark, one level of
 // undo, and a clipboard of its own for Cut, Copy and Paste.
 class FakeEditor : public desktop::Editor {
-public:
+  public:
     std::string Text() const override { return text; }
     void SetText(const std::string& bytes, desktop::TextEncoding enc) override;
     void Clear() override;
@@ -97,12 +97,12 @@ public:
     // The change event (wired to Tmainform::RichEdit1Change).
     std::function<void()> onChange;
 
-private:
+  private:
     void Changed();
 };
 
 class FakeClipboard : public desktop::Clipboard {
-public:
+  public:
     std::string Text() const override { return text.substr(0, text.find('\0')); }
     void SetText(const std::string& bytes) override { text = bytes; }
     void Clear() override { text.clear(); }
@@ -110,7 +110,7 @@ public:
 };
 
 class FakeSaveDialog : public desktop::SaveDialog {
-public:
+  public:
     void SetTitle(const std::string& text) override { title = text; }
     // Pops the next queued answer; nothing queued means Cancel.
     std::optional<std::string> Execute() override;
@@ -126,7 +126,7 @@ public:
 // Records every call as a line of text: "font Sans 8", "begin", "text 250 270 abc",
 // "page", "end". Lines are lineHeight high; an empty text too.
 class FakePrinter : public desktop::Printer {
-public:
+  public:
     int PageHeight() override;
     bool ShowPrintDialog() override;
     void SetFont(const desktop::EditorFont& font) override;
@@ -147,7 +147,7 @@ public:
 };
 
 class FakeHelp : public desktop::Help {
-public:
+  public:
     void Contents(const std::string& helpFile) override { calls.push_back("contents " + helpFile); }
     void Search(const std::string& helpFile, const std::string& keyword) override {
         calls.push_back("search " + helpFile + " [" + keyword + "]");
@@ -159,7 +159,7 @@ public:
 // The file selection window: ShowModal makes the session's list what the test
 // queued; AddToSelection appends unless the exact path is already there.
 class ScriptedFileSelection : public FileSelection {
-public:
+  public:
     explicit ScriptedFileSelection(Session& session) : session_(session) {}
     void ShowModal() override;
     void AddToSelection(const std::string& path) override;
@@ -169,14 +169,14 @@ public:
     int showCount = 0;
     int rereadCount = 0;
 
-private:
+  private:
     Session& session_;
 };
 
 // The password dialog: each showing leaves the next queued answer in the
 // context (an empty password and no key file when nothing is queued).
 class ScriptedPasswordRequest : public PasswordRequest {
-public:
+  public:
     struct Answer {
         std::string password;
         std::string keyFilePath;  // non-empty: a key file was chosen
@@ -191,7 +191,7 @@ public:
     // The operation word in the context when the dialog showed.
     std::vector<std::string> operations;
 
-private:
+  private:
     Session& session_;
 };
 

@@ -19,7 +19,8 @@ struct MainFormHarness {
     // Makes the files the selection through the Open command and views entry 0.
     void Open(std::vector<std::string> paths);
     // Writes files into the temporary folder; returns their full paths.
-    std::vector<std::string> MakeFiles(const std::vector<std::pair<std::string, std::string>>& files);
+    std::vector<std::string> MakeFiles(
+        const std::vector<std::pair<std::string, std::string>>& files);
 
     TempDir dir;
     Session session;

@@ -59,16 +59,16 @@ TEST_P(Utf8ValidityTest, AcceptsOnlyWhatAUtf8EditorGivesBackUnchanged) {
     EXPECT_EQ(IsValidUtf8(GetParam().bytes), GetParam().valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , Utf8ValidityTest,
-    ::testing::Values(Utf8Case{"Ascii", "plain", true}, Utf8Case{"TwoByte", "\xC3\xA9", true},
-                      Utf8Case{"FourByte", "\xF0\x9F\x98\x80", true},
-                      Utf8Case{"Truncated", "\xE2\x82", false},
-                      Utf8Case{"Overlong", "\xC0\xAF", false},
-                      Utf8Case{"Surrogate", "\xED\xA0\x80", false},
-                      Utf8Case{"BeyondUnicode", "\xF4\x90\x80\x80", false},
-                      Utf8Case{"LoneContinuation", "\x80", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, Utf8ValidityTest,
+                         ::testing::Values(Utf8Case{"Ascii", "plain", true},
+                                           Utf8Case{"TwoByte", "\xC3\xA9", true},
+                                           Utf8Case{"FourByte", "\xF0\x9F\x98\x80", true},
+                                           Utf8Case{"Truncated", "\xE2\x82", false},
+                                           Utf8Case{"Overlong", "\xC0\xAF", false},
+                                           Utf8Case{"Surrogate", "\xED\xA0\x80", false},
+                                           Utf8Case{"BeyondUnicode", "\xF4\x90\x80\x80", false},
+                                           Utf8Case{"LoneContinuation", "\x80", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditorCharacterCountTest, CountsLineBreaksAndUtf8SequencesAsOneCharacter) {
     EXPECT_EQ(EditorCharacterCount("a\r\nb\nc\r", TextEncoding::Utf8), 6);

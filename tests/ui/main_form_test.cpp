@@ -24,7 +24,7 @@ using ::testing::IsEmpty;
 constexpr const char* kNoneSelected = "0 file(s) selected for processing.";
 
 class MainFormTest : public ::testing::Test {
-protected:
+  protected:
     MainFormHarness h;
 };
 
@@ -293,8 +293,9 @@ TEST_F(MainFormTest, AFileBeyondTheEditorLimitIsNotLoaded) {
 
     ASSERT_EQ(h.boxes.shown().size(), 1u);
     EXPECT_EQ(h.boxes.shown()[0].text,
-              big + " is too large for the editor (more than 20000000 characters). It was not "
-                    "loaded.");
+              big +
+                  " is too large for the editor (more than 20000000 characters). It was not "
+                  "loaded.");
     EXPECT_EQ(h.editor.text, "");
     EXPECT_FALSE(h.editor.modified);
     // Save cannot cut the file down to the empty editor text.
@@ -440,10 +441,10 @@ TEST_F(MainFormTest, PrintWritesEachLineBelowALeadingSpaceAndBreaksPages) {
     h.editor.font = {"Mono", 12};
     h.printer.pageHeight = 650;  // after "two" (y 570) another line would pass the bottom
     h.form.FilePrint();
-    EXPECT_THAT(h.printer.calls,
-                ElementsAre("pageheight", "dialog", "font Mono 12", "begin", "text 250 270  ",
-                            "text 250 370 one", "text 250 470 two", "page",
-                            "text 250 270 three", "end"));
+    EXPECT_THAT(
+        h.printer.calls,
+        ElementsAre("pageheight", "dialog", "font Mono 12", "begin", "text 250 270  ",
+                    "text 250 370 one", "text 250 470 two", "page", "text 250 270 three", "end"));
 }
 
 TEST_F(MainFormTest, PrintEndsWithAnEmptyPageWhenTheLastLineLeavesNoRoom) {
