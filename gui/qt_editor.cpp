@@ -25,7 +25,9 @@ void QtEditor::Changed(int position, int added) {
     QTextDocument* doc = widget_->document();
     const int end = std::min(position + added, doc->characterCount());
     for (int i = position; i < end; ++i) {
-        if (doc->characterAt(i).unicode() > 0xFF) {
+        // Block boundaries read as U+2029; they are line breaks, not text.
+        const QChar c = doc->characterAt(i);
+        if (c.unicode() > 0xFF && c != QChar::ParagraphSeparator) {
             encoding_ = TextEncoding::Utf8;
             return;
         }
