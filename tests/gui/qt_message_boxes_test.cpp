@@ -1,0 +1,90 @@
+// Message boxes: the kind's icon, the button set, the application title, and
+// what each way of closing the box answers.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+
+#include "gui/qt_message_boxes.h"
+#include "tests/gui/modal_dialogs.h"
+
+namespace tw::gui {
+namespace {
+
+using desktop::MessageAnswer;
+using desktop::MessageButtons;
+using desktop::MessageKind;
+
+struct BoxRow {
+    const char* name;
+    MessageKind kind;
+    MessageButtons buttons;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons shown;
+    // QMessageBox::NoButton: close the box with Escape instead of pressing one.
+    QMessageBox::StandardButton press;
+    MessageAnswer answer;
+};
+
+class QtMessageBoxesTest : public ::testing::TestWithParam<BoxRow> {};
+
+TEST_P(QtMessageBoxesTest, ShowsItsKindAndButtonsAndAnswersWhatWasPressed) {
+    const BoxRow& row = GetParam();
+    QtMessageBoxes boxes("Tarnwheel v1.51");
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons shown;
+    auto ran = test::WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        shown = box->standardButtons();
+        if (row.press == QMessageBox::NoButton) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            box->button(row.press)->click();
+        }
+    });
+    const MessageAnswer answer = boxes.ShowMessage(row.kind, "Some <b>text</b>.", row.buttons);
+    ASSERT_TRUE(*ran);
+    EXPECT_EQ(title, "Tarnwheel v1.51");
+    EXPECT_EQ(text, "Some <b>text</b>.");
+    EXPECT_EQ(icon, row.icon);
+    EXPECT_EQ(shown, row.shown);
+    EXPECT_EQ(answer, row.answer);
+}
+
+using B = QMessageBox;
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, QtMessageBoxesTest,
+    ::testing::Values(
+        BoxRow{"InformationOk", MessageKind::Information, MessageButtons::Ok, B::Information,
+               B::Ok, B::Ok, MessageAnswer::Ok},
+        BoxRow{"InformationEscapeIsOk", MessageKind::Information, MessageButtons::Ok,
+               B::Information, B::Ok, B::NoButton, MessageAnswer::Ok},
+        BoxRow{"WarningOk", MessageKind::Warning, MessageButtons::OkCancel, B::Warning,
+               B::Ok | B::Cancel, B::Ok, MessageAnswer::Ok},
+        BoxRow{"WarningEscapeIsCancel", MessageKind::Warning, MessageButtons::OkCancel,
+               B::Warning, B::Ok | B::Cancel, B::NoButton, MessageAnswer::Cancel},
+        BoxRow{"ErrorOk", MessageKind::Error, MessageButtons::Ok, B::Critical, B::Ok, B::Ok,
+               MessageAnswer::Ok},
+        BoxRow{"ConfirmationYes", MessageKind::Confirmation, MessageButtons::YesNo, B::Question,
+               B::Yes | B::No, B::Yes, MessageAnswer::Yes},
+        BoxRow{"ConfirmationEscapeIsNo", MessageKind::Confirmation, MessageButtons::YesNo,
+               B::Question, B::Yes | B::No, B::NoButton, MessageAnswer::No},
+        BoxRow{"ThreeButtonsNo", MessageKind::Confirmation, MessageButtons::YesNoCancel,
+               B::Question, B::Yes | B::No | B::Cancel, B::No, MessageAnswer::No},
+        BoxRow{"ThreeButtonsEscapeIsCancel", MessageKind::Confirmation,
+               MessageButtons::YesNoCancel, B::Question, B::Yes | B::No | B::Cancel, B::NoButton,
+               MessageAnswer::Cancel}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tw::gui
