@@ -116,7 +116,7 @@ void BM_Encrypt(benchmark::State& state) {
 // Remembers each benchmark's real time per iteration so the ratios can be
 // printed once all have run.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
@@ -137,7 +137,7 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, double> seconds_;
 };
 

@@ -180,8 +180,7 @@ inline void Stretch(EngineCursor& cursor, unsigned char* data, std::size_t count
 template <class M, bool Chained, Direction D>
 void TransformBytes(EngineCursor& cursor, unsigned char* data, std::size_t count) {
     for (std::size_t k = 0; k < count; k += detail::kStretch) {
-        detail::Stretch<M, Chained, D>(cursor, data + k,
-                                       std::min(detail::kStretch, count - k));
+        detail::Stretch<M, Chained, D>(cursor, data + k, std::min(detail::kStretch, count - k));
     }
 }
 

@@ -27,7 +27,7 @@ struct BlockFailure {
 
 // Reports the work of one file, when anyone listens.
 class ProgressReport {
-public:
+  public:
     ProgressReport(desktop::Progress* progress, const std::string& path, std::int64_t total)
         : progress_(progress), path_(path), total_(total) {
         if (progress_) progress_->FileProgress(path_, 0, total_);
@@ -42,7 +42,7 @@ public:
         if (progress_) progress_->FileProgress(path_, done, total_);
     }
 
-private:
+  private:
     desktop::Progress* progress_;
     const std::string& path_;
     std::int64_t total_;
@@ -90,7 +90,7 @@ std::string Range(std::int64_t from, std::int64_t to) {
 
 // The file and what was done to it so far, enough to undo it.
 class EngineRun {
-public:
+  public:
     EngineRun(Session& session, const std::string& path, bool textMember, Direction direction)
         : path_(path),
           textMember_(textMember),
@@ -128,7 +128,7 @@ public:
     // cut again when the data is restored.
     std::int64_t reservedFrom = -1;
 
-private:
+  private:
     // Restores the original bytes of [0, doneEnd) and of the part of a failed
     // block that reached the file, by running the opposite transform from the
     // table as it was before the file; then throws.
@@ -167,19 +167,19 @@ private:
             if (reservedFrom >= 0) file_.Truncate(reservedFrom);
             file_.Sync();
         } catch (const FileError& e) {
-            throw FileError(path_, std::string(cause.what()) + ". Restoring the file failed as well (" +
-                                       e.what() + "). " +
+            throw FileError(path_, std::string(cause.what()) +
+                                       ". Restoring the file failed as well (" + e.what() + "). " +
                                        StateAfterFailedUndo(restoredTo, changedEnd));
         }
-        throw FileError(path_, std::string(cause.what()) +
-                                   ". The file has been restored and is unchanged.");
+        throw FileError(
+            path_, std::string(cause.what()) + ". The file has been restored and is unchanged.");
     }
 
     std::string StateAfterFailedUndo(std::int64_t restoredTo, std::int64_t changedEnd) const {
-        const std::string reserved =
-            reservedFrom >= 0 ? "zero bytes reserved for the trailer after byte " +
-                                    std::to_string(reservedFrom - 1)
-                              : std::string();
+        const std::string reserved = reservedFrom >= 0
+                                         ? "zero bytes reserved for the trailer after byte " +
+                                               std::to_string(reservedFrom - 1)
+                                         : std::string();
         if (restoredTo >= changedEnd) {
             // Only the cut of the reserved room or the flush failed.
             if (reservedFrom >= 0) {
@@ -291,7 +291,9 @@ void EncodeBinaryFile(Session& session, const std::string& path) {
     EncodeFile(session, path, false);
 }
 
-void EncodeTextFile(Session& session, const std::string& path) { EncodeFile(session, path, true); }
+void EncodeTextFile(Session& session, const std::string& path) {
+    EncodeFile(session, path, true);
+}
 
 void DecodeBinaryFile(Session& session, const std::string& path, std::int64_t trailerLength) {
     DecodeFile(session, path, trailerLength, false);

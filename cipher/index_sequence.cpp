@@ -14,7 +14,9 @@ std::string FormatIndexSequence(const IndexPositions& positions) {
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 std::optional<std::int32_t> ParseField(std::string_view field) {
     while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);

@@ -152,9 +152,9 @@ void ImportKeyForText(Session& session, desktop::MessageBoxes& boxes, const std:
         }
         context.indexSequence = FormatIndexSequence(positions);
     } else {
-        context.indexSequence =
-            text.size() > kIndexSequenceLength ? text.substr(text.size() - kIndexSequenceLength)
-                                               : text;
+        context.indexSequence = text.size() > kIndexSequenceLength
+                                    ? text.substr(text.size() - kIndexSequenceLength)
+                                    : text;
         const auto read = ParseIndexSequence(context.indexSequence);
         if (!read || !AllWithin(*read, key.length)) {
             Refuse(context, boxes, kTextRefusal);

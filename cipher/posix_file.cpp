@@ -41,12 +41,13 @@ std::string NotRegularFileReason(const std::string& path) {
 PosixFile PosixFile::Open(const std::string& path, FileAccess access) {
     // Look before opening: opening some devices has effects of its own.
     struct stat before {};
-    if (stat(path.c_str(), &before) != 0) throw FileError::FromErrno(path, "Cannot open file", errno);
+    if (stat(path.c_str(), &before) != 0)
+        throw FileError::FromErrno(path, "Cannot open file", errno);
     if (!S_ISREG(before.st_mode)) throw NotRegular(path, before.st_mode);
 
     // O_NONBLOCK so that a FIFO swapped in after the check cannot hang us.
-    const int flags = (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK |
-                      O_NOCTTY | O_CLOEXEC;
+    const int flags =
+        (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd;
     do {
         fd = ::open(path.c_str(), flags);
@@ -67,8 +68,8 @@ PosixFile PosixFile::Open(const std::string& path, FileAccess access) {
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         if (errno == EWOULDBLOCK) {
-            throw FileError(path, "Cannot open file \"" + path +
-                                      "\". It is in use by another program.");
+            throw FileError(path,
+                            "Cannot open file \"" + path + "\". It is in use by another program.");
         }
         throw FileError::FromErrno(path, "Cannot lock file", errno);
     }
@@ -93,7 +94,8 @@ PosixFile::~PosixFile() {
 
 std::int64_t PosixFile::Size() const {
     struct stat st {};
-    if (fstat(fd_, &st) != 0) throw FileError::FromErrno(path_, "Cannot read the size of file", errno);
+    if (fstat(fd_, &st) != 0)
+        throw FileError::FromErrno(path_, "Cannot read the size of file", errno);
     return static_cast<std::int64_t>(st.st_size);
 }
 

@@ -19,7 +19,7 @@ enum class FileAccess { ReadWrite, ReadOnly };
 // byte is read. Another process holding a lock on the file counts as the file
 // being in use.
 class PosixFile {
-public:
+  public:
     static PosixFile Open(const std::string& path, FileAccess access = FileAccess::ReadWrite);
 
     PosixFile(PosixFile&& other) noexcept;
@@ -45,7 +45,7 @@ public:
     // Closes now and reports a failed close; the destructor closes silently.
     void Close();
 
-private:
+  private:
     PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
     int fd_ = -1;

@@ -37,8 +37,12 @@ constexpr std::string_view kScrambleMarker = "{FE}";
 // The marker as it reads once the next call has lower-cased the name.
 constexpr std::string_view kScrambleMarkerLower = "{fe}";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
 
 // Shifts digits within 0..9 and letters within a..z by a running shift of
 // 1..10 drawn from the password; every other character stays and draws nothing.

@@ -26,7 +26,9 @@ constexpr std::size_t kSignatureOffsetInTag = 11;
 
 }  // namespace
 
-const std::array<TagRow, 12>& KnownTags() { return kTags; }
+const std::array<TagRow, 12>& KnownTags() {
+    return kTags;
+}
 
 std::optional<TagRow> FindTag(std::string_view candidate) {
     for (const auto& row : kTags) {
@@ -36,10 +38,9 @@ std::optional<TagRow> FindTag(std::string_view candidate) {
 }
 
 std::string_view EncoderTag(bool textMember, bool importedKey, bool chained) {
-    const EncodingFormat wanted = textMember ? (importedKey ? EncodingFormat::AsciiImport
-                                                            : EncodingFormat::Ascii)
-                                             : (importedKey ? EncodingFormat::BinaryImport
-                                                            : EncodingFormat::Binary);
+    const EncodingFormat wanted =
+        textMember ? (importedKey ? EncodingFormat::AsciiImport : EncodingFormat::Ascii)
+                   : (importedKey ? EncodingFormat::BinaryImport : EncodingFormat::Binary);
     for (const auto& row : kTags) {
         if (row.format == wanted && row.chained == chained) return row.tag;
     }

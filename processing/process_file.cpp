@@ -17,7 +17,8 @@ using desktop::MessageKind;
 // change and the key could not be rebuilt. Paths can differ (links, ".."), so
 // the file's identity decides.
 bool IsTheKeyFile(const ProcessingContext& context) {
-    struct stat file {}, key {};
+    struct stat file {
+    }, key{};
     if (stat(context.currentFile.c_str(), &file) != 0) return false;
     if (stat(context.keyFilePath.c_str(), &key) != 0) return false;
     return file.st_dev == key.st_dev && file.st_ino == key.st_ino;
@@ -41,10 +42,10 @@ void ProcessFile(Session& session, desktop::MessageBoxes& boxes) {
 
     if (context.useKeyFile) {
         if (IsTheKeyFile(context)) {
-            boxes.ShowMessage(MessageKind::Error,
-                              context.currentFile +
-                                  " was skipped. It is the key file chosen for this operation.",
-                              MessageButtons::Ok);
+            boxes.ShowMessage(
+                MessageKind::Error,
+                context.currentFile + " was skipped. It is the key file chosen for this operation.",
+                MessageButtons::Ok);
             context.skip = true;
             return;
         }
@@ -56,10 +57,10 @@ void ProcessFile(Session& session, desktop::MessageBoxes& boxes) {
     if (context.password.empty()) return;
 
     if (NeedsKeyFile(context.encodingFormat) && !context.useKeyFile) {
-        boxes.ShowMessage(MessageKind::Error,
-                          context.currentFile +
-                              " was skipped. File was encrypted with Imported Key.",
-                          MessageButtons::Ok);
+        boxes.ShowMessage(
+            MessageKind::Error,
+            context.currentFile + " was skipped. File was encrypted with Imported Key.",
+            MessageButtons::Ok);
         context.skip = true;
         return;
     }
@@ -78,10 +79,11 @@ void ProcessFile(Session& session, desktop::MessageBoxes& boxes) {
     }
 
     if (!context.storedCheck.empty() && context.storedCheck != session.schedule.checkString) {
-        boxes.ShowMessage(MessageKind::Warning,
-                          context.currentFile +
-                              " was skipped. You have provided an incorrect password for this file.",
-                          MessageButtons::Ok);
+        boxes.ShowMessage(
+            MessageKind::Warning,
+            context.currentFile +
+                " was skipped. You have provided an incorrect password for this file.",
+            MessageButtons::Ok);
         context.skip = true;
         return;
     }

@@ -33,7 +33,9 @@ void Encode(Member m, Session& s, const std::string& path) {
 void Decode(Member m, Session& s, const std::string& path, std::int64_t trailer) {
     m == Member::Text ? DecodeTextFile(s, path, trailer) : DecodeBinaryFile(s, path, trailer);
 }
-EngineParams ParamsOf(Member m) { return m == Member::Text ? TextParams : BinaryParams; }
+EngineParams ParamsOf(Member m) {
+    return m == Member::Text ? TextParams : BinaryParams;
+}
 
 // A session whose schedule is freshly built, as the driver leaves it.
 Session Prepared(Member m, bool chained, const std::string& password = "pass word") {
@@ -172,7 +174,7 @@ TEST_P(FileEngineRoundTrip, MatchesTheReferenceAndRestoresExactly) {
 std::vector<RoundTrip> RoundTripRows() {
     std::vector<RoundTrip> rows;
     const std::pair<const char*, std::size_t> lengths[] = {
-        {"Empty", 0},          {"One", 1},          {"Block_1", 29999}, {"Block", 30000},
+        {"Empty", 0},          {"One", 1},           {"Block_1", 29999}, {"Block", 30000},
         {"BlockPlus1", 30001}, {"TwoBlocks", 60000}, {"Odd", 74531},     {"Table", 502}};
     for (const auto& [label, length] : lengths) {
         for (Member m : {Member::Binary, Member::Text}) {
@@ -394,7 +396,7 @@ TEST(FileEngine, DecoderRefusesATrailerLongerThanTheFile) {
 // --- Real failures on a small file system ---------------------------------
 
 class FileEngineOnSmallDisk : public ::testing::Test {
-protected:
+  protected:
     void Mount(std::uint64_t bytes) {
         std::string reason;
         if (!dir_.MountTmpfs(bytes, &reason)) GTEST_SKIP() << reason;
@@ -516,8 +518,9 @@ TEST(FileEngineLargeFile, EncryptsAndDecryptsPast2GiB) {
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(ftruncate(fd, size), 0);
-        ASSERT_EQ(pwrite(fd, marker.data(), marker.size(), size - static_cast<off_t>(marker.size())),
-                  static_cast<ssize_t>(marker.size()));
+        ASSERT_EQ(
+            pwrite(fd, marker.data(), marker.size(), size - static_cast<off_t>(marker.size())),
+            static_cast<ssize_t>(marker.size()));
         close(fd);
     }
     Session s = Prepared(Member::Binary, false);

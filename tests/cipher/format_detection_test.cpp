@@ -77,8 +77,8 @@ struct TailCase {
     const char* name;
     std::string content;
     EncodingFormat format;
-    bool chained;            // expected; Previous() starts with true
-    std::int64_t trailer;    // expected; -7 means left as it was
+    bool chained;          // expected; Previous() starts with true
+    std::int64_t trailer;  // expected; -7 means left as it was
     std::string storedCheck;
 };
 
@@ -106,13 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"EmptyFile", "", EncodingFormat::Nonencoded, true, -7, ""},
         TailCase{"PlainText", std::string(500, 'p'), EncodingFormat::Nonencoded, true, -7, ""},
         TailCase{"EmptyEncrypted", kBinTag, EncodingFormat::Binary, false, 21, ""},
-        TailCase{"EmptyEncryptedWithCheck", "ChkSumAb3#x" + kBinTag, EncodingFormat::Binary,
-                 false, 32, "Ab3#x"},
+        TailCase{"EmptyEncryptedWithCheck", "ChkSumAb3#x" + kBinTag, EncodingFormat::Binary, false,
+                 32, "Ab3#x"},
         // An import tag needs room for the import block: 77 bytes are too few.
         TailCase{"Import77", std::string(56, 'i') + kImportTag, EncodingFormat::Nonencoded, false,
                  21, ""},
-        TailCase{"Import78", std::string(57, 'i') + kImportTag, EncodingFormat::BinaryImport,
-                 false, 78, ""},
+        TailCase{"Import78", std::string(57, 'i') + kImportTag, EncodingFormat::BinaryImport, false,
+                 78, ""},
         TailCase{"ImportWithCheck89", std::string(57, 'i') + "ChkSumQQQQQ" + kImportTag,
                  EncodingFormat::BinaryImport, false, 89, "QQQQQ"},
         // Import tag with check block on 78..88 bytes: the trailer would be
@@ -122,11 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"ImportWithCheck88", std::string(56, 'i') + "ChkSumQQQQQ" + kImportTag,
                  EncodingFormat::Nonencoded, false, 89, "QQQQQ"},
         // The same for a check block in a file too short to hold it.
-        TailCase{"CheckLongerThanFile", "ChkSum" + kBinTag, EncodingFormat::Nonencoded, false,
-                 32, "BIN_E"},
+        TailCase{"CheckLongerThanFile", "ChkSum" + kBinTag, EncodingFormat::Nonencoded, false, 32,
+                 "BIN_E"},
         // Bytes after a tag that still lies within the last 41 are cut with it.
-        TailCase{"BytesAfterTag", std::string(100, 'd') + kBinTag + "\r\n",
-                 EncodingFormat::Binary, false, 23, ""},
+        TailCase{"BytesAfterTag", std::string(100, 'd') + kBinTag + "\r\n", EncodingFormat::Binary,
+                 false, 23, ""},
         TailCase{"LowerCaseTag", std::string(100, 'd') + "bin_encode_tarn-wheel",
                  EncodingFormat::Nonencoded, true, -7, ""},
         // The word without a valid tag in front: nonencoded, but the trailer
@@ -140,15 +140,18 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"SignatureTooEarlyInShortFile", "Encode_Tarn-Wheel", EncodingFormat::Nonencoded,
                  true, -7, ""},
         // A zero byte in the window reads as a space.
-        TailCase{"ZeroByteInCheck", std::string(100, 'd') + "ChkSum" + std::string("a\0b\0c", 5) +
-                                        kBinTag,
+        TailCase{"ZeroByteInCheck",
+                 std::string(100, 'd') + "ChkSum" + std::string("a\0b\0c", 5) + kBinTag,
                  EncodingFormat::Binary, false, 32, "a b c"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DetectEncodingFormat, FileWithoutCheckDoesNotInheritOne) {
     TempDir dir;
     ProcessingContext c;
-    DetectEncodingFormat(c, dir.Write("a", "data" "ChkSumabcde" + kBinTag));
+    DetectEncodingFormat(c, dir.Write("a",
+                                      "data"
+                                      "ChkSumabcde" +
+                                          kBinTag));
     EXPECT_EQ(c.storedCheck, "abcde");
     DetectEncodingFormat(c, dir.Write("b", "data" + kBinTag));
     EXPECT_EQ(c.storedCheck, "");

@@ -1,8 +1,8 @@
 #include "cipher/key_import.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -52,17 +52,18 @@ TEST_P(IndexSequenceField, ReadsBackOrRefuses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, IndexSequenceField,
-    ::testing::Values(FieldCase{"Zero", "0      ", 0}, FieldCase{"Padded", "  42   ", 42},
-                      FieldCase{"SevenDigits", "9999999", 9999999},
-                      FieldCase{"Plus", "+17    ", 17}, FieldCase{"Minus", "-3     ", -3},
-                      FieldCase{"ControlCharsTrimmed", "\t12\r   ", 12},
-                      FieldCase{"Blank", "       ", std::nullopt},
-                      FieldCase{"InnerSpace", "4 2    ", std::nullopt},
-                      FieldCase{"Letters", "12a    ", std::nullopt},
-                      FieldCase{"SignOnly", "-      ", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fields, IndexSequenceField,
+                         ::testing::Values(FieldCase{"Zero", "0      ", 0},
+                                           FieldCase{"Padded", "  42   ", 42},
+                                           FieldCase{"SevenDigits", "9999999", 9999999},
+                                           FieldCase{"Plus", "+17    ", 17},
+                                           FieldCase{"Minus", "-3     ", -3},
+                                           FieldCase{"ControlCharsTrimmed", "\t12\r   ", 12},
+                                           FieldCase{"Blank", "       ", std::nullopt},
+                                           FieldCase{"InnerSpace", "4 2    ", std::nullopt},
+                                           FieldCase{"Letters", "12a    ", std::nullopt},
+                                           FieldCase{"SignOnly", "-      ", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IndexSequence, TextEndsAtItsFirstZeroByte) {
     std::string text = FormatIndexSequence({1, 2, 3, 4, 5, 6, 7, 8});
@@ -75,7 +76,7 @@ TEST(IndexSequence, TextEndsAtItsFirstZeroByte) {
 // --- File variant ----------------------------------------------------------
 
 class KeyImportForFile : public ::testing::Test {
-protected:
+  protected:
     KeyImportForFile() {
         session_.context.keyFilePath = dir_.File("key");
         session_.context.currentFile = dir_.File("target");
@@ -219,8 +220,8 @@ TEST_F(KeyImportForFile, DecryptAtTheWrongOffsetIsAnInvalidSequence) {
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.shown()[0].kind, MessageKind::Error);
     EXPECT_EQ(boxes_.shown()[0].buttons, MessageButtons::Ok);
-    EXPECT_EQ(boxes_.shown()[0].text,
-              "Processing of " + session_.context.currentFile + " skipped. Invalid index sequence.");
+    EXPECT_EQ(boxes_.shown()[0].text, "Processing of " + session_.context.currentFile +
+                                          " skipped. Invalid index sequence.");
 }
 
 // Positions that name no byte of the key file would give a key nobody can
@@ -305,7 +306,7 @@ struct FixedClock : Clock {
 };
 
 class KeyImportForText : public KeyImportForFile {
-protected:
+  protected:
     KeyImportForText() { session_.clock = &clock_; }
     FixedClock clock_;
 };

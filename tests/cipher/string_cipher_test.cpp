@@ -34,10 +34,10 @@ TEST_P(CipherShortStringKnown, EnciphersAndDeciphers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, CipherShortStringKnown,
-    ::testing::Values(
-        ShortStringCase{"Greeting", "Hello, World!", "secret", "'K9>W*d#\"iLpr", 1025797486u},
-        ShortStringCase{"Admin", "admin", "Tarnwheel", "EKJM\\", 325095483u},
-        ShortStringCase{"OneByteKey", "~ ~", "A", "cJs", 517388472u}),
+    ::testing::Values(ShortStringCase{"Greeting", "Hello, World!", "secret", "'K9>W*d#\"iLpr",
+                                      1025797486u},
+                      ShortStringCase{"Admin", "admin", "Tarnwheel", "EKJM\\", 325095483u},
+                      ShortStringCase{"OneByteKey", "~ ~", "A", "cJs", 517388472u}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CipherShortString, MapsEveryPrintableOntoPrintableAndBack) {
@@ -58,7 +58,7 @@ TEST(CipherShortString, MapsEveryPrintableOntoPrintableAndBack) {
 // --- File-name scrambling --------------------------------------------------
 
 class ScrambleFileNameTest : public ::testing::Test {
-protected:
+  protected:
     std::string Run(std::string name, const char* operation) {
         ScrambleFileName(session_, name, operation);
         return name;
@@ -93,8 +93,8 @@ TEST_P(ScrambleFileNameKnown, ScramblesWithTheMarkerAndRestoresLowerCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, ScrambleFileNameKnown,
-    ::testing::Values(ScrambleCase{"Report", "pass", "Report 2024-Q3.TXT",
-                                   "{FE}tjxvua 7199-t2.wgw", 999230275u},
+    ::testing::Values(ScrambleCase{"Report", "pass", "Report 2024-Q3.TXT", "{FE}tjxvua 7199-t2.wgw",
+                                   999230275u},
                       // Dots, spaces, hyphens and underscores keep their places.
                       ScrambleCase{"Punctuation", "K", "a.b_c d-9", "{FE}k.c_f k-4", 2322095734u}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -46,7 +46,7 @@ TEST(RenameNoReplace, MissingSourceFails) {
 }
 
 class RenameProcessedFileTest : public ::testing::Test {
-protected:
+  protected:
     RenameProcessedFileTest() { session_.context.password = "pw"; }
     TempDir dir_;
     Session session_;

@@ -24,7 +24,7 @@ using ::testing::HasSubstr;
 // Drives the driver the way the Encrypt and Decrypt commands do for one file:
 // detection first, then the format word of the engine when encrypting.
 class ProcessFileTest : public ::testing::Test {
-protected:
+  protected:
     ProcessFileTest() {
         session_.settings = SettingsRecord::Defaults();
         plain_ = test::RandomBytes(70000, 11);
@@ -128,9 +128,8 @@ struct Refusal {
     std::string suffix;  // the message after the file's full path
 };
 
-class ProcessFileRefusal : public ProcessFileTest,
-                           public ::testing::WithParamInterface<Refusal> {
-protected:
+class ProcessFileRefusal : public ProcessFileTest, public ::testing::WithParamInterface<Refusal> {
+  protected:
     // Brings the file into the state the row needs and returns how to decrypt it.
     void Prepare(const std::string& row) {
         if (row == "WrongPassword") {
@@ -165,18 +164,18 @@ TEST_P(ProcessFileRefusal, ShowsItsMessageRaisesSkipAndLeavesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, ProcessFileRefusal,
-    ::testing::Values(
-        Refusal{"BinaryImport", MessageKind::Error,
-                " was skipped. File was encrypted with Imported Key."},
-        Refusal{"AsciiImport", MessageKind::Error,
-                " was skipped. File was encrypted with Imported Key."},
-        // Decoding it under a password would cut its index sequence off for good.
-        Refusal{"MailImport", MessageKind::Error,
-                " was skipped. File was encrypted with Imported Key."},
-        Refusal{"WrongPassword", MessageKind::Warning,
-                " was skipped. You have provided an incorrect password for this file."},
-        Refusal{"KeyFileItself", MessageKind::Error,
-                " was skipped. It is the key file chosen for this operation."}),
+    ::testing::Values(Refusal{"BinaryImport", MessageKind::Error,
+                              " was skipped. File was encrypted with Imported Key."},
+                      Refusal{"AsciiImport", MessageKind::Error,
+                              " was skipped. File was encrypted with Imported Key."},
+                      // Decoding it under a password would cut its index sequence off for good.
+                      Refusal{"MailImport", MessageKind::Error,
+                              " was skipped. File was encrypted with Imported Key."},
+                      Refusal{
+                          "WrongPassword", MessageKind::Warning,
+                          " was skipped. You have provided an incorrect password for this file."},
+                      Refusal{"KeyFileItself", MessageKind::Error,
+                              " was skipped. It is the key file chosen for this operation."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProcessFileTest, KeyFileIsRecognisedUnderAnotherName) {

@@ -11,7 +11,7 @@ namespace tw::test {
 // A scripted stand-in for the modal message boxes: records every box shown and
 // answers from a queue, then with defaultAnswer once the queue is empty.
 class FakeMessageBoxes : public desktop::MessageBoxes {
-public:
+  public:
     struct Shown {
         desktop::MessageKind kind;
         std::string text;
@@ -31,7 +31,7 @@ public:
 
     desktop::MessageAnswer defaultAnswer = desktop::MessageAnswer::Ok;
 
-private:
+  private:
     std::deque<desktop::MessageAnswer> answers_;
     std::vector<Shown> shown_;
 };

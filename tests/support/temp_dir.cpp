@@ -18,7 +18,9 @@ namespace tw::test {
 
 namespace {
 
-std::string MountOptions(std::uint64_t bytes) { return "size=" + std::to_string(bytes); }
+std::string MountOptions(std::uint64_t bytes) {
+    return "size=" + std::to_string(bytes);
+}
 
 }  // namespace
 
@@ -41,7 +43,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempDir::File(std::string_view name) const { return path_ + "/" + std::string(name); }
+std::string TempDir::File(std::string_view name) const {
+    return path_ + "/" + std::string(name);
+}
 
 std::string TempDir::Write(std::string_view name, std::string_view bytes) const {
     const std::string full = File(name);
@@ -61,9 +65,8 @@ bool TempDir::MountTmpfs(std::uint64_t bytes, std::string* reason) {
 
 bool TempDir::RemountReadOnly(bool readOnly, std::string* reason) {
     unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
-    if (!mounted_ ||
-        mount("tarnwheel-test", path_.c_str(), "tmpfs", flags, MountOptions(mountBytes_).c_str()) !=
-            0) {
+    if (!mounted_ || mount("tarnwheel-test", path_.c_str(), "tmpfs", flags,
+                           MountOptions(mountBytes_).c_str()) != 0) {
         if (reason) *reason = "cannot remount the tmpfs: " + std::string(std::strerror(errno));
         return false;
     }

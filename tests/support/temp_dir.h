@@ -10,7 +10,7 @@ namespace tw::test {
 // when the object goes. Optionally backed by its own small tmpfs, so a test
 // can fill a file system for real or make it read-only.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -29,7 +29,7 @@ public:
     // Remounts the tmpfs read-only (or back to read-write).
     bool RemountReadOnly(bool readOnly, std::string* reason);
 
-private:
+  private:
     std::string path_;
     bool mounted_ = false;
     std::uint64_t mountBytes_ = 0;
