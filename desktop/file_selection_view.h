@@ -44,7 +44,7 @@ struct DirectoryRow {
 // What the file selection window's presenter asks of its window. Rows count
 // from 0. Texts are file-system bytes (shown as UTF-8 when they are valid).
 class FileSelectionView {
-public:
+  public:
     virtual ~FileSelectionView() = default;
 
     // Drive drop-down: one row per mounted volume.

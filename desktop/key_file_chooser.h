@@ -16,7 +16,7 @@ struct FileFilter {
 // The modal open-file chooser from which a key file is picked. The file name
 // can be typed as well as clicked.
 class KeyFileChooser {
-public:
+  public:
     virtual ~KeyFileChooser() = default;
     // The full path of the chosen file (bytes as the file system has them), or
     // nothing when the user cancelled. The first filter is in force at the start.

@@ -12,7 +12,7 @@ enum class PasswordDialogControl { Passwordtext, confirmtext, OKBtn };
 // What the password dialog's presenter asks of its window. Texts are UTF-8;
 // the two edit fields hand back exactly the bytes of what was typed.
 class PasswordDialogView {
-public:
+  public:
     virtual ~PasswordDialogView() = default;
 
     // The prompt along the bottom edge, and its text colour (the blinking).

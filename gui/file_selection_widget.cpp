@@ -32,11 +32,11 @@ constexpr int kDirectoryRowRole = Qt::UserRole;
 // The selected list reports every mouse press after the list has moved its
 // focus to the pressed row, so the handler sees the row just clicked.
 class PressReportingList : public QListWidget {
-public:
+  public:
     using QListWidget::QListWidget;
     std::function<void(Qt::MouseButton)> pressed;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override {
         QListWidget::mousePressEvent(event);
         if (pressed) pressed(event->button());
@@ -287,12 +287,11 @@ void FileSelectionWidget::ConnectEvents() {
             forward(&Topenform::FileListBox1Change), Qt::QueuedConnection);
     connect(FileListBox1_, &QListWidget::itemDoubleClicked, this,
             forward(&Topenform::FileListBox1DblClick));
-    connect(DirectoryListBox1_, &QTreeWidget::itemActivated, this,
-            [this](QTreeWidgetItem* item) {
-                if (presenter_ && item) {
-                    presenter_->DirectoryListBox1Open(item->data(0, kDirectoryRowRole).toInt());
-                }
-            });
+    connect(DirectoryListBox1_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        if (presenter_ && item) {
+            presenter_->DirectoryListBox1Open(item->data(0, kDirectoryRowRole).toInt());
+        }
+    });
     connect(selectedlabel_, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) {
         if (!presenter_) return;
         const QPoint screen = selectedlabel_->mapToGlobal(at);
@@ -347,7 +346,9 @@ void FileSelectionWidget::SetDriveItems(const std::vector<std::string>& items) {
     for (const auto& item : items) DriveComboBox1_->addItem(drive, QString::fromStdString(item));
 }
 
-int FileSelectionWidget::DriveIndex() const { return DriveComboBox1_->currentIndex(); }
+int FileSelectionWidget::DriveIndex() const {
+    return DriveComboBox1_->currentIndex();
+}
 
 void FileSelectionWidget::SetDriveIndex(int row) {
     const QSignalBlocker block(DriveComboBox1_);
@@ -389,7 +390,9 @@ bool FileSelectionWidget::IsFileHighlighted(int row) const {
     return item && item->isSelected();
 }
 
-int FileSelectionWidget::FileFocusIndex() const { return FileListBox1_->currentRow(); }
+int FileSelectionWidget::FileFocusIndex() const {
+    return FileListBox1_->currentRow();
+}
 
 void FileSelectionWidget::SetPatternItems(const std::vector<std::string>& patterns) {
     const QSignalBlocker block(patternlist_);
@@ -397,7 +400,9 @@ void FileSelectionWidget::SetPatternItems(const std::vector<std::string>& patter
     for (const auto& pattern : patterns) patternlist_->addItem(QString::fromStdString(pattern));
 }
 
-int FileSelectionWidget::PatternIndex() const { return patternlist_->currentIndex(); }
+int FileSelectionWidget::PatternIndex() const {
+    return patternlist_->currentIndex();
+}
 
 void FileSelectionWidget::SetPatternIndex(int row) {
     const QSignalBlocker block(patternlist_);
@@ -413,7 +418,9 @@ void FileSelectionWidget::InsertSelectedItem(int row, const std::string& path) {
     selectedlist_->insertItem(row, QString::fromStdString(path));
 }
 
-void FileSelectionWidget::DeleteSelectedItem(int row) { delete selectedlist_->takeItem(row); }
+void FileSelectionWidget::DeleteSelectedItem(int row) {
+    delete selectedlist_->takeItem(row);
+}
 
 bool FileSelectionWidget::IsSelectedHighlighted(int row) const {
     const auto* item = selectedlist_->item(row);
@@ -424,22 +431,30 @@ void FileSelectionWidget::SetSelectedHighlighted(int row, bool highlighted) {
     if (auto* item = selectedlist_->item(row)) item->setSelected(highlighted);
 }
 
-int FileSelectionWidget::SelectedFocusIndex() const { return selectedlist_->currentRow(); }
+int FileSelectionWidget::SelectedFocusIndex() const {
+    return selectedlist_->currentRow();
+}
 
 QWidget* FileSelectionWidget::ListWidget(SlidingList list) const {
     switch (list) {
-        case SlidingList::DirectoryListBox1: return DirectoryListBox1_;
-        case SlidingList::FileListBox1: return FileListBox1_;
-        case SlidingList::selectedlist: return selectedlist_;
+        case SlidingList::DirectoryListBox1:
+            return DirectoryListBox1_;
+        case SlidingList::FileListBox1:
+            return FileListBox1_;
+        case SlidingList::selectedlist:
+            return selectedlist_;
     }
     return nullptr;
 }
 
 QScrollBar* FileSelectionWidget::ScrollBar(SlidingList list) const {
     switch (list) {
-        case SlidingList::DirectoryListBox1: return dirscroll_;
-        case SlidingList::FileListBox1: return filescroll_;
-        case SlidingList::selectedlist: return selectedscroll_;
+        case SlidingList::DirectoryListBox1:
+            return dirscroll_;
+        case SlidingList::FileListBox1:
+            return filescroll_;
+        case SlidingList::selectedlist:
+            return selectedscroll_;
     }
     return nullptr;
 }
@@ -504,6 +519,8 @@ void FileSelectionWidget::ExecModal() {
     exec();
 }
 
-void FileSelectionWidget::CloseModal() { done(QDialog::Accepted); }
+void FileSelectionWidget::CloseModal() {
+    done(QDialog::Accepted);
+}
 
 }  // namespace tw::gui

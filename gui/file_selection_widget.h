@@ -24,7 +24,7 @@ namespace tw::gui {
 // Events go to the Topenform; this class decides nothing.
 class FileSelectionWidget : public QDialog, public desktop::FileSelectionView {
     Q_OBJECT
-public:
+  public:
     explicit FileSelectionWidget(QWidget* parent = nullptr);
 
     void Attach(Topenform& presenter) { presenter_ = &presenter; }
@@ -54,17 +54,17 @@ public:
     desktop::ScreenPoint WindowOrigin() const override;
     desktop::ScreenPoint MenuTitlePlace(desktop::MenuTitle title) const override;
     std::optional<desktop::FileSelectionMenuItem> PopupMenu(desktop::FileSelectionMenu menu,
-                                                           desktop::ScreenPoint at) override;
+                                                            desktop::ScreenPoint at) override;
     void ExecModal() override;
     void CloseModal() override;
 
     QMenu* menu(desktop::FileSelectionMenu which) const;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void CreateTopRow();
     void CreateLists();
     void CreateButtons();

@@ -68,9 +68,9 @@ void PasswordDialogWidget::CreateControls() {
     maskpasswordcheck_->setObjectName("maskpasswordcheck");
     maskpasswordcheck_->setGeometry(234, 96, 97, 17);
     // The caption shares the box's width with the tick mark.
-    const int tick = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, maskpasswordcheck_) +
-                     style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr,
-                                          maskpasswordcheck_);
+    const int tick =
+        style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, maskpasswordcheck_) +
+        style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, maskpasswordcheck_);
     ShrinkFontToFit(*maskpasswordcheck_, "Mask Password", 97 - tick - 2);
 
     passwordlabel_ = new QLabel(this);
@@ -159,9 +159,13 @@ void PasswordDialogWidget::SetConfirmText(const std::string& text) {
     confirmtext_->setText(QString::fromStdString(text));
 }
 
-bool PasswordDialogWidget::MaskChecked() const { return maskpasswordcheck_->isChecked(); }
+bool PasswordDialogWidget::MaskChecked() const {
+    return maskpasswordcheck_->isChecked();
+}
 
-void PasswordDialogWidget::SetMaskChecked(bool checked) { maskpasswordcheck_->setChecked(checked); }
+void PasswordDialogWidget::SetMaskChecked(bool checked) {
+    maskpasswordcheck_->setChecked(checked);
+}
 
 void PasswordDialogWidget::SetPasswordMasked(bool masked) {
     Passwordtext_->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
@@ -169,9 +173,15 @@ void PasswordDialogWidget::SetPasswordMasked(bool masked) {
 
 void PasswordDialogWidget::SetFocus(desktop::PasswordDialogControl control) {
     switch (control) {
-        case desktop::PasswordDialogControl::Passwordtext: Passwordtext_->setFocus(); break;
-        case desktop::PasswordDialogControl::confirmtext: confirmtext_->setFocus(); break;
-        case desktop::PasswordDialogControl::OKBtn: OKBtn_->setFocus(); break;
+        case desktop::PasswordDialogControl::Passwordtext:
+            Passwordtext_->setFocus();
+            break;
+        case desktop::PasswordDialogControl::confirmtext:
+            confirmtext_->setFocus();
+            break;
+        case desktop::PasswordDialogControl::OKBtn:
+            OKBtn_->setFocus();
+            break;
     }
 }
 
@@ -182,7 +192,9 @@ void PasswordDialogWidget::Hide() {
     hide();
 }
 
-void PasswordDialogWidget::Show() { show(); }
+void PasswordDialogWidget::Show() {
+    show();
+}
 
 void PasswordDialogWidget::ExecModal() {
     closeRequested_ = false;

@@ -20,7 +20,7 @@ namespace tw::gui {
 // form puts them. Events go to the Tpasswordbox; this class decides nothing.
 class PasswordDialogWidget : public QDialog, public desktop::PasswordDialogView {
     Q_OBJECT
-public:
+  public:
     explicit PasswordDialogWidget(QWidget* parent = nullptr);
 
     // Starts forwarding events (and Timer1's ticks) to the presenter.
@@ -43,12 +43,12 @@ public:
     void ExecModal() override;
     void CloseModal() override;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Escape, the title bar's close box and the system's close key all end here.
     void reject() override;
 
-private:
+  private:
     void CreateControls();
     void ConnectEvents();
 

@@ -10,7 +10,7 @@ namespace tw::gui {
 
 // The key-file chooser as a Qt open-file dialog, with an edit box for the name.
 class QtKeyFileChooser : public desktop::KeyFileChooser {
-public:
+  public:
     explicit QtKeyFileChooser(QWidget* parent = nullptr) : parent_(parent) {}
 
     std::optional<std::string> ChooseFile(const std::string& title,
@@ -22,7 +22,7 @@ public:
 
     void SetParent(QWidget* parent) { parent_ = parent; }
 
-private:
+  private:
     QWidget* parent_;
 };
 

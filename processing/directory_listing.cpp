@@ -83,6 +83,8 @@ std::string CurrentDirectory() {
     return error ? std::string("/") : cwd.string();
 }
 
-bool ChangeCurrentDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
+bool ChangeCurrentDirectory(const std::string& path) {
+    return chdir(path.c_str()) == 0;
+}
 
 }  // namespace tw

@@ -11,7 +11,7 @@ namespace tw {
 // down to it, drawn open, then its subfolders, drawn closed. Opening a row
 // (double click) makes its folder the listed one.
 class DirectoryTree {
-public:
+  public:
     // No rows: nothing listed yet.
     DirectoryTree() = default;
     // directory: an absolute, normal path.
@@ -24,7 +24,7 @@ public:
     // The full path of a row's folder.
     std::string PathOf(int row) const;
 
-private:
+  private:
     std::string directory_;
     std::vector<desktop::DirectoryRow> rows_;
     std::vector<std::string> paths_;

@@ -211,9 +211,13 @@ void Topenform::AddFileRows(bool highlightedOnly) {
     });
 }
 
-void Topenform::addbuttnClick() { AddFileRows(true); }
+void Topenform::addbuttnClick() {
+    AddFileRows(true);
+}
 
-void Topenform::Button3Click() { AddFileRows(false); }
+void Topenform::Button3Click() {
+    AddFileRows(false);
+}
 
 bool Topenform::FileListBox1KeyPress(char key) {
     if (key != '\r') return false;
@@ -257,9 +261,13 @@ void Topenform::spopupclearlistClick() {
     Guarded([this] { ShowEncryptedCount(); });
 }
 
-void Topenform::spopupclearselectedClick() { RemoveRows(true); }
+void Topenform::spopupclearselectedClick() {
+    RemoveRows(true);
+}
 
-void Topenform::selectedmnuclearnonClick() { RemoveRows(false); }
+void Topenform::selectedmnuclearnonClick() {
+    RemoveRows(false);
+}
 
 void Topenform::selmnufindencryptedClick() {
     SyncSelectedView();
@@ -297,11 +305,17 @@ void Topenform::selectedlistMouseDown(desktop::MouseButton button) {
 
 // --- closing -----------------------------------------------------------------
 
-void Topenform::acceptbuttnClick() { view_.CloseModal(); }
+void Topenform::acceptbuttnClick() {
+    view_.CloseModal();
+}
 
-void Topenform::fpopupAcceptClick() { view_.CloseModal(); }
+void Topenform::fpopupAcceptClick() {
+    view_.CloseModal();
+}
 
-void Topenform::cancelbuttnClick() { Cancel1Click(); }
+void Topenform::cancelbuttnClick() {
+    Cancel1Click();
+}
 
 void Topenform::Cancel1Click() {
     // The list goes back exactly as it was at activation, order included (the
@@ -318,8 +332,7 @@ void Topenform::ShowLabelMenu(desktop::MenuTitle title, desktop::FileSelectionMe
     view_.SetMenuTitleHighlighted(title, true);
     const auto origin = view_.WindowOrigin();
     const auto place = view_.MenuTitlePlace(title);
-    const auto item =
-        view_.PopupMenu(menu, {origin.x + place.x, origin.y + place.y + kMenuDrop});
+    const auto item = view_.PopupMenu(menu, {origin.x + place.x, origin.y + place.y + kMenuDrop});
     view_.SetMenuTitleHighlighted(title, false);
     if (item) RunMenuItem(*item);
 }
@@ -332,20 +345,38 @@ void Topenform::selectedlabelClick() {
     ShowLabelMenu(desktop::MenuTitle::selectedlabel, desktop::FileSelectionMenu::selectedPopup);
 }
 
-void Topenform::Button1Click() { filelabelClick(); }
+void Topenform::Button1Click() {
+    filelabelClick();
+}
 
-void Topenform::Button2Click() { selectedlabelClick(); }
+void Topenform::Button2Click() {
+    selectedlabelClick();
+}
 
 void Topenform::RunMenuItem(desktop::FileSelectionMenuItem item) {
     using Item = desktop::FileSelectionMenuItem;
     switch (item) {
-        case Item::fpopupAccept: fpopupAcceptClick(); break;
-        case Item::Cancel1: Cancel1Click(); break;
-        case Item::spopupclearlist: spopupclearlistClick(); break;
-        case Item::spopupclearselected: spopupclearselectedClick(); break;
-        case Item::selectedmnuclearnon: selectedmnuclearnonClick(); break;
-        case Item::selmnufindencrypted: selmnufindencryptedClick(); break;
-        case Item::selmnudehighlight: selmnudehighlightClick(); break;
+        case Item::fpopupAccept:
+            fpopupAcceptClick();
+            break;
+        case Item::Cancel1:
+            Cancel1Click();
+            break;
+        case Item::spopupclearlist:
+            spopupclearlistClick();
+            break;
+        case Item::spopupclearselected:
+            spopupclearselectedClick();
+            break;
+        case Item::selectedmnuclearnon:
+            selectedmnuclearnonClick();
+            break;
+        case Item::selmnufindencrypted:
+            selmnufindencryptedClick();
+            break;
+        case Item::selmnudehighlight:
+            selmnudehighlightClick();
+            break;
     }
 }
 
@@ -358,10 +389,16 @@ void Topenform::SlideList(desktop::SlidingList list) {
     view_.PlaceList(list, -p, view_.PanelWidth(list) + p);
 }
 
-void Topenform::dirscrollChange() { SlideList(desktop::SlidingList::DirectoryListBox1); }
+void Topenform::dirscrollChange() {
+    SlideList(desktop::SlidingList::DirectoryListBox1);
+}
 
-void Topenform::filescrollChange() { SlideList(desktop::SlidingList::FileListBox1); }
+void Topenform::filescrollChange() {
+    SlideList(desktop::SlidingList::FileListBox1);
+}
 
-void Topenform::selectedscrollChange() { SlideList(desktop::SlidingList::selectedlist); }
+void Topenform::selectedscrollChange() {
+    SlideList(desktop::SlidingList::selectedlist);
+}
 
 }  // namespace tw

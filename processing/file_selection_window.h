@@ -18,7 +18,7 @@ namespace tw {
 // shown modally as often as the Open command asks; OK and the close box keep the
 // changes, Cancel puts back the list of the last activation.
 class Topenform : public FileSelection {
-public:
+  public:
     // Lists the mounted volumes for the drive drop-down (each activation asks again).
     using VolumeLister = std::function<std::vector<std::string>()>;
 
@@ -82,7 +82,7 @@ public:
     const std::vector<std::string>& patterns() const { return patterns_; }
     const std::vector<std::string>& restorelist() const { return restorelist_; }
 
-private:
+  private:
     template <typename Action>
     void Guarded(Action action);
     void SetDirectory(const std::string& directory);

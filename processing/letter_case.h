@@ -7,7 +7,9 @@ namespace tw {
 
 // Letter case as the file selection window compares it: only A-Z and a-z are
 // letters; every other byte (UTF-8 sequences included) stays as it is.
-inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 std::string AsciiLowerCopy(std::string_view text);
 

@@ -9,10 +9,10 @@ namespace tw {
 namespace {
 
 constexpr std::array<std::string_view, 24> kPseudoTypes = {
-    "proc",      "sysfs",      "devtmpfs",    "devpts",   "cgroup",    "cgroup2",
-    "securityfs", "debugfs",   "tracefs",     "pstore",   "bpf",       "mqueue",
-    "hugetlbfs", "configfs",   "fusectl",     "autofs",   "binfmt_misc", "efivarfs",
-    "rpc_pipefs", "nsfs",      "selinuxfs",   "squashfs", "ramfs",     "fuse.gvfsd-fuse"};
+    "proc",       "sysfs",    "devtmpfs",  "devpts",   "cgroup",      "cgroup2",
+    "securityfs", "debugfs",  "tracefs",   "pstore",   "bpf",         "mqueue",
+    "hugetlbfs",  "configfs", "fusectl",   "autofs",   "binfmt_misc", "efivarfs",
+    "rpc_pipefs", "nsfs",     "selinuxfs", "squashfs", "ramfs",       "fuse.gvfsd-fuse"};
 
 bool UnderSystemTree(const std::string& mountPoint) {
     for (std::string_view root : {"/proc", "/sys", "/dev"}) {

@@ -66,7 +66,9 @@ bool Tpasswordbox::confirmtextKeyPress(char key) {
     return true;
 }
 
-void Tpasswordbox::maskpasswordcheckClick() { view_.SetPasswordMasked(view_.MaskChecked()); }
+void Tpasswordbox::maskpasswordcheckClick() {
+    view_.SetPasswordMasked(view_.MaskChecked());
+}
 
 void Tpasswordbox::OKBtnClick() {
     auto& context = session_.context;

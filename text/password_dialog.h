@@ -16,7 +16,7 @@ namespace tw {
 // leaves its outcome in the session's context: password, keyMask, useKeyFile
 // and keyFilePath. It never writes a password anywhere else.
 class Tpasswordbox : public PasswordRequest {
-public:
+  public:
     static constexpr const char* kKeyFileTitle = "Please select Key file.";
     static constexpr desktop::Rgb kBlack{0, 0, 0};
     static constexpr desktop::Rgb kAqua{0, 255, 255};
@@ -40,7 +40,7 @@ public:
     void importbuttnClick();
     void Timer1Timer();
 
-private:
+  private:
     Session& session_;
     desktop::PasswordDialogView& view_;
     desktop::KeyFileChooser& chooser_;

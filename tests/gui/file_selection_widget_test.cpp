@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -14,7 +15,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <sys/stat.h>
 
 #include "gui/file_selection_widget.h"
 #include "processing/directory_listing.h"
@@ -49,7 +49,7 @@ std::shared_ptr<bool> WhenMenuShows(const char* itemName, std::function<void(QMe
 }
 
 class FileSelectionWidgetTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         oldCwd_ = CurrentDirectory();
         dir.Write("a.txt", "plain");
@@ -77,7 +77,7 @@ protected:
     FileSelectionWidget widget;
     Topenform form{session, widget, messages, [] { return std::vector<std::string>{"/"}; }};
 
-private:
+  private:
     std::string oldCwd_;
 };
 
@@ -91,19 +91,19 @@ TEST_F(FileSelectionWidgetTest, BuildsItsControlsWhereTheFormPutsThem) {
         const char* name;
         QRect place;
     } controls[] = {
-        {"filelabel", {2, 2, 21, 19}},         {"selectedlabel", {40, 1, 126, 18}},
-        {"Button1", {13, 405, 27, 22}},        {"Button2", {77, 412, 34, 21}},
-        {"DriveComboBox1", {1, 19, 236, 22}},  {"patternlist", {238, 19, 57, 21}},
-        {"acceptbuttn", {296, 0, 145, 41}},    {"cancelbuttn", {444, 0, 145, 41}},
-        {"dirpanel", {0, 44, 145, 312}},       {"Panel2", {147, 44, 149, 17}},
-        {"filepanel", {147, 64, 149, 292}},    {"Panel1", {360, 44, 229, 17}},
-        {"selectedpanel", {360, 64, 229, 292}}, {"addbuttn", {296, 120, 65, 25}},
-        {"removebuton", {296, 152, 65, 25}},   {"Button3", {296, 232, 65, 25}},
-        {"Button6", {296, 264, 65, 25}},       {"dirscroll", {0, 356, 145, 16}},
-        {"filescroll", {148, 356, 148, 16}},   {"selectedscroll", {360, 356, 229, 16}},
-        {"openstatusbar", {0, 373, 591, 20}},  {"openstatuspanel1", {0, 0, 190, 20}},
+        {"filelabel", {2, 2, 21, 19}},           {"selectedlabel", {40, 1, 126, 18}},
+        {"Button1", {13, 405, 27, 22}},          {"Button2", {77, 412, 34, 21}},
+        {"DriveComboBox1", {1, 19, 236, 22}},    {"patternlist", {238, 19, 57, 21}},
+        {"acceptbuttn", {296, 0, 145, 41}},      {"cancelbuttn", {444, 0, 145, 41}},
+        {"dirpanel", {0, 44, 145, 312}},         {"Panel2", {147, 44, 149, 17}},
+        {"filepanel", {147, 64, 149, 292}},      {"Panel1", {360, 44, 229, 17}},
+        {"selectedpanel", {360, 64, 229, 292}},  {"addbuttn", {296, 120, 65, 25}},
+        {"removebuton", {296, 152, 65, 25}},     {"Button3", {296, 232, 65, 25}},
+        {"Button6", {296, 264, 65, 25}},         {"dirscroll", {0, 356, 145, 16}},
+        {"filescroll", {148, 356, 148, 16}},     {"selectedscroll", {360, 356, 229, 16}},
+        {"openstatusbar", {0, 373, 591, 20}},    {"openstatuspanel1", {0, 0, 190, 20}},
         {"openstatuspanel2", {190, 0, 160, 20}}, {"openstatuspanel3", {350, 0, 200, 20}},
-        {"FileListBox1", {0, 0, 149, 292}},    {"selectedlist", {0, 0, 229, 292}},
+        {"FileListBox1", {0, 0, 149, 292}},      {"selectedlist", {0, 0, 229, 292}},
         {"DirectoryListBox1", {1, 1, 143, 310}},
     };
     for (const auto& c : controls) {
@@ -114,10 +114,10 @@ TEST_F(FileSelectionWidgetTest, BuildsItsControlsWhereTheFormPutsThem) {
     const struct {
         const char* name;
         const char* text;
-    } captions[] = {{"acceptbuttn", "&OK"},      {"cancelbuttn", "&Cancel"},
-                    {"addbuttn", "Add ->"},      {"removebuton", "<- Remove"},
-                    {"Button3", "Add All"},      {"Button6", "Remove All"},
-                    {"Button1", "&f"},           {"Button2", "&s"}};
+    } captions[] = {{"acceptbuttn", "&OK"}, {"cancelbuttn", "&Cancel"},
+                    {"addbuttn", "Add ->"}, {"removebuton", "<- Remove"},
+                    {"Button3", "Add All"}, {"Button6", "Remove All"},
+                    {"Button1", "&f"},      {"Button2", "&s"}};
     for (const auto& c : captions) EXPECT_EQ(Child<QPushButton>(c.name)->text(), c.text);
     EXPECT_EQ(Child<QLabel>("Panel2")->text(), "Available Files");
     EXPECT_EQ(Child<QLabel>("Panel1")->text(), "Selected Files List");

@@ -33,7 +33,7 @@ void Type(QWidget* field, const QString& text) {
 }
 
 class PasswordDialogWidgetTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { widget.Attach(box); }
 
     template <typename T>
@@ -135,7 +135,9 @@ TEST_F(PasswordDialogWidgetTest, ImportHidesTheDialogAndItStaysModalUntilOk) {
     EXPECT_TRUE(session.context.useKeyFile);
     EXPECT_EQ(session.context.keyFilePath, "/keys/a.key");
     EXPECT_EQ(session.context.keyMask, "mask");
-    EXPECT_TRUE(Child<QLabel>("passwordlabel")->text().startsWith("Key will be imported from /KEYS/A.KEY."));
+    EXPECT_TRUE(Child<QLabel>("passwordlabel")
+                    ->text()
+                    .startsWith("Key will be imported from /KEYS/A.KEY."));
 }
 
 TEST_F(PasswordDialogWidgetTest, EscapeAndTheCloseBoxCancel) {
@@ -192,8 +194,8 @@ TEST(QtKeyFileChooser, OffersTheThreeFiltersAndReturnsTheChosenPath) {
         QMetaObject::invokeMethod(dialog, "accept");
     });
     QtKeyFileChooser chooser;
-    const auto chosen = chooser.ChooseFile(Tpasswordbox::kKeyFileTitle,
-                                           Tpasswordbox::KeyFileFilters());
+    const auto chosen =
+        chooser.ChooseFile(Tpasswordbox::kKeyFileTitle, Tpasswordbox::KeyFileFilters());
     ASSERT_TRUE(*ran);
     EXPECT_EQ(title, "Please select Key file.");
     EXPECT_EQ(filters.size(), 3);

@@ -90,7 +90,8 @@ TEST(MountedVolumes, KeepsRealFileSystemsSortedAndDecodesEscapes) {
 
 TEST(DirectoryListing, ListsVisibleFilesAndFoldersSortedWithoutCase) {
     test::TempDir dir;
-    for (const char* name : {"b.txt", "A.TXT", "c.key", ".hidden", "Makefile"}) dir.Write(name, "x");
+    for (const char* name : {"b.txt", "A.TXT", "c.key", ".hidden", "Makefile"})
+        dir.Write(name, "x");
     ASSERT_EQ(mkdir(dir.File("Sub").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(dir.File("another").c_str(), 0700), 0);
     ASSERT_EQ(symlink(dir.File("c.key").c_str(), dir.File("link.key").c_str()), 0);

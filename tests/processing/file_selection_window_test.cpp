@@ -24,7 +24,7 @@ constexpr const char* kBinaryTag = "BIN_Encode_Tarn-Wheel";
 constexpr const char* kChainedBinaryTag = "BIN+Encode_Tarn-Wheel";
 
 class FileSelectionWindowTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         oldCwd_ = CurrentDirectory();
         ASSERT_TRUE(ChangeCurrentDirectory(dir.path()));
@@ -57,7 +57,7 @@ protected:
     test::FakeMessageBoxes messages;
     Topenform window{session, view, messages, [this] { return volumes; }};
 
-private:
+  private:
     std::string oldCwd_;
 };
 
@@ -204,9 +204,11 @@ TEST_P(FileSelectionRemoveTest, RemovesEntriesAndRecounts) {
         for (const auto& name : c.remaining) expected.push_back(In(name));
         EXPECT_EQ(session.selectedlist, expected);
         EXPECT_EQ(view.SelectedTexts(), expected);
-        EXPECT_EQ(view.status[0], std::to_string(expected.size()) + " file(s) selected for processing.");
+        EXPECT_EQ(view.status[0],
+                  std::to_string(expected.size()) + " file(s) selected for processing.");
         const bool encryptedLeft = !expected.empty() && expected[0] == In("e4");
-        EXPECT_EQ(view.status[1], encryptedLeft ? "1 files(s) encrypted." : "0 files(s) encrypted.");
+        EXPECT_EQ(view.status[1],
+                  encryptedLeft ? "1 files(s) encrypted." : "0 files(s) encrypted.");
     });
 }
 
@@ -214,19 +216,26 @@ INSTANTIATE_TEST_SUITE_P(
     Buttons, FileSelectionRemoveTest,
     testing::Values(
         RemoveCase{"ClearHighlightedTakesAdjacentRows",
-                   [](Topenform& w) { w.spopupclearselectedClick(); }, {1, 2}, {"e4", "p3"}},
+                   [](Topenform& w) { w.spopupclearselectedClick(); },
+                   {1, 2},
+                   {"e4", "p3"}},
         RemoveCase{"ClearHighlightedFromTheMenu",
                    [](Topenform& w) { w.RunMenuItem(FileSelectionMenuItem::spopupclearselected); },
-                   {0, 3}, {"p1", "p2"}},
+                   {0, 3},
+                   {"p1", "p2"}},
         RemoveCase{"ClearNonHighlighted",
                    [](Topenform& w) { w.RunMenuItem(FileSelectionMenuItem::selectedmnuclearnon); },
-                   {0, 2}, {"e4", "p2"}},
+                   {0, 2},
+                   {"e4", "p2"}},
         RemoveCase{"ClearNonHighlightedWithNoneHighlighted",
-                   [](Topenform& w) { w.selectedmnuclearnonClick(); }, {}, {}},
+                   [](Topenform& w) { w.selectedmnuclearnonClick(); },
+                   {},
+                   {}},
         RemoveCase{"RemoveAll", [](Topenform& w) { w.spopupclearlistClick(); }, {1}, {}},
         RemoveCase{"ClearListFromTheMenu",
                    [](Topenform& w) { w.RunMenuItem(FileSelectionMenuItem::spopupclearlist); },
-                   {}, {}}),
+                   {},
+                   {}}),
     [](const testing::TestParamInfo<RemoveCase>& info) { return info.param.name; });
 
 TEST_F(FileSelectionWindowTest, FindEncryptedHighlightsOnlyEncryptedEntries) {

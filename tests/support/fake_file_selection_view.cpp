@@ -60,9 +60,12 @@ int FakeFileSelectionView::ScrollPosition(desktop::SlidingList list) const {
 
 int FakeFileSelectionView::PanelWidth(desktop::SlidingList list) const {
     switch (list) {
-        case desktop::SlidingList::DirectoryListBox1: return 145;
-        case desktop::SlidingList::FileListBox1: return 149;
-        case desktop::SlidingList::selectedlist: return 229;
+        case desktop::SlidingList::DirectoryListBox1:
+            return 145;
+        case desktop::SlidingList::FileListBox1:
+            return 149;
+        case desktop::SlidingList::selectedlist:
+            return 229;
     }
     return 0;
 }
@@ -105,8 +108,7 @@ void FakeFileSelectionView::ExecModal() {
 
 void FakeFileSelectionView::HighlightFiles(const std::vector<std::string>& names) {
     for (std::size_t i = 0; i < fileItems.size(); ++i) {
-        fileHighlighted[i] =
-            std::find(names.begin(), names.end(), fileItems[i]) != names.end();
+        fileHighlighted[i] = std::find(names.begin(), names.end(), fileItems[i]) != names.end();
     }
 }
 

@@ -16,7 +16,7 @@ namespace tw::test {
 // (rows with highlight flags, a focused row), runs `whileModal` while "modal",
 // answers popup menus from a queue and records what the presenter showed.
 class FakeFileSelectionView : public desktop::FileSelectionView {
-public:
+  public:
     struct Row {
         std::string text;
         bool highlighted = false;
@@ -51,7 +51,7 @@ public:
     desktop::ScreenPoint WindowOrigin() const override { return windowOrigin; }
     desktop::ScreenPoint MenuTitlePlace(desktop::MenuTitle title) const override;
     std::optional<desktop::FileSelectionMenuItem> PopupMenu(desktop::FileSelectionMenu menu,
-                                                           desktop::ScreenPoint at) override;
+                                                            desktop::ScreenPoint at) override;
     void ExecModal() override;
     void CloseModal() override { ++closeCount; }
 

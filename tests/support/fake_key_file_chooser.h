@@ -13,7 +13,7 @@ namespace tw::test {
 // A scripted key-file chooser: answers from a queue (a path, or nothing for
 // Cancel; Cancel once the queue is empty) and records how it was asked.
 class FakeKeyFileChooser : public desktop::KeyFileChooser {
-public:
+  public:
     std::optional<std::string> ChooseFile(const std::string& title,
                                           const std::vector<desktop::FileFilter>& filters) override;
 
@@ -26,7 +26,7 @@ public:
     std::string lastTitle;
     std::vector<desktop::FileFilter> lastFilters;
 
-private:
+  private:
     std::deque<std::optional<std::string>> answers_;
 };
 

@@ -11,9 +11,14 @@ void FakePasswordDialogView::ExecModal() {
 
 void FakePasswordDialogView::Type(const std::string& text) {
     switch (focus) {
-        case desktop::PasswordDialogControl::Passwordtext: passwordText += text; break;
-        case desktop::PasswordDialogControl::confirmtext: confirmText += text; break;
-        case desktop::PasswordDialogControl::OKBtn: break;  // a button takes no text
+        case desktop::PasswordDialogControl::Passwordtext:
+            passwordText += text;
+            break;
+        case desktop::PasswordDialogControl::confirmtext:
+            confirmText += text;
+            break;
+        case desktop::PasswordDialogControl::OKBtn:
+            break;  // a button takes no text
     }
 }
 

@@ -11,7 +11,7 @@ namespace tw::test {
 // test plays the user (types into the focused field, presses buttons by calling
 // the presenter's handlers). Records what the presenter did to it.
 class FakePasswordDialogView : public desktop::PasswordDialogView {
-public:
+  public:
     void SetPrompt(const std::string& text) override { prompt = text; }
     desktop::Rgb PromptColor() const override { return promptColor; }
     void SetPromptColor(desktop::Rgb color) override { promptColor = color; }
