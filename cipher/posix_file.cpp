@@ -71,7 +71,11 @@ PosixFile PosixFile::Open(const std::string& path, FileAccess access) {
             throw FileError(path,
                             "Cannot open file \"" + path + "\". It is in use by another program.");
         }
-        throw FileError::FromErrno(path, "Cannot lock file", errno);
+        // A file system without locks (some network mounts) cannot tell us
+        // the file is in use; that is no reason to refuse it.
+        if (errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) {
+            throw FileError::FromErrno(path, "Cannot lock file", errno);
+        }
     }
     return file;
 }
