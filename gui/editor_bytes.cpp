@@ -8,7 +8,9 @@ using desktop::TextEncoding;
 
 namespace {
 
-bool IsBreak(QChar c) { return c == u'\n' || c == QChar::ParagraphSeparator; }
+bool IsBreak(QChar c) {
+    return c == u'\n' || c == QChar::ParagraphSeparator;
+}
 
 // Bytes of the character at text[i]; sets *units to the UTF-16 units it takes.
 int CharBytes(QStringView text, qsizetype i, TextEncoding encoding, int* units) {
@@ -35,8 +37,9 @@ QString BytesToWidgetText(const std::string& bytes, TextEncoding encoding) {
         text = QString::fromLatin1(view);
     } else {
         // Keep a byte-order mark as a character, so it is written back.
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                           QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(
+            QStringConverter::Utf8,
+            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         text = decoder(view);
     }
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));

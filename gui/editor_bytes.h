@@ -29,7 +29,7 @@ std::int64_t ByteLength(QStringView text, desktop::TextEncoding encoding);
 // The widget position (in characters) of a byte offset into the bytes of the
 // text. An offset inside a character's bytes (or between CR and LF) gives the
 // start of that character when roundUp is false and its end when true.
-qsizetype CharPositionOfByte(QStringView text, std::int64_t offset,
-                             desktop::TextEncoding encoding, bool roundUp);
+qsizetype CharPositionOfByte(QStringView text, std::int64_t offset, desktop::TextEncoding encoding,
+                             bool roundUp);
 
 }  // namespace tw::gui

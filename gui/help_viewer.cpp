@@ -12,6 +12,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "gui/screen_placement.h"
+
 namespace tw::gui {
 
 namespace {
@@ -41,7 +43,7 @@ HelpViewer::HelpViewer(QString messageTitle, QWidget* parent)
     : QWidget(parent, Qt::Window), messageTitle_(std::move(messageTitle)) {
     setObjectName("HelpViewer");
     setWindowTitle(messageTitle_ + " Help");
-    resize(680, 460);
+    resize(720, 480);
 
     tabs_ = new QTabWidget;
     contentsList_ = new QListWidget;
@@ -75,7 +77,7 @@ HelpViewer::HelpViewer(QString messageTitle, QWidget* parent)
     splitter->addWidget(tabs_);
     splitter->addWidget(text_);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({220, 460});
+    splitter->setSizes({250, 470});
 
     auto* howButton = new QPushButton("&How to Use Help");
     auto* closeButton = new QPushButton("Close");
@@ -159,7 +161,9 @@ void HelpViewer::Search(const std::string& helpFile, const std::string& keyword)
                QString::fromStdString(keyword));
 }
 
-QString HelpViewer::ShownText() const { return text_->toPlainText(); }
+QString HelpViewer::ShownText() const {
+    return text_->toPlainText();
+}
 
 void HelpViewer::ShowTopic(int index) {
     if (index < 0 || index >= doc_.topics.size()) return;
@@ -210,6 +214,10 @@ void HelpViewer::KeywordChosen() {
 }
 
 void HelpViewer::Present() {
+    if (!placed_) {
+        CentreOnScreen(*this);
+        placed_ = true;
+    }
     show();
     raise();
     activateWindow();

@@ -17,7 +17,7 @@ namespace tw::gui {
 // file, a keyword search, and a page on how to use the window itself.
 class HelpViewer : public QWidget, public desktop::Help {
     Q_OBJECT
-public:
+  public:
     explicit HelpViewer(QString messageTitle, QWidget* parent = nullptr);
 
     // Each opens the window on the given help file, read afresh so an edited
@@ -41,7 +41,7 @@ public:
     QListWidget* FoundList() const { return foundList_; }
     QListWidget* ContentsList() const { return contentsList_; }
 
-private:
+  private:
     bool Load(const QString& helpFile);
     void FillLists();
     void ShowTopic(int index);
@@ -53,6 +53,7 @@ private:
     HelpDocument doc_;
     QMap<QString, QList<int>> index_;
     QString shownTitle_;
+    bool placed_ = false;  // centred on its first showing, then where the user leaves it
     QTabWidget* tabs_;
     QListWidget* contentsList_;
     QLineEdit* keywordEdit_;

@@ -3,34 +3,26 @@
 #include <QFont>
 
 #include "cipher/session.h"
+#include "gui/file_selection_widget.h"
 #include "gui/help_viewer.h"
 #include "gui/main_window.h"
+#include "gui/password_dialog_widget.h"
 #include "gui/progress_dialog.h"
 #include "gui/qt_editor.h"
+#include "gui/qt_key_file_chooser.h"
 #include "gui/qt_message_boxes.h"
 #include "gui/qt_printer.h"
 #include "gui/qt_save_dialog.h"
-#include "processing/file_selection.h"
-#include "text/password_request.h"
+#include "processing/file_selection_window.h"
+#include "text/password_dialog.h"
 #include "ui/application_title.h"
 #include "ui/main_form.h"
 
 namespace {
 
-// TEMPORARY until the password dialog and file selection windows are wired:
-// they do nothing, so Open leaves the list empty and Encrypt ends at once.
-class NoFileSelection : public tw::FileSelection {
-public:
-    void ShowModal() override {}
-    void AddToSelection(const std::string&) override {}
-    void RereadFileList() override {}
-};
-class NoPasswordRequest : public tw::PasswordRequest {
-public:
-    void ShowModal() override {}
-};
-
-std::string FileSystemBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string FileSystemBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 }  // namespace
 
@@ -60,8 +52,14 @@ int main(int argc, char** argv) {
     tw::gui::QtPrinter printer(&mainform);
     tw::gui::HelpViewer help(title, &mainform);
 
-    NoPasswordRequest passwordbox;
-    NoFileSelection openform;
+    tw::gui::PasswordDialogWidget passwordView(&mainform);
+    tw::gui::QtKeyFileChooser keyFileChooser(&mainform);
+    tw::Tpasswordbox passwordbox(session, passwordView, keyFileChooser, boxes);
+    passwordView.Attach(passwordbox);
+
+    tw::gui::FileSelectionWidget openView(&mainform);
+    tw::Topenform openform(session, openView, boxes);
+    openView.Attach(openform);
 
     tw::Tmainform presenter(
         session, {mainform, mainform.editorControl(), boxes, saveDialog, printer, help}, openform,

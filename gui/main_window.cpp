@@ -2,26 +2,25 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "gui/editor_bytes.h"
-#include "ui/editor_file_text.h"
 #include "gui/plain_text_editor.h"
 #include "gui/qt_editor.h"
+#include "gui/screen_placement.h"
 #include "gui/speed_bar_icons.h"
 #include "gui/up_down.h"
+#include "ui/editor_file_text.h"
 #include "ui/main_form.h"
 
 namespace tw::gui {
@@ -41,7 +40,7 @@ void SetHint(QWidget* widget, const char* hint) {
 
 // The speed bar: a plain panel whose top edge carries a thin sunken line.
 class SpeedBarPanel : public QWidget {
-public:
+  public:
     explicit SpeedBarPanel(QWidget* parent) : QWidget(parent) {
         bevel = new QFrame(this);
         bevel->setObjectName("Bevel1");
@@ -49,7 +48,7 @@ public:
     }
     QFrame* bevel;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent*) override { bevel->setGeometry(0, 0, width(), 2); }
 };
 
@@ -69,7 +68,7 @@ QToolButton* PictureButton(QWidget* bar, const char* name, const QIcon& icon, QR
 // names on this system normally are), shown byte for byte otherwise.
 QString FromProgram(const std::string& bytes) {
     return tw::IsValidUtf8(bytes) ? QString::fromStdString(bytes)
-                              : QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+                                  : QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
 }
 
 QPushButton* CaptionButton(QWidget* bar, const char* name, const char* caption, QRect place,
@@ -139,10 +138,10 @@ void MainWindow::createSpeedBar(QWidget* bar) {
     UpDown1->setMinimum(0);
     UpDown1->setMaximum(100);
 
-    encryptbuttn = CaptionButton(bar, "encryptbuttn", "Encrypt", {373, 5, 54, 25},
-                                 "Encrypt file(s)|");
-    decryptbuttn = CaptionButton(bar, "decryptbuttn", "Decrypt", {427, 5, 53, 25},
-                                 "Decrypt file(s)|");
+    encryptbuttn =
+        CaptionButton(bar, "encryptbuttn", "Encrypt", {373, 5, 54, 25}, "Encrypt file(s)|");
+    decryptbuttn =
+        CaptionButton(bar, "decryptbuttn", "Decrypt", {427, 5, 53, 25}, "Decrypt file(s)|");
     deletebuttn =
         PictureButton(bar, "deletebuttn", DestroyIcon(), {480, 5, 41, 25}, "Delete file(s)|");
 
@@ -181,8 +180,7 @@ void MainWindow::createStatusBar() {
     panels_[0]->setText("0 file(s) selected for processing.");
 }
 
-QAction* MainWindow::addItem(QMenu* menu, const char* name, const char* caption,
-                             const char* hint) {
+QAction* MainWindow::addItem(QMenu* menu, const char* name, const char* caption, const char* hint) {
     QAction* action = menu->addAction(QString::fromUtf8(caption));
     action->setObjectName(name);
     if (hint) action->setProperty("hint", QString::fromUtf8(hint));
@@ -208,8 +206,8 @@ void MainWindow::createMenus() {
     file->addSeparator();
     FilePrintItem = addItem(file, "FilePrintItem", "&Print", "Print current file");
     file->addSeparator();
-    TarnwheelPreferences1 = addItem(file, "TarnwheelPreferences1", "&Tarnwheel Preferences",
-                                    "Customize Tarnwheel");
+    TarnwheelPreferences1 =
+        addItem(file, "TarnwheelPreferences1", "&Tarnwheel Preferences", "Customize Tarnwheel");
     ChangeAdministratorPassword1 =
         addItem(file, "ChangeAdministratorPassword1", "&Change Administrator Password",
                 "Restrict Program Use");
@@ -232,15 +230,14 @@ void MainWindow::createMenus() {
                                "Encrypts files with current preferences");
     emnuencryptseltext = addItem(encrypt, "emnuencryptseltext", "&Encrypt Selected Text",
                                  "Encrypts highlighted text in the editor");
-    emnuencryptclipboard = addItem(encrypt, "emnuencryptclipboard", "Encrypt &Clipboard",
-                                   "Encrypts Clipboard Text");
+    emnuencryptclipboard =
+        addItem(encrypt, "emnuencryptclipboard", "Encrypt &Clipboard", "Encrypts Clipboard Text");
 
     QMenu* decrypt = bar->addMenu("&Decrypt");
     decrypt->setObjectName("DecryptMenu");
     dmnuDecryptFiles = addItem(decrypt, "dmnuDecryptFiles", "Decrypt &File(s)",
                                "Decrypts files with current preferences");
-    dmnuDecryptSelectedText = addItem(decrypt, "dmnuDecryptSelectedText",
-                                      "&Decrypt Selected Text",
+    dmnuDecryptSelectedText = addItem(decrypt, "dmnuDecryptSelectedText", "&Decrypt Selected Text",
                                       "Decrypts highlighted text in the editor");
     dmnudecryptclipboard = addItem(decrypt, "dmnudecryptclipboard", "Decrypt &Clipboard",
                                    "Decrypts clipboard contents");
@@ -272,20 +269,18 @@ void MainWindow::createMenus() {
     // Their commands are not part of this version yet; they are shown so the
     // menu has its final shape, but cannot be chosen.
     for (QAction* later :
-         {eraseclipboard, editselectall, TarnwheelPreferences1, ChangeAdministratorPassword1, emnuencryptseltext,
-          emnuencryptclipboard, dmnuDecryptSelectedText, dmnudecryptclipboard, HashSelectedText1,
-          HashClipboard, AuthenticateMessageBlock1, AuthenticateClipboardText1, HelpAboutItem}) {
+         {eraseclipboard, editselectall, TarnwheelPreferences1, ChangeAdministratorPassword1,
+          emnuencryptseltext, emnuencryptclipboard, dmnuDecryptSelectedText, dmnudecryptclipboard,
+          HashSelectedText1, HashClipboard, AuthenticateMessageBlock1, AuthenticateClipboardText1,
+          HelpAboutItem}) {
         later->setEnabled(false);
     }
 }
 
 void MainWindow::PlaceAsDesigned() {
-    const int height = kClientHeight + menuBar()->sizeHint().height();
-    resize(kClientWidth, height);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + (area.width() - kClientWidth) / 2, area.y() + (area.height() - height) / 2);
-    }
+    // The menu bar lies outside the designed client area.
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    CentreOnScreen(*this);
 }
 
 }  // namespace tw::gui
@@ -319,8 +314,7 @@ void MainWindow::connectControls() {
 
     // A pick from the list, or a name typed into the field.
     connect(FontName, &QComboBox::currentIndexChanged, this, run(&Tmainform::FontNameChange));
-    connect(FontName->lineEdit(), &QLineEdit::textEdited, this,
-            run(&Tmainform::FontNameChange));
+    connect(FontName->lineEdit(), &QLineEdit::textEdited, this, run(&Tmainform::FontNameChange));
     connect(FontSize, &QLineEdit::textEdited, this, run(&Tmainform::FontSizeChange));
     connect(UpDown1, &UpDown::clicked, this, &MainWindow::StepFontSize);
 
@@ -376,7 +370,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
 }
 
-void MainWindow::SetCaption(const std::string& caption) { setWindowTitle(FromProgram(caption)); }
+void MainWindow::SetCaption(const std::string& caption) {
+    setWindowTitle(FromProgram(caption));
+}
 
 void MainWindow::SetStatusPanel(int panel, const std::string& text) {
     if (panel >= 0 && panel < 3) panels_[panel]->setText(FromProgram(text));
@@ -387,9 +383,15 @@ void MainWindow::SetUndoEnabled(bool enabled) {
     UndoButton->setEnabled(enabled);
 }
 
-int MainWindow::EditScrollPosition() const { return editscroll->position(); }
-void MainWindow::SetEditScrollPosition(int position) { editscroll->setPosition(position); }
-void MainWindow::SetEditScrollMax(int maximum) { editscroll->setMaximum(maximum); }
+int MainWindow::EditScrollPosition() const {
+    return editscroll->position();
+}
+void MainWindow::SetEditScrollPosition(int position) {
+    editscroll->setPosition(position);
+}
+void MainWindow::SetEditScrollMax(int maximum) {
+    editscroll->setMaximum(maximum);
+}
 
 std::vector<std::string> MainWindow::ScreenFontNames() const {
     std::vector<std::string> names;
@@ -416,7 +418,9 @@ std::optional<std::string> MainWindow::SelectedFontName() const {
     return text.toStdString();
 }
 
-std::string MainWindow::FontSizeText() const { return FontSize->text().toStdString(); }
+std::string MainWindow::FontSizeText() const {
+    return FontSize->text().toStdString();
+}
 
 void MainWindow::SetFontSizeText(const std::string& text) {
     FontSize->setText(QString::fromStdString(text));
@@ -435,6 +439,8 @@ void MainWindow::SetTopmost(bool topmost) {
     }
 }
 
-bool MainWindow::Close() { return close(); }
+bool MainWindow::Close() {
+    return close();
+}
 
 }  // namespace tw::gui

@@ -30,7 +30,7 @@ class UpDown;
 // the presenter; it decides nothing itself.
 class MainWindow : public QMainWindow, public desktop::MainWindowView {
     Q_OBJECT
-public:
+  public:
     // The client area below the menu bar, as designed.
     static constexpr int kClientWidth = 576;
     static constexpr int kClientHeight = 360;
@@ -69,14 +69,14 @@ public:
     // Centres the window on its screen at the designed client size.
     void PlaceAsDesigned();
 
-signals:
+  signals:
     // The window has closed (FormCloseQuery let it): the program ends.
     void closed();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void connectControls();
     void connectMenus();
     void StepFontSize(bool up);

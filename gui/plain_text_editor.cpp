@@ -19,7 +19,8 @@ PlainTextEditor::PlainTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
     // Keep the selection as visible without the focus as with it: the text
     // commands work on the selection after a menu or a dialog took the focus.
     QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::Highlight,
+               p.color(QPalette::Active, QPalette::Highlight));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText,
                p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
@@ -38,8 +39,8 @@ qsizetype PlainTextEditor::Room() const {
 
 void PlainTextEditor::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
-    const bool typesText = !text.isEmpty() && (text.at(0).isPrint() || text == "\r" ||
-                                               text == "\n" || text == "\t");
+    const bool typesText =
+        !text.isEmpty() && (text.at(0).isPrint() || text == "\r" || text == "\n" || text == "\t");
     if (typesText && !isReadOnly() && !(event->modifiers() & Qt::ControlModifier) &&
         Room() < text.size()) {
         QApplication::beep();

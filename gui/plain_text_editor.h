@@ -10,7 +10,7 @@ namespace tw::gui {
 // highlighted while another control has the focus.
 class PlainTextEditor : public QPlainTextEdit {
     Q_OBJECT
-public:
+  public:
     static constexpr qsizetype kMaxLength = 20000000;
 
     explicit PlainTextEditor(QWidget* parent = nullptr);
@@ -18,12 +18,12 @@ public:
     // Characters in the text; a line break counts as one.
     qsizetype Length() const;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
 
-private:
+  private:
     // How many characters could be inserted in place of the selection.
     qsizetype Room() const;
 };

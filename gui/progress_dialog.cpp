@@ -33,8 +33,7 @@ ProgressDialog::ProgressDialog(QString title, QWidget* parent)
     elapsedMs = [this] { return fileTimer_.isValid() ? fileTimer_.elapsed() : 0; };
 }
 
-void ProgressDialog::FileProgress(const std::string& path, std::int64_t done,
-                                  std::int64_t total) {
+void ProgressDialog::FileProgress(const std::string& path, std::int64_t done, std::int64_t total) {
     if (done == 0 || !fileTimer_.isValid()) fileTimer_.start();
     if (!isVisible()) {
         if (elapsedMs() < kShowAfterMs) return;
@@ -67,7 +66,11 @@ void ProgressDialog::Refresh(const std::string& path, std::int64_t done, std::in
     bar_->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
 }
 
-QString ProgressDialog::FileText() const { return fileLabel_->text(); }
-QString ProgressDialog::BytesText() const { return bytesLabel_->text(); }
+QString ProgressDialog::FileText() const {
+    return fileLabel_->text();
+}
+QString ProgressDialog::BytesText() const {
+    return bytesLabel_->text();
+}
 
 }  // namespace tw::gui

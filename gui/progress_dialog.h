@@ -17,7 +17,7 @@ namespace tw::gui {
 // is up it repaints itself, but user input waits until the command is done.
 class ProgressDialog : public QDialog, public desktop::Progress {
     Q_OBJECT
-public:
+  public:
     static constexpr qint64 kShowAfterMs = 500;
 
     ProgressDialog(QString title, QWidget* parent = nullptr);
@@ -31,7 +31,7 @@ public:
     QString FileText() const;
     QString BytesText() const;
 
-private:
+  private:
     void Refresh(const std::string& path, std::int64_t done, std::int64_t total);
 
     QLabel* fileLabel_;

@@ -26,6 +26,8 @@ void QtClipboard::SetText(const std::string& bytes) {
     QGuiApplication::clipboard()->setText(BytesToWidgetText(bytes, encoding));
 }
 
-void QtClipboard::Clear() { QGuiApplication::clipboard()->clear(); }
+void QtClipboard::Clear() {
+    QGuiApplication::clipboard()->clear();
+}
 
 }  // namespace tw::gui

@@ -42,9 +42,13 @@ void QtEditor::ProgramChange(Change change) {
     if (changed) changed();
 }
 
-QString QtEditor::WidgetText() const { return widget_->document()->toRawText(); }
+QString QtEditor::WidgetText() const {
+    return widget_->document()->toRawText();
+}
 
-std::string QtEditor::Text() const { return WidgetTextToBytes(WidgetText(), encoding_); }
+std::string QtEditor::Text() const {
+    return WidgetTextToBytes(WidgetText(), encoding_);
+}
 
 void QtEditor::SetText(const std::string& bytes, TextEncoding encoding) {
     ProgramChange([&] {
@@ -77,8 +81,8 @@ std::int64_t QtEditor::SelectionLength() const {
 void QtEditor::SetSelectionStart(std::int64_t start) {
     const QString text = WidgetText();
     QTextCursor cursor = widget_->textCursor();
-    cursor.setPosition(int(CharPositionOfByte(text, std::max<std::int64_t>(0, start), encoding_,
-                                              false)));
+    cursor.setPosition(
+        int(CharPositionOfByte(text, std::max<std::int64_t>(0, start), encoding_, false)));
     widget_->setTextCursor(cursor);
 }
 
@@ -87,8 +91,8 @@ void QtEditor::SetSelectionLength(std::int64_t length) {
     QTextCursor cursor = widget_->textCursor();
     const int start = cursor.selectionStart();
     const std::int64_t startByte = ByteLength(QStringView(text).first(start), encoding_);
-    const qsizetype end = CharPositionOfByte(
-        text, startByte + std::max<std::int64_t>(0, length), encoding_, true);
+    const qsizetype end =
+        CharPositionOfByte(text, startByte + std::max<std::int64_t>(0, length), encoding_, true);
     cursor.setPosition(start);
     cursor.setPosition(int(end), QTextCursor::KeepAnchor);
     widget_->setTextCursor(cursor);
@@ -102,14 +106,28 @@ void QtEditor::ReplaceSelection(const std::string& bytes) {
     });
 }
 
-bool QtEditor::Modified() const { return widget_->document()->isModified(); }
-void QtEditor::SetModified(bool modified) { widget_->document()->setModified(modified); }
-void QtEditor::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+bool QtEditor::Modified() const {
+    return widget_->document()->isModified();
+}
+void QtEditor::SetModified(bool modified) {
+    widget_->document()->setModified(modified);
+}
+void QtEditor::SetFocus() {
+    widget_->setFocus(Qt::OtherFocusReason);
+}
 
-void QtEditor::Undo() { widget_->undo(); }
-void QtEditor::Cut() { widget_->cut(); }
-void QtEditor::Copy() { widget_->copy(); }
-void QtEditor::Paste() { widget_->paste(); }
+void QtEditor::Undo() {
+    widget_->undo();
+}
+void QtEditor::Cut() {
+    widget_->cut();
+}
+void QtEditor::Copy() {
+    widget_->copy();
+}
+void QtEditor::Paste() {
+    widget_->paste();
+}
 
 desktop::EditorFont QtEditor::Font() const {
     const QFont font = widget_->font();

@@ -19,7 +19,7 @@ class PlainTextEditor;
 // from another program, say) cannot be written back byte for byte any more;
 // the editor then switches to Utf8, so nothing typed is ever lost.
 class QtEditor : public desktop::Editor {
-public:
+  public:
     explicit QtEditor(PlainTextEditor* widget);
 
     // Run after every change of the text (RichEdit1Change).
@@ -50,7 +50,7 @@ public:
     void SetFontName(const std::string& name) override;
     void SetFontSize(int points) override;
 
-private:
+  private:
     QString WidgetText() const;
     // Runs a change made by the program, reporting it once.
     template <typename Change>

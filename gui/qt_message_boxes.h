@@ -10,7 +10,7 @@ namespace tw::gui {
 
 // Modal message boxes through QMessageBox, titled with the application title.
 class QtMessageBoxes : public desktop::MessageBoxes {
-public:
+  public:
     // parent may be null; a box then centres on the screen.
     QtMessageBoxes(QString title, QWidget* parent = nullptr);
 
@@ -19,7 +19,7 @@ public:
 
     void SetParent(QWidget* parent) { parent_ = parent; }
 
-private:
+  private:
     QString title_;
     QWidget* parent_;
 };

@@ -13,7 +13,9 @@ QtPrinter::QtPrinter(QWidget* dialogParent)
     printer_.setDocName("Tarnwheel");
 }
 
-int QtPrinter::PageHeight() { return printer_.height(); }
+int QtPrinter::PageHeight() {
+    return printer_.height();
+}
 
 bool QtPrinter::ShowPrintDialog() {
     QPrintDialog dialog(&printer_, dialogParent_);
@@ -33,11 +35,9 @@ void QtPrinter::BeginDoc() {
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(&printer_)) {
         painter_.reset();
-        const QString target = printer_.outputFileName().isEmpty()
-                                   ? printer_.printerName()
-                                   : printer_.outputFileName();
-        throw PrintError(
-            QString("Printing on \"%1\" could not start.").arg(target).toStdString());
+        const QString target = printer_.outputFileName().isEmpty() ? printer_.printerName()
+                                                                   : printer_.outputFileName();
+        throw PrintError(QString("Printing on \"%1\" could not start.").arg(target).toStdString());
     }
     painter_->setFont(font_);
     painter_->setPen(Qt::black);

@@ -14,7 +14,7 @@ namespace tw::gui {
 // The current printer through QPrinter and QPrintDialog. A printer set to a
 // PDF file (setOutputFileName) prints into that file, which the tests use.
 class QtPrinter : public desktop::Printer {
-public:
+  public:
     // Device pixels per inch: those of a common office printer, so the print
     // command's fixed margins (250 and 270 pixels) come out under half an inch.
     static constexpr int kResolution = 600;
@@ -32,7 +32,7 @@ public:
 
     QPrinter& printer() { return printer_; }
 
-private:
+  private:
     QWidget* dialogParent_;
     QPrinter printer_;
     QFont font_;

@@ -33,7 +33,9 @@ QtSaveDialog::QtSaveDialog(QWidget* parent, const QString& startFolder)
     dialog_->setDirectory(startFolder);
 }
 
-QtSaveDialog::~QtSaveDialog() { delete dialog_; }
+QtSaveDialog::~QtSaveDialog() {
+    delete dialog_;
+}
 
 void QtSaveDialog::SetTitle(const std::string& title) {
     dialog_->setWindowTitle(QString::fromStdString(title));

@@ -14,7 +14,7 @@ namespace tw::gui {
 // the second showing starts in the folder the first one ended in; the first
 // starts in the given folder (the program's own).
 class QtSaveDialog : public desktop::SaveDialog {
-public:
+  public:
     QtSaveDialog(QWidget* parent, const QString& startFolder);
     ~QtSaveDialog() override;
 
@@ -23,7 +23,7 @@ public:
 
     QFileDialog* dialog() const { return dialog_; }
 
-private:
+  private:
     QPointer<QFileDialog> dialog_;
 };
 

@@ -12,7 +12,7 @@ namespace tw::gui {
 // was already at its end. It takes no keyboard focus, so arrow keys pass it by.
 class UpDown : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Vertical: up and down arrows, stacked. Horizontal: left and right.
     UpDown(Qt::Orientation orientation, bool autoRepeat, QWidget* parent = nullptr);
 
@@ -27,14 +27,14 @@ public:
     QToolButton* nextButton() const { return next_; }
     QToolButton* previousButton() const { return previous_; }
 
-signals:
+  signals:
     // After the position has moved; next is true for the up or right arrow.
     void clicked(bool next);
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void Step(bool next);
 
     Qt::Orientation orientation_;

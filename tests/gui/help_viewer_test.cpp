@@ -66,10 +66,10 @@ TEST(HelpDocumentTest, ShippedHelpCoversTheCommandsAndTheLimitsOfOverwriting) {
         EXPECT_FALSE(topic.blocks.isEmpty()) << topic.title.toStdString();
         EXPECT_FALSE(topic.keywords.isEmpty()) << topic.title.toStdString();
     }
-    for (const char* wanted :
-         {"Welcome to Tarnwheel", "Selecting files for processing", "Encrypting and decrypting files",
-          "Passwords and key files", "Engines and formats in brief", "Destroying files",
-          "What overwriting can and cannot do", "The editor"}) {
+    for (const char* wanted : {"Welcome to Tarnwheel", "Selecting files for processing",
+                               "Encrypting and decrypting files", "Passwords and key files",
+                               "Engines and formats in brief", "Destroying files",
+                               "What overwriting can and cannot do", "The editor"}) {
         EXPECT_TRUE(titles.contains(wanted)) << wanted;
     }
     const int limits = int(titles.indexOf("What overwriting can and cannot do"));

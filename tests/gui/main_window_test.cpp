@@ -16,8 +16,8 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -46,7 +46,7 @@ using ::testing::ElementsAre;
 using namespace std::string_literals;
 
 class RecordingFileSelection : public FileSelection {
-public:
+  public:
     void ShowModal() override { ++shown; }
     void AddToSelection(const std::string& path) override { added.push_back(path); }
     void RereadFileList() override {}
@@ -56,7 +56,7 @@ public:
 
 // Leaves the password empty, so a command ends right after asking.
 class RecordingPasswordRequest : public PasswordRequest {
-public:
+  public:
     void ShowModal() override { ++shown; }
     int shown = 0;
 };
@@ -79,7 +79,7 @@ std::string HelpFile() {
 }
 
 class MainWindowTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         PrepareSessionForPlainStart(session);
         presenter = std::make_unique<Tmainform>(
@@ -353,7 +353,8 @@ TEST_F(MainWindowTest, DestroyFromButtonAndMenuAsksFirst) {
     boxes.defaultAnswer = MessageAnswer::Cancel;
     Click("deletebuttn");
     Trigger("destroymnu");
-    const std::string ask = "This action will destroy all selected files. Is this what you want to do?";
+    const std::string ask =
+        "This action will destroy all selected files. Is this what you want to do?";
     EXPECT_THAT(boxes.texts(), ElementsAre(ask, ask));
     EXPECT_EQ(session.selectedlist.size(), 2u);
 }
@@ -422,8 +423,7 @@ struct DialogRow {
     const char* title;  // null: the print dialog
 };
 
-class DialogCommandTest : public MainWindowTest,
-                          public ::testing::WithParamInterface<DialogRow> {};
+class DialogCommandTest : public MainWindowTest, public ::testing::WithParamInterface<DialogRow> {};
 
 TEST_P(DialogCommandTest, ShowsItsDialog) {
     const DialogRow& row = GetParam();
@@ -445,14 +445,13 @@ TEST_P(DialogCommandTest, ShowsItsDialog) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, DialogCommandTest,
-    ::testing::Values(
-        DialogRow{"SaveButtonWhileUntitled", "SaveButton", false, "Save Untitled as"},
-        DialogRow{"SaveMenu", "FileSaveItem", true, "Save Untitled as"},
-        DialogRow{"SaveAsMenu", "FileSaveAsItem", true, "Save Untitled as"},
-        DialogRow{"NewMenu", "FileNewItem", true,
-                  "Provide filename and path for new, empty file"},
-        DialogRow{"PrintButton", "PrintButton", false, nullptr},
-        DialogRow{"PrintMenu", "FilePrintItem", true, nullptr}),
+    ::testing::Values(DialogRow{"SaveButtonWhileUntitled", "SaveButton", false, "Save Untitled as"},
+                      DialogRow{"SaveMenu", "FileSaveItem", true, "Save Untitled as"},
+                      DialogRow{"SaveAsMenu", "FileSaveAsItem", true, "Save Untitled as"},
+                      DialogRow{"NewMenu", "FileNewItem", true,
+                                "Provide filename and path for new, empty file"},
+                      DialogRow{"PrintButton", "PrintButton", false, nullptr},
+                      DialogRow{"PrintMenu", "FilePrintItem", true, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, HelpMenuOpensTheHelpWindow) {
@@ -522,20 +521,20 @@ int PdfPages(const QString& pdf) {
 }
 
 class PrintToPdfTest : public MainWindowTest {
-public:
+  public:
     void SetUp() override {
         MainWindowTest::SetUp();
         if (QStandardPaths::findExecutable("pdftotext").isEmpty() ||
             QStandardPaths::findExecutable("pdfinfo").isEmpty()) {
-            GTEST_FAIL() << "pdftotext and pdfinfo are needed (poppler-utils, scripts/bootstrap.sh)";
+            GTEST_FAIL()
+                << "pdftotext and pdfinfo are needed (poppler-utils, scripts/bootstrap.sh)";
         }
         pdf = QString::fromStdString(dir.File("out.pdf"));
         printer.printer().setOutputFileName(pdf);
     }
     // Prints through the print dialog, accepting it as a user would.
     void Print() {
-        auto ran = test::WhenModalShows(
-            [](QWidget* modal) { Answer(modal, true); });
+        auto ran = test::WhenModalShows([](QWidget* modal) { Answer(modal, true); });
         Click("PrintButton");
         ASSERT_TRUE(*ran);
         ASSERT_TRUE(boxes.texts().empty()) << boxes.texts().front();
@@ -544,7 +543,8 @@ public:
 };
 
 TEST_F(PrintToPdfTest, ShortTextPrintsOnOnePageStartingWithItsFirstLine) {
-    window.editorControl().SetText("First line of the text\r\nsecond line\r\nthird", TextEncoding::Utf8);
+    window.editorControl().SetText("First line of the text\r\nsecond line\r\nthird",
+                                   TextEncoding::Utf8);
     Print();
     EXPECT_EQ(PdfPages(pdf), 1);
     const QStringList lines =

@@ -27,8 +27,8 @@ TEST(ProgressDialogTest, ShowsOnlyOnceAFileTakesLongerThanHalfASecond) {
     EXPECT_EQ(dialog.windowTitle(), "Tarnwheel v1.51");
     EXPECT_EQ(dialog.FileText(), "/data/big.bin");
     const QLocale locale;
-    EXPECT_EQ(dialog.BytesText(), QString("%1 of %2 bytes done")
-                                      .arg(locale.toString(60000), locale.toString(90000)));
+    EXPECT_EQ(dialog.BytesText(),
+              QString("%1 of %2 bytes done").arg(locale.toString(60000), locale.toString(90000)));
 
     dialog.FileFinished("/data/big.bin");
     EXPECT_FALSE(dialog.isVisible());

@@ -20,7 +20,7 @@ using desktop::TextEncoding;
 using namespace std::string_literals;
 
 class QtEditorTest : public ::testing::Test {
-protected:
+  protected:
     QtEditorTest() : editor(&widget) {
         editor.changed = [this] { ++changes; };
     }
@@ -60,15 +60,22 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, EditorRoundTripTest,
     ::testing::Values(
         RoundTrip{"Utf8WithCrLf", "h\xC3\xA9llo\r\nw\xC3\xB6rld\r\n", TextEncoding::Utf8},
-        RoundTrip{"Utf8ByteOrderMark", "\xEF\xBB\xBF" "bom\r\nline", TextEncoding::Utf8},
+        RoundTrip{"Utf8ByteOrderMark",
+                  "\xEF\xBB\xBF"
+                  "bom\r\nline",
+                  TextEncoding::Utf8},
         // The document's own separators and spaces must not be normalised away.
-        RoundTrip{"Utf8LineSeparatorAndNoBreakSpace", "a\xE2\x80\xA8" "b\xC2\xA0" "c",
+        RoundTrip{"Utf8LineSeparatorAndNoBreakSpace",
+                  "a\xE2\x80\xA8"
+                  "b\xC2\xA0"
+                  "c",
                   TextEncoding::Utf8},
         RoundTrip{"Utf8FourByteCharacter", "smile \xF0\x9F\x98\x80 end", TextEncoding::Utf8},
         RoundTrip{"Latin1EveryByte", EveryByteButLineBreaks(), TextEncoding::Latin1},
-        RoundTrip{"CiphertextBlock",
-                  "Begin ciphertext>>>\r\n#q8 ~}Lm\"x\r\nChkSumAb3!x\r\nASC_Encode<<<End ciphertext",
-                  TextEncoding::Utf8},
+        RoundTrip{
+            "CiphertextBlock",
+            "Begin ciphertext>>>\r\n#q8 ~}Lm\"x\r\nChkSumAb3!x\r\nASC_Encode<<<End ciphertext",
+            TextEncoding::Utf8},
         RoundTrip{"EmptyLines", "\r\n\r\n\r\n", TextEncoding::Utf8},
         RoundTrip{"Empty", "", TextEncoding::Latin1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -82,7 +89,10 @@ TEST_F(QtEditorTest, WidgetShowsOneLineBreakPerCrLf) {
 
 TEST_F(QtEditorTest, SelectionPositionsCountBytes) {
     // a, é (2 bytes), CR LF, b, € (3 bytes), c
-    editor.SetText("a\xC3\xA9\r\nb\xE2\x82\xAC" "c", TextEncoding::Utf8);
+    editor.SetText(
+        "a\xC3\xA9\r\nb\xE2\x82\xAC"
+        "c",
+        TextEncoding::Utf8);
     editor.SetSelectionStart(1);
     editor.SetSelectionLength(2);
     EXPECT_EQ(editor.SelectedText(), "\xC3\xA9");
@@ -95,7 +105,9 @@ TEST_F(QtEditorTest, SelectionPositionsCountBytes) {
 
     editor.SetSelectionStart(6);
     editor.SetSelectionLength(100);  // clamped to the end
-    EXPECT_EQ(editor.SelectedText(), "\xE2\x82\xAC" "c");
+    EXPECT_EQ(editor.SelectedText(),
+              "\xE2\x82\xAC"
+              "c");
     EXPECT_EQ(editor.SelectionStart(), 6);
     EXPECT_EQ(editor.SelectionLength(), 4);
 

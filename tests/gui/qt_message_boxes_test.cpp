@@ -65,14 +65,14 @@ using B = QMessageBox;
 INSTANTIATE_TEST_SUITE_P(
     Boxes, QtMessageBoxesTest,
     ::testing::Values(
-        BoxRow{"InformationOk", MessageKind::Information, MessageButtons::Ok, B::Information,
-               B::Ok, B::Ok, MessageAnswer::Ok},
+        BoxRow{"InformationOk", MessageKind::Information, MessageButtons::Ok, B::Information, B::Ok,
+               B::Ok, MessageAnswer::Ok},
         BoxRow{"InformationEscapeIsOk", MessageKind::Information, MessageButtons::Ok,
                B::Information, B::Ok, B::NoButton, MessageAnswer::Ok},
         BoxRow{"WarningOk", MessageKind::Warning, MessageButtons::OkCancel, B::Warning,
                B::Ok | B::Cancel, B::Ok, MessageAnswer::Ok},
-        BoxRow{"WarningEscapeIsCancel", MessageKind::Warning, MessageButtons::OkCancel,
-               B::Warning, B::Ok | B::Cancel, B::NoButton, MessageAnswer::Cancel},
+        BoxRow{"WarningEscapeIsCancel", MessageKind::Warning, MessageButtons::OkCancel, B::Warning,
+               B::Ok | B::Cancel, B::NoButton, MessageAnswer::Cancel},
         BoxRow{"ErrorOk", MessageKind::Error, MessageButtons::Ok, B::Critical, B::Ok, B::Ok,
                MessageAnswer::Ok},
         BoxRow{"ConfirmationYes", MessageKind::Confirmation, MessageButtons::YesNo, B::Question,
@@ -81,9 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                B::Question, B::Yes | B::No, B::NoButton, MessageAnswer::No},
         BoxRow{"ThreeButtonsNo", MessageKind::Confirmation, MessageButtons::YesNoCancel,
                B::Question, B::Yes | B::No | B::Cancel, B::No, MessageAnswer::No},
-        BoxRow{"ThreeButtonsEscapeIsCancel", MessageKind::Confirmation,
-               MessageButtons::YesNoCancel, B::Question, B::Yes | B::No | B::Cancel, B::NoButton,
-               MessageAnswer::Cancel}),
+        BoxRow{"ThreeButtonsEscapeIsCancel", MessageKind::Confirmation, MessageButtons::YesNoCancel,
+               B::Question, B::Yes | B::No | B::Cancel, B::NoButton, MessageAnswer::Cancel}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
