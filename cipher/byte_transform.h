@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +86,29 @@ inline std::uint32_t ReduceSpan(std::uint32_t x) {
 
 namespace detail {
 
+// x mod span for the small sums of an entry, a byte and a remainder. Sized to
+// a power of two and indexed under a mask, so that even a table from the
+// wrong preset cannot read outside it.
+inline constexpr std::size_t kSmallRemainderSize = 512;
+
+template <class M>
+inline constexpr auto kSmallRemainder = [] {
+    std::array<std::uint8_t, kSmallRemainderSize> r{};
+    for (std::size_t x = 0; x < r.size(); ++x) r[x] = static_cast<std::uint8_t>(x % M::kSpan);
+    return r;
+}();
+
+// Whether all eight bytes of a word lie in low..high (low >= 1, high <= 126):
+// none is below low and none above high, tested on all eight at once.
+template <class M>
+inline bool AllInRange(std::uint64_t x) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    const std::uint64_t below = (x - kOnes * M::kLow) & ~x & kHighBits;
+    const std::uint64_t above = ((x + kOnes * (127 - M::kHigh)) | x) & kHighBits;
+    return (below | above) == 0;
+}
+
 // Longest stretch whose 32-bit chaining sums cannot overflow: the sum starts
 // below 2^31 - 1 and grows by at most 255 a byte.
 inline constexpr std::size_t kStretch = std::size_t{1} << 22;
@@ -100,6 +124,11 @@ inline void Stretch(EngineCursor& cursor, unsigned char* data, std::size_t count
     // and the remainder of each step is worked out beside it.
     std::uint32_t sum = cursor.running;
 
+    // Text member, chained mode: the chaining sum's remainder by the span,
+    // carried beside it, so that the new entry is a small sum looked up in a
+    // table rather than a remainder of a 32-bit number.
+    std::uint32_t sumBySpan = cursor.running % M::kSpan;
+
     // One byte: returns the output and rewrites its table entry.
     auto step = [&](std::int32_t& entry, std::uint32_t b) {
         const auto t = static_cast<std::uint32_t>(entry);
@@ -109,12 +138,26 @@ inline void Stretch(EngineCursor& cursor, unsigned char* data, std::size_t count
             if (run > M::kModulus) run -= M::kModulus;
             entry = static_cast<std::int32_t>(run);
             return v;
-        } else {
+        } else if constexpr (M::kSpan == 256) {
             const std::uint32_t v = Shift<M, D>(b, t);
             const std::uint32_t c = D == Direction::Encrypt ? v : b;
             sum += t;
             run = sum >= kChainModulus ? sum - kChainModulus : sum;
             entry = static_cast<std::int32_t>(ReduceSpan<M>(t + c + run));
+            return v;
+        } else {
+            const std::uint32_t v = Shift<M, D>(b, t);
+            const std::uint32_t c = D == Direction::Encrypt ? v : b;
+            sum += t;
+            sumBySpan += t;
+            if (sumBySpan >= M::kSpan) sumBySpan -= M::kSpan;
+            if (sum >= kChainModulus) [[unlikely]] {
+                sum -= kChainModulus;
+                sumBySpan = sum % M::kSpan;
+            }
+            run = sum;
+            entry = static_cast<std::int32_t>(
+                kSmallRemainder<M>[(t + c + sumBySpan) & (kSmallRemainderSize - 1)]);
             return v;
         }
     };
@@ -152,11 +195,29 @@ inline void Stretch(EngineCursor& cursor, unsigned char* data, std::size_t count
         }
     } else {
         // Bytes outside the range pass through and leave index, running value
-        // and table alone. In text they are the few line breaks and tabs, so a
-        // branch that skips them is cheap. (Rewriting the entry unchanged
-        // instead would make the next read of that entry wait for the write.)
+        // and table alone. In text they are the few line breaks and tabs, so
+        // runs of eight printable bytes go eight at a time, and a branch that
+        // skips the others is cheap. (Rewriting the entry unchanged instead
+        // would make the next read of that entry wait for the write.)
         while (k < count) {
-            for (; k < count && i < kWrap; ++k) {
+            if constexpr (std::endian::native == std::endian::little) {
+                while (k + 8 <= count && i + 8 <= kWrap) {
+                    std::uint64_t in;
+                    std::memcpy(&in, data + k, 8);
+                    if (!AllInRange<M>(in)) break;
+                    std::int32_t* const entries = table + i;
+                    std::uint64_t out = 0;
+                    for (unsigned q = 0; q < 8; ++q) {
+                        const auto b = static_cast<std::uint32_t>(in >> (8 * q)) & 0xFFu;
+                        out |= static_cast<std::uint64_t>(step(entries[q], b) & 0xFFu) << (8 * q);
+                    }
+                    std::memcpy(data + k, &out, 8);
+                    k += 8;
+                    i += 8;
+                }
+            }
+            const std::size_t stop = std::min(count, k + 8);
+            for (; k < stop && i < kWrap; ++k) {
                 const std::uint32_t b = data[k];
                 if (b - M::kLow > M::kHigh - M::kLow) continue;
                 data[k] = static_cast<unsigned char>(step(table[i], b));

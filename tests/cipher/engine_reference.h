@@ -11,12 +11,15 @@ namespace tw::test {
 // The file engines' byte arithmetic written out the slow, obvious way (64-bit
 // sums, ordinary remainders, no constants folded), to check the fast engine
 // against. It shares nothing with the engine's code.
+// start, when not negative, replaces table[501] as the first running value or
+// chaining sum (to begin just below the chaining sum's wrap, say).
 inline std::string ReferenceTransform(std::array<std::int32_t, 502> table, const EngineParams& p,
-                                      bool chained, bool encrypt, const std::string& input) {
+                                      bool chained, bool encrypt, const std::string& input,
+                                      std::int64_t start = -1) {
     std::string out = input;
     std::int64_t i = 0;
-    std::int64_t n = table[501];
-    std::int64_t s = table[501];
+    std::int64_t n = start >= 0 ? start : table[501];
+    std::int64_t s = n;
     for (char& ch : out) {
         const std::int64_t b = static_cast<unsigned char>(ch);
         if (b < p.low || b > p.high) continue;
