@@ -25,10 +25,31 @@ FileError WithState(const FileError& e, const std::string& state) {
     return FileError(e.path(), std::string(e.what()) + ". " + state);
 }
 
-void OverwritePass(const std::string& path, const PassBuffer& buffer, std::int64_t blocks) {
+// Tells the desktop how far the passes have come, every few hundred
+// kilobytes so that a large file shows its progress without slowing down.
+struct PassProgress {
+    desktop::Progress* sink;
+    const std::string& path;
+    std::int64_t total;
+    std::int64_t done = 0;
+
+    void Advance(std::int64_t bytes) {
+        done += bytes;
+        if (sink && done % (128 * static_cast<std::int64_t>(kPassBlock)) == 0) {
+            sink->FileProgress(path, done, total);
+        }
+    }
+    void Finish() {
+        if (sink) sink->FileFinished(path);
+    }
+};
+
+void OverwritePass(const std::string& path, const PassBuffer& buffer, std::int64_t blocks,
+                   PassProgress& progress) {
     PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
     for (std::int64_t k = 0; k < blocks; ++k) {
         file.WriteAt(k * static_cast<std::int64_t>(kPassBlock), buffer.data(), buffer.size());
+        progress.Advance(static_cast<std::int64_t>(kPassBlock));
     }
     file.Sync();
     file.Close();
@@ -62,10 +83,13 @@ void SecureDelete(Session& session, const std::string& path) {
     }
     const std::int64_t blocks = size / kCountUnit + 1;
 
+    PassProgress progress{session.progress, path,
+                          3 * blocks * static_cast<std::int64_t>(kPassBlock)};
+    if (progress.sink) progress.sink->FileProgress(path, 0, progress.total);
     int pass = 0;
     try {
         for (const PassBuffer* buffer : {&first, &second, &third}) {
-            OverwritePass(path, *buffer, blocks);
+            OverwritePass(path, *buffer, blocks, progress);
             ++pass;
         }
         PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
@@ -73,11 +97,13 @@ void SecureDelete(Session& session, const std::string& path) {
         file.Sync();
         file.Close();
     } catch (const FileError& e) {
+        progress.Finish();
         throw WithState(e, pass == 0 ? "The file was not deleted; it may be partly overwritten."
                                      : "The file was not deleted; " + std::to_string(pass) +
                                            " of its 3 overwrite passes were completed.");
     }
 
+    progress.Finish();
     if (::unlink(path.c_str()) != 0) {
         throw WithState(FileError::FromErrno(path, "Cannot delete file", errno),
                         "Its contents have been overwritten.");

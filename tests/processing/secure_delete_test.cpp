@@ -6,7 +6,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "cipher/file_error.h"
 #include "tests/support/temp_dir.h"
@@ -123,6 +125,40 @@ TEST(SecureDelete, FullDiskKeepsTheFile) {
         EXPECT_THAT(e.what(), HasSubstr("The file was not deleted"));
     }
     EXPECT_TRUE(Exists(path));
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+struct RecordingProgress : desktop::Progress {
+    std::vector<std::int64_t> done;
+    std::int64_t total = -1;
+    int finished = 0;
+    void FileProgress(const std::string&, std::int64_t d, std::int64_t t) override {
+        done.push_back(d);
+        total = t;
+    }
+    void FileFinished(const std::string&) override { ++finished; }
+};
+
+// A large file reports its passes as it goes, so the desktop can show them.
+TEST(SecureDelete, ReportsProgressOverAllThreePasses) {
+    test::TempDir dir;
+    const std::string path = dir.Write("big", std::string(600000, 'B'));
+    Session session;
+    RecordingProgress progress;
+    session.progress = &progress;
+    SecureDelete(session, path);
+    const std::int64_t blocks = 600000 / 2048 + 1;
+    EXPECT_EQ(progress.total, 3 * blocks * 2049);
+    ASSERT_GE(progress.done.size(), 3u);
+    EXPECT_EQ(progress.done.front(), 0);
+    EXPECT_TRUE(std::is_sorted(progress.done.begin(), progress.done.end()));
+    EXPECT_LE(progress.done.back(), progress.total);
+    EXPECT_EQ(progress.finished, 1);
 }
 
 }  // namespace
