@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -21,6 +22,15 @@ QString ShippedHelpFile() {
     const char* source = std::getenv("TW_SOURCE_DIR");
     return QString(source ? source : ".") + "/help/Tarnwhel.hlp";
 }
+
+// A missing file would open the engine's modal warning, which no one answers here.
+class HelpViewerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFile::exists(ShippedHelpFile()))
+            << ShippedHelpFile().toStdString() << " (set TW_SOURCE_DIR to the source tree)";
+    }
+};
 
 TEST(HelpDocumentTest, ParsesTopicsKeywordsParagraphsAndLists) {
     const HelpDocument doc = HelpDocument::Parse(
@@ -81,7 +91,7 @@ TEST(HelpDocumentTest, ShippedHelpCoversTheCommandsAndTheLimitsOfOverwriting) {
     }
 }
 
-TEST(HelpViewerTest, ContentsListsTheTopicsAndShowsTheFirst) {
+TEST_F(HelpViewerTest, ContentsListsTheTopicsAndShowsTheFirst) {
     HelpViewer viewer("Tarnwheel v1.51");
     ASSERT_TRUE(viewer.ShowContents(ShippedHelpFile()));
     EXPECT_TRUE(viewer.isVisible());
@@ -93,7 +103,7 @@ TEST(HelpViewerTest, ContentsListsTheTopicsAndShowsTheFirst) {
     EXPECT_EQ(viewer.ShownTitle(), viewer.ContentsList()->item(3)->text());
 }
 
-TEST(HelpViewerTest, KeywordSearchFindsTopicsAsTheUserTypes) {
+TEST_F(HelpViewerTest, KeywordSearchFindsTopicsAsTheUserTypes) {
     HelpViewer viewer("Tarnwheel v1.51");
     viewer.Search(ShippedHelpFile().toStdString(), "");
     EXPECT_EQ(viewer.Tabs()->currentIndex(), 1);
@@ -109,7 +119,7 @@ TEST(HelpViewerTest, KeywordSearchFindsTopicsAsTheUserTypes) {
     }
 }
 
-TEST(HelpViewerTest, HowToUseIsTheEnginesOwnPage) {
+TEST_F(HelpViewerTest, HowToUseIsTheEnginesOwnPage) {
     HelpViewer viewer("Tarnwheel v1.51");
     viewer.HowToUse();
     EXPECT_TRUE(viewer.isVisible());
@@ -117,7 +127,7 @@ TEST(HelpViewerTest, HowToUseIsTheEnginesOwnPage) {
     EXPECT_TRUE(viewer.ShownText().contains("Search"));
 }
 
-TEST(HelpViewerTest, MissingHelpFileIsReportedByTheEngine) {
+TEST(HelpEngineTest, MissingHelpFileIsReportedByTheEngine) {
     HelpViewer viewer("Tarnwheel v1.51");
     QString title, text;
     auto ran = test::WhenModalShows([&](QWidget* modal) {

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "gui/help_viewer.h"
 #include "gui/main_window.h"
@@ -328,6 +330,10 @@ struct CommandRow {
     bool menuItem;
     const char* operation;
 };
+// Test names show the row, not its bytes.
+void PrintTo(const CommandRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class ProcessingCommandTest : public MainWindowTest,
                               public ::testing::WithParamInterface<CommandRow> {};
@@ -422,6 +428,10 @@ struct DialogRow {
     bool menuItem;
     const char* title;  // null: the print dialog
 };
+// Test names show the row, not its bytes.
+void PrintTo(const DialogRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DialogCommandTest : public MainWindowTest, public ::testing::WithParamInterface<DialogRow> {};
 
@@ -455,6 +465,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, HelpMenuOpensTheHelpWindow) {
+    // A missing file would open the engine's modal warning, which no one answers here.
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(HelpFile()))) << HelpFile();
     Trigger("HelpContentsItem");
     EXPECT_TRUE(help.isVisible());
     EXPECT_EQ(help.Tabs()->currentIndex(), 0);

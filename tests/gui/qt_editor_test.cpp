@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QTest>
+#include <ostream>
 #include <string>
 
 #include "gui/plain_text_editor.h"
@@ -34,6 +35,10 @@ struct RoundTrip {
     std::string bytes;
     TextEncoding encoding;
 };
+// Test names show the row, not its bytes.
+void PrintTo(const RoundTrip& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class EditorRoundTripTest : public QtEditorTest, public ::testing::WithParamInterface<RoundTrip> {};
 

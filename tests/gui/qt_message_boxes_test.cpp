@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
+#include <ostream>
 
 #include "gui/qt_message_boxes.h"
 #include "tests/gui/modal_dialogs.h"
@@ -27,6 +28,10 @@ struct BoxRow {
     QMessageBox::StandardButton press;
     MessageAnswer answer;
 };
+// Test names show the row, not its bytes.
+void PrintTo(const BoxRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class QtMessageBoxesTest : public ::testing::TestWithParam<BoxRow> {};
 
