@@ -1,5 +1,6 @@
 #include "gui/qt_message_boxes.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -32,8 +33,11 @@ QtMessageBoxes::QtMessageBoxes(QString title, QWidget* parent)
 
 MessageAnswer QtMessageBoxes::ShowMessage(MessageKind kind, const std::string& text,
                                           MessageButtons buttons) {
+    // A box asked for while a modal dialog is up (the password dialog stays on
+    // top) belongs over that dialog, or it could open hidden behind it.
+    QWidget* owner = QApplication::activeModalWidget();
     QMessageBox box(IconFor(kind), title_, QString::fromStdString(text), QMessageBox::NoButton,
-                    parent_);
+                    owner ? owner : parent_);
     box.setTextFormat(Qt::PlainText);
     // The first button is the default one; closing the box without a button
     // counts as the "negative" answer of the set, so Escape and the close box

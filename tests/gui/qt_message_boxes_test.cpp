@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <ostream>
@@ -89,6 +91,26 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRow{"ThreeButtonsEscapeIsCancel", MessageKind::Confirmation, MessageButtons::YesNoCancel,
                B::Question, B::Yes | B::No | B::Cancel, B::NoButton, MessageAnswer::Cancel}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The password dialog stays on top of the main window; a box it asks for must
+// open over it, not behind it under the main window.
+TEST(QtMessageBoxesOwner, ABoxAskedForDuringAModalDialogBelongsToThatDialog) {
+    QWidget mainWindow;
+    QDialog dialog(&mainWindow);
+    QtMessageBoxes boxes("Tarnwheel v1.51", &mainWindow);
+    QWidget* owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        const auto answered = test::WhenModalShows([&](QWidget* box) {
+            owner = box->parentWidget();
+            box->close();
+        });
+        boxes.ShowMessage(MessageKind::Warning, "Password NOT confirmed.", MessageButtons::Ok);
+        EXPECT_TRUE(*answered);
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(owner, &dialog);
+}
 
 }  // namespace
 }  // namespace tw::gui
