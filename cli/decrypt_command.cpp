@@ -1,7 +1,8 @@
 #include "cli/decrypt_command.h"
 
-#include "cipher/file_error.h"
+#include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
+#include "cli/exit_code.h"
 #include "cli/file_batch.h"
 #include "cli/password_options.h"
 #include "cli/session_start.h"
@@ -27,26 +28,17 @@ int DecryptCommand::Run(const std::vector<std::string>& args, Io& io) {
     PasswordOptions password;
     OptionParser parser;
     AddPasswordOptions(parser, password);
-    const OptionParser::Result parsed = parser.Parse(args);
-    if (!parsed.ok()) return ReportUsageError(io, Name(), parsed.error);
-    if (parsed.operands.empty()) return ReportUsageError(io, Name(), "no file given");
+    const auto files = ParseCommandArguments(parser, args, Operands::Files, io, Name());
+    if (!files) return kExitUsage;
 
     Session session;
-    try {
-        StartSession(session, io.settingsPath);
-    } catch (const FileError& error) {
-        return ReportIoError(io, Name(), error.what());
-    }
+    if (!StartCommandSession(session, io, Name())) return kExitIoError;
 
     session.context.operation = kOperationDecrypt;
-    if (auto refusal = ObtainPassword(password, /*confirm=*/false, io, session.context)) {
-        return ReportUsageError(io, Name(), *refusal);
+    if (!ObtainCommandPassword(password, /*confirm=*/false, io, Name(), session.context)) {
+        return kExitUsage;
     }
-    if (session.context.password.empty() && !session.context.useKeyFile) {
-        return ReportUsageError(io, Name(),
-                                "the password is empty (only a key file can do without one)");
-    }
-    return ProcessFiles(session, parsed.operands, Name(), io);
+    return ProcessFiles(session, *files, Name(), io);
 }
 
 }  // namespace tw::cli

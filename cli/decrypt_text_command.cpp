@@ -1,7 +1,6 @@
 #include "cli/decrypt_text_command.h"
 
-#include "cipher/file_error.h"
-#include "cipher/key_import.h"
+#include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/password_options.h"
@@ -39,19 +38,10 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     PasswordOptions password;
     OptionParser parser;
     AddPasswordOptions(parser, password);
-    const OptionParser::Result parsed = parser.Parse(args);
-    if (!parsed.ok()) return ReportUsageError(io, Name(), parsed.error);
-    if (!parsed.operands.empty()) {
-        return ReportUsageError(io, Name(),
-                                "a filter takes no file; give the text on standard input");
-    }
+    if (!ParseCommandArguments(parser, args, Operands::None, io, Name())) return kExitUsage;
 
     Session session;
-    try {
-        StartSession(session, io.settingsPath);
-    } catch (const FileError& error) {
-        return ReportIoError(io, Name(), error.what());
-    }
+    if (!StartCommandSession(session, io, Name())) return kExitIoError;
     ProcessingContext& context = session.context;
     StreamMessageBoxes boxes(io.err);
 
@@ -62,31 +52,19 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     if (context.encodingFormat == EncodingFormat::Nonencoded) return kExitSkipped;
 
     context.operation = kOperationDecrypt;
-    const bool tagNamesKeyFile = context.useKeyFile;
-    if (auto refusal = ObtainPassword(password, /*confirm=*/false, io, context)) {
-        return ReportUsageError(io, Name(), *refusal);
-    }
     // The tag's key source stands; a key file given for a password block is
     // used too, as choosing one in the dialog would.
-    context.useKeyFile = context.useKeyFile || tagNamesKeyFile;
-    if (context.password.empty() && !context.useKeyFile) {
-        return ReportUsageError(io, Name(),
-                                "the password is empty (only a key file can do without one)");
+    const bool tagNamesKeyFile = context.useKeyFile;
+    if (!ObtainCommandPassword(password, /*confirm=*/false, io, Name(), context, tagNamesKeyFile)) {
+        return kExitUsage;
     }
 
-    if (context.useKeyFile) {
-        if (context.keyFilePath.empty()) {
-            boxes.ShowMessage(desktop::MessageKind::Information, kImportedKeyMessage,
-                              desktop::MessageButtons::Ok);
-            return kExitSkipped;
-        }
-        context.skip = false;
-        ImportKeyForText(session, boxes, text);
-        if (context.skip) return kExitSkipped;
-        context.password += context.keyMask;
+    if (context.useKeyFile && context.keyFilePath.empty()) {
+        boxes.ShowMessage(desktop::MessageKind::Information, kImportedKeyMessage,
+                          desktop::MessageButtons::Ok);
+        return kExitSkipped;
     }
-    session.schedule.params = TextParams;
-    BuildKeySchedule(session.schedule, session.generator, context.password);
+    if (!BuildTextKey(session, boxes, text)) return kExitSkipped;
     DecryptTextBody(session, text);
 
     if (!context.storedCheck.empty() && context.storedCheck != session.schedule.checkString) {

@@ -1,7 +1,6 @@
 #include "cli/encrypt_text_command.h"
 
-#include "cipher/file_error.h"
-#include "cipher/key_import.h"
+#include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/encryption_options.h"
 #include "cli/exit_code.h"
@@ -46,46 +45,24 @@ int EncryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     AddChainOptions(parser, encryption);
     AddChecksumOptions(parser, encryption);
     AddPasswordOptions(parser, password);
-    const OptionParser::Result parsed = parser.Parse(args);
-    if (!parsed.ok()) return ReportUsageError(io, Name(), parsed.error);
-    if (!parsed.operands.empty()) {
-        return ReportUsageError(io, Name(),
-                                "a filter takes no file; give the text on standard input");
-    }
+    if (!ParseCommandArguments(parser, args, Operands::None, io, Name())) return kExitUsage;
 
     Session session;
-    try {
-        StartSession(session, io.settingsPath);
-    } catch (const FileError& error) {
-        return ReportIoError(io, Name(), error.what());
-    }
+    if (!StartCommandSession(session, io, Name())) return kExitIoError;
     ApplyEncryptionOptions(encryption, session);
     ProcessingContext& context = session.context;
 
     std::string text = ReadAllInput(io);
     context.operation = kOperationEncrypt;
     context.useKeyFile = false;
-    if (auto refusal = ObtainPassword(password, /*confirm=*/true, io, context)) {
-        return ReportUsageError(io, Name(), *refusal);
-    }
-    if (context.password.empty() && !context.useKeyFile) {
-        return ReportUsageError(io, Name(),
-                                "the password is empty (only a key file can do without one)");
-    }
+    if (!ObtainCommandPassword(password, /*confirm=*/true, io, Name(), context)) return kExitUsage;
     // The Binary engine (or none) chosen in the settings enciphers text with
     // the Text Engine: text is never run through the byte engine.
     context.encodingFormat =
         session.settings.engine == kEngineVavezodav ? EncodingFormat::Mail : EncodingFormat::Ascii;
 
     StreamMessageBoxes boxes(io.err);
-    if (context.useKeyFile) {
-        context.skip = false;
-        ImportKeyForText(session, boxes, text);
-        if (context.skip) return kExitSkipped;
-        context.password += context.keyMask;
-    }
-    session.schedule.params = TextParams;
-    BuildKeySchedule(session.schedule, session.generator, context.password);
+    if (!BuildTextKey(session, boxes, text)) return kExitSkipped;
     EncryptTextBlock(session, text);
 
     io.out << text;

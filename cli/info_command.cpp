@@ -3,6 +3,7 @@
 #include "cipher/file_error.h"
 #include "cipher/format_detection.h"
 #include "cipher/session.h"
+#include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/file_check.h"
@@ -28,13 +29,12 @@ std::string InfoCommand::Help() const {
 }
 
 int InfoCommand::Run(const std::vector<std::string>& args, Io& io) {
-    const OptionParser::Result parsed = OptionParser().Parse(args);
-    if (!parsed.ok()) return ReportUsageError(io, Name(), parsed.error);
-    if (parsed.operands.empty()) return ReportUsageError(io, Name(), "no file given");
+    const auto files = ParseCommandArguments(OptionParser(), args, Operands::Files, io, Name());
+    if (!files) return kExitUsage;
 
     Session session;
     int result = kExitOk;
-    for (const std::string& path : parsed.operands) {
+    for (const std::string& path : *files) {
         if (const std::string why = NotAFileReason(path); !why.empty()) {
             io.err << kProgramName << " " << Name() << ": " << path << ": " << why << "\n";
             result = kExitSkipped;

@@ -1,10 +1,8 @@
 #include "cli/mac_command.h"
 
-#include "cipher/file_error.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/password_options.h"
-#include "cli/session_start.h"
 #include "cli/text_filter_support.h"
 #include "text/mac.h"
 #include "text/mac_block.h"
@@ -34,22 +32,8 @@ std::string MacCommand::Help() const {
 
 int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
     PasswordOptions password;
-    OptionParser parser;
-    AddPasswordOptions(parser, password);
-    const OptionParser::Result parsed = parser.Parse(args);
-    if (!parsed.ok()) return ReportUsageError(io, Name(), parsed.error);
-    if (!parsed.operands.empty()) {
-        return ReportUsageError(io, Name(),
-                                "a filter takes no file; give the text on standard input");
-    }
-    if (password.keyFile) return ReportUsageError(io, Name(), "a key file plays no part in a MAC");
-
     Session session;
-    try {
-        StartSession(session, io.settingsPath);
-    } catch (const FileError& error) {
-        return ReportIoError(io, Name(), error.what());
-    }
+    if (const auto stop = StartMacCommand(args, io, Name(), password, session)) return *stop;
 
     const std::string message = ReadAllInput(io);
     if (message.empty()) {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/diagnostics.h"
+
 namespace tw::cli {
 
 const char* const kPasswordOptionsHelp =
@@ -149,6 +151,21 @@ std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool c
     context.keyFilePath = options.keyFile.value_or(std::string());
     context.keyMask = context.useKeyFile ? password : std::string();
     return std::nullopt;
+}
+
+bool ObtainCommandPassword(const PasswordOptions& options, bool confirm, Io& io,
+                           std::string_view command, ProcessingContext& context,
+                           bool keyFileNamed) {
+    if (auto refusal = ObtainPassword(options, confirm, io, context)) {
+        ReportUsageError(io, command, *refusal);
+        return false;
+    }
+    context.useKeyFile = context.useKeyFile || keyFileNamed;
+    if (context.password.empty() && !context.useKeyFile) {
+        ReportUsageError(io, command, "the password is empty (only a key file can do without one)");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tw::cli

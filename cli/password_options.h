@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cipher/processing_context.h"
 #include "cli/io.h"
@@ -31,5 +32,14 @@ extern const char* const kPasswordOptionsHelp;
 // message for the user instead when no password can be had.
 std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool confirm, Io& io,
                                           ProcessingContext& context);
+
+// ObtainPassword for a command, which also refuses an empty password unless a
+// key file gives the key: one named in the options, or (keyFileNamed) one the
+// data names itself, which then stands in the context too. A refusal is
+// reported as a usage error and gives false (the command then ends with
+// kExitUsage).
+bool ObtainCommandPassword(const PasswordOptions& options, bool confirm, Io& io,
+                           std::string_view command, ProcessingContext& context,
+                           bool keyFileNamed = false);
 
 }  // namespace tw::cli

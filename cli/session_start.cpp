@@ -1,5 +1,7 @@
 #include "cli/session_start.h"
 
+#include "cipher/file_error.h"
+#include "cli/diagnostics.h"
 #include "settings/settings_file.h"
 
 namespace tw::cli {
@@ -12,6 +14,16 @@ void StartSession(Session& session, const std::string& settingsPath) {
     session.context.chained = IsOn(session.settings.chaining);
     session.context.currentFile = kUntitled;
     session.context.password.clear();
+}
+
+bool StartCommandSession(Session& session, Io& io, std::string_view command) {
+    try {
+        StartSession(session, io.settingsPath);
+    } catch (const FileError& error) {
+        ReportIoError(io, command, error.what());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tw::cli

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cipher/session.h"
+#include "cli/io.h"
 
 namespace tw::cli {
 
@@ -12,5 +14,10 @@ namespace tw::cli {
 // file shown. The command line never writes the settings file. Throws
 // FileError when the file exists but cannot be read.
 void StartSession(Session& session, const std::string& settingsPath);
+
+// StartSession from io's settings file for a command: a settings file that
+// cannot be read is reported as an input/output error and gives false (the
+// command then ends with kExitIoError).
+bool StartCommandSession(Session& session, Io& io, std::string_view command);
 
 }  // namespace tw::cli

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,29 @@
 #include "tests/support/temp_dir.h"
 
 namespace tw::cli::test {
+
+// Parameter rows are known by their names: in test names, and in failure
+// messages. This is the unnamed namespace each test file keeps its rows in,
+// which is where the printer must stand for gtest to find it.
+namespace {
+
+template <class Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+// INSTANTIATE_TEST_SUITE_P's name generator for such rows.
+struct RowName {
+    template <class Row>
+    std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
+        return info.param.name;
+    }
+};
+
+}  // namespace
 
 // A terminal that answers prompts from a script and records what was asked.
 class FakeTerminal : public Terminal {

@@ -9,15 +9,6 @@
 namespace tw::cli::test {
 namespace {
 
-// Parameter rows print as their names in failure messages.
-template <class Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
-
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using tw::test::Exists;
@@ -106,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "BINARY",
                      kTag + kCheckBlock,
                      false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // ---- Files passed over ---------------------------------------------------
 
@@ -227,7 +218,7 @@ TEST_P(KeyFileRoundTrip, NeedsTheKeyFileAndTheSameMask) {
 
 INSTANTIATE_TEST_SUITE_P(Masks, KeyFileRoundTrip,
                          ::testing::Values(MaskRow{"EmptyMask", ""}, MaskRow{"TypedMask", "mask"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(CliTest, TheKeyFileItselfIsRefusedAndTheOthersGoOn) {
     const std::string key = dir.Write("key.bin", RandomBytes(4000, 5));
@@ -308,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "BINARY CBC",
                     kTag + kCheckBlock,
                     false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // ---- Input/output failures -----------------------------------------------
 

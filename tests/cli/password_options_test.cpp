@@ -7,15 +7,6 @@
 namespace tw::cli::test {
 namespace {
 
-// Parameter rows print as their names in failure messages.
-template <class Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
-
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using tw::test::ReadAll;
@@ -68,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordFileRow{"OnlyTheFirstLine", "pass word\nsecond line\n", "pass word"},
                       PasswordFileRow{"RawBytes", "p\xc3\xa9 \xe9\xff\n", "p\xc3\xa9 \xe9\xff"},
                       PasswordFileRow{"SpacesKept", "  pw  \n", "  pw  "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(CliTest, PromptAsksTwiceWhenEncryptingAndOnceWhenDecrypting) {
     const std::string path = dir.Write("a.txt", "typed at the terminal");
@@ -124,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         PromptFailureRow{"InputEnds", true, {std::nullopt}, "no password entered"},
         PromptFailureRow{"InputEndsAtRepeat", true, {"one", std::nullopt}, "no password entered"},
         PromptFailureRow{"EmptyWithoutKeyFile", true, {"", ""}, "the password is empty"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace tw::cli::test

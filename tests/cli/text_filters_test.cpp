@@ -54,10 +54,6 @@ struct FilterRow {
     bool check;
 };
 
-void PrintTo(const FilterRow& row, std::ostream* os) {
-    *os << row.name;
-}
-
 class TextFilterModes : public TextFilters, public ::testing::WithParamInterface<FilterRow> {};
 
 // Any bytes (NUL and high bytes included) go through one block and come back,
@@ -93,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--engine", "vavezodav", "--chain", "--checksum"},
                   "NORMALMCBC",
                   true}),
-    [](const ::testing::TestParamInfo<FilterRow>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(TextFilters, EmptyInputGivesAnEmptyBody) {
     const CliRun run = Run(With({"encrypt-text"}, pw));

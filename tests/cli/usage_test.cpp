@@ -8,15 +8,6 @@
 namespace tw::cli::test {
 namespace {
 
-// Parameter rows print as their names in failure messages.
-template <class Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
-
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -85,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"MissingKeyFile",
                  {"encrypt", "--key-file", "/nonexistent/key", "FILE"},
                  "key file \"/nonexistent/key\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(CliTest, OverallHelpListsEveryRegisteredCommand) {
     const CliRun run = Run({"--help"});
