@@ -75,7 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "password file \"/nonexistent/pw\""},
         UsageRow{"MissingKeyFile",
                  {"encrypt", "--key-file", "/nonexistent/key", "FILE"},
-                 "key file \"/nonexistent/key\""}),
+                 "key file \"/nonexistent/key\""},
+        UsageRow{"FilterTakesNoFile",
+                 {"encrypt-text", "--password-file", "PWFILE", "FILE"},
+                 "a filter takes no file; give the text on standard input"},
+        UsageRow{"MacTakesNoKeyFile",
+                 {"mac", "--key-file", "FILE"},
+                 "a key file plays no part in a MAC"},
+        UsageRow{"VerifyTakesNoKeyFile",
+                 {"verify", "--key-file", "FILE"},
+                 "a key file plays no part in a MAC"}),
     RowName());
 
 TEST_F(CliTest, OverallHelpListsEveryRegisteredCommand) {
