@@ -261,8 +261,10 @@ void FileSelectionWidget::CreateMenus() {
 void FileSelectionWidget::ConnectEvents() {
     // Each signal reaches the presenter only once one is attached.
     auto forward = [this](void (Topenform::*handler)()) {
-        return [this, handler] {
-            if (presenter_) (presenter_->*handler)();
+        // std::mem_fn rather than a captured member pointer: g++ 12's
+        // UBSan misreads such a capture and reports a false error.
+        return [this, call = std::mem_fn(handler)] {
+            if (presenter_) call(*presenter_);
         };
     };
     connect(acceptbuttn_, &QPushButton::clicked, this, forward(&Topenform::acceptbuttnClick));

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "gui/editor_bytes.h"
 #include "gui/plain_text_editor.h"
@@ -296,8 +297,10 @@ void MainWindow::SetPresenter(Tmainform* presenter) {
 void MainWindow::connectControls() {
     // Each control runs the presenter's handler of the same name.
     auto run = [this](void (Tmainform::*handler)()) {
-        return [this, handler] {
-            if (presenter_) (presenter_->*handler)();
+        // std::mem_fn rather than a captured member pointer: g++ 12's
+        // UBSan misreads such a capture and reports a false error.
+        return [this, call = std::mem_fn(handler)] {
+            if (presenter_) call(*presenter_);
         };
     };
     connect(OpenButton, &QToolButton::clicked, this, run(&Tmainform::FileOpen));
@@ -323,8 +326,10 @@ void MainWindow::connectControls() {
 
 void MainWindow::connectMenus() {
     auto run = [this](void (Tmainform::*handler)()) {
-        return [this, handler] {
-            if (presenter_) (presenter_->*handler)();
+        // std::mem_fn rather than a captured member pointer: g++ 12's
+        // UBSan misreads such a capture and reports a false error.
+        return [this, call = std::mem_fn(handler)] {
+            if (presenter_) call(*presenter_);
         };
     };
     connect(FileNewItem, &QAction::triggered, this, run(&Tmainform::FileNew));
