@@ -294,61 +294,58 @@ void MainWindow::SetPresenter(Tmainform* presenter) {
     connectMenus();
 }
 
+std::function<void()> MainWindow::forward(void (Tmainform::*handler)()) {
+    // std::mem_fn rather than a captured member pointer: g++ 12's UBSan
+    // misreads such a capture and reports a false error.
+    return [this, call = std::mem_fn(handler)] {
+        if (presenter_) call(*presenter_);
+    };
+}
+
 void MainWindow::connectControls() {
     // Each control runs the presenter's handler of the same name.
-    auto run = [this](void (Tmainform::*handler)()) {
-        // std::mem_fn rather than a captured member pointer: g++ 12's
-        // UBSan misreads such a capture and reports a false error.
-        return [this, call = std::mem_fn(handler)] {
-            if (presenter_) call(*presenter_);
-        };
-    };
-    connect(OpenButton, &QToolButton::clicked, this, run(&Tmainform::FileOpen));
-    connect(SaveButton, &QToolButton::clicked, this, run(&Tmainform::FileSave));
-    connect(PrintButton, &QToolButton::clicked, this, run(&Tmainform::FilePrint));
-    connect(UndoButton, &QToolButton::clicked, this, run(&Tmainform::EditUndo));
-    connect(CutButton, &QToolButton::clicked, this, run(&Tmainform::EditCut));
-    connect(CopyButton, &QToolButton::clicked, this, run(&Tmainform::EditCopy));
-    connect(PasteButton, &QToolButton::clicked, this, run(&Tmainform::EditPaste));
-    connect(encryptbuttn, &QPushButton::clicked, this, run(&Tmainform::encryptbuttnClick));
-    connect(decryptbuttn, &QPushButton::clicked, this, run(&Tmainform::decryptbuttnClick));
-    connect(deletebuttn, &QToolButton::clicked, this, run(&Tmainform::deletebuttnClick));
-    connect(editscroll, &UpDown::clicked, this, run(&Tmainform::editscrollClick));
+    connect(OpenButton, &QToolButton::clicked, this, forward(&Tmainform::FileOpen));
+    connect(SaveButton, &QToolButton::clicked, this, forward(&Tmainform::FileSave));
+    connect(PrintButton, &QToolButton::clicked, this, forward(&Tmainform::FilePrint));
+    connect(UndoButton, &QToolButton::clicked, this, forward(&Tmainform::EditUndo));
+    connect(CutButton, &QToolButton::clicked, this, forward(&Tmainform::EditCut));
+    connect(CopyButton, &QToolButton::clicked, this, forward(&Tmainform::EditCopy));
+    connect(PasteButton, &QToolButton::clicked, this, forward(&Tmainform::EditPaste));
+    connect(encryptbuttn, &QPushButton::clicked, this, forward(&Tmainform::encryptbuttnClick));
+    connect(decryptbuttn, &QPushButton::clicked, this, forward(&Tmainform::decryptbuttnClick));
+    connect(deletebuttn, &QToolButton::clicked, this, forward(&Tmainform::deletebuttnClick));
+    connect(editscroll, &UpDown::clicked, this, forward(&Tmainform::editscrollClick));
 
     // A pick from the list, or a name typed into the field.
-    connect(FontName, &QComboBox::currentIndexChanged, this, run(&Tmainform::FontNameChange));
-    connect(FontName->lineEdit(), &QLineEdit::textEdited, this, run(&Tmainform::FontNameChange));
-    connect(FontSize, &QLineEdit::textEdited, this, run(&Tmainform::FontSizeChange));
+    connect(FontName, &QComboBox::currentIndexChanged, this, forward(&Tmainform::FontNameChange));
+    connect(FontName->lineEdit(), &QLineEdit::textEdited, this,
+            forward(&Tmainform::FontNameChange));
+    connect(FontSize, &QLineEdit::textEdited, this, forward(&Tmainform::FontSizeChange));
     connect(UpDown1, &UpDown::clicked, this, &MainWindow::StepFontSize);
 
-    editorControl_->changed = run(&Tmainform::RichEdit1Change);
+    editorControl_->changed = forward(&Tmainform::RichEdit1Change);
 }
 
 void MainWindow::connectMenus() {
-    auto run = [this](void (Tmainform::*handler)()) {
-        // std::mem_fn rather than a captured member pointer: g++ 12's
-        // UBSan misreads such a capture and reports a false error.
-        return [this, call = std::mem_fn(handler)] {
-            if (presenter_) call(*presenter_);
-        };
-    };
-    connect(FileNewItem, &QAction::triggered, this, run(&Tmainform::FileNew));
-    connect(FileOpenItem, &QAction::triggered, this, run(&Tmainform::FileOpen));
-    connect(FileSaveItem, &QAction::triggered, this, run(&Tmainform::FileSave));
-    connect(FileSaveAsItem, &QAction::triggered, this, run(&Tmainform::FileSaveAs));
-    connect(filemnudeselect, &QAction::triggered, this, run(&Tmainform::filemnudeselectClick));
-    connect(destroymnu, &QAction::triggered, this, run(&Tmainform::destroymnuClick));
-    connect(FilePrintItem, &QAction::triggered, this, run(&Tmainform::FilePrint));
-    connect(FileExitItem, &QAction::triggered, this, run(&Tmainform::FileExit));
-    connect(EditUndoItem, &QAction::triggered, this, run(&Tmainform::EditUndo));
-    connect(EditCutItem, &QAction::triggered, this, run(&Tmainform::EditCut));
-    connect(EditCopyItem, &QAction::triggered, this, run(&Tmainform::EditCopy));
-    connect(EditPasteItem, &QAction::triggered, this, run(&Tmainform::EditPaste));
-    connect(dmnuEncryptFiles, &QAction::triggered, this, run(&Tmainform::dmnuEncryptFilesClick));
-    connect(dmnuDecryptFiles, &QAction::triggered, this, run(&Tmainform::dmnuDecryptFilesClick));
-    connect(HelpContentsItem, &QAction::triggered, this, run(&Tmainform::HelpContents));
-    connect(HelpSearchItem, &QAction::triggered, this, run(&Tmainform::HelpSearch));
-    connect(HelpHowToUseItem, &QAction::triggered, this, run(&Tmainform::HelpHowToUse));
+    connect(FileNewItem, &QAction::triggered, this, forward(&Tmainform::FileNew));
+    connect(FileOpenItem, &QAction::triggered, this, forward(&Tmainform::FileOpen));
+    connect(FileSaveItem, &QAction::triggered, this, forward(&Tmainform::FileSave));
+    connect(FileSaveAsItem, &QAction::triggered, this, forward(&Tmainform::FileSaveAs));
+    connect(filemnudeselect, &QAction::triggered, this, forward(&Tmainform::filemnudeselectClick));
+    connect(destroymnu, &QAction::triggered, this, forward(&Tmainform::destroymnuClick));
+    connect(FilePrintItem, &QAction::triggered, this, forward(&Tmainform::FilePrint));
+    connect(FileExitItem, &QAction::triggered, this, forward(&Tmainform::FileExit));
+    connect(EditUndoItem, &QAction::triggered, this, forward(&Tmainform::EditUndo));
+    connect(EditCutItem, &QAction::triggered, this, forward(&Tmainform::EditCut));
+    connect(EditCopyItem, &QAction::triggered, this, forward(&Tmainform::EditCopy));
+    connect(EditPasteItem, &QAction::triggered, this, forward(&Tmainform::EditPaste));
+    connect(dmnuEncryptFiles, &QAction::triggered, this,
+            forward(&Tmainform::dmnuEncryptFilesClick));
+    connect(dmnuDecryptFiles, &QAction::triggered, this,
+            forward(&Tmainform::dmnuDecryptFilesClick));
+    connect(HelpContentsItem, &QAction::triggered, this, forward(&Tmainform::HelpContents));
+    connect(HelpSearchItem, &QAction::triggered, this, forward(&Tmainform::HelpSearch));
+    connect(HelpHowToUseItem, &QAction::triggered, this, forward(&Tmainform::HelpHowToUse));
 }
 
 // UpDown1 is bound to FontSize: it steps the number written there (0 to 100)

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "desktop/main_window_view.h"
@@ -79,6 +80,8 @@ class MainWindow : public QMainWindow, public desktop::MainWindowView {
   private:
     void connectControls();
     void connectMenus();
+    // A slot that runs the presenter's handler of the same name, once one is attached.
+    std::function<void()> forward(void (Tmainform::*handler)());
     void StepFontSize(bool up);
     void createSpeedBar(QWidget* bar);
     void createEditor();
