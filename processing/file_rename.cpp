@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cipher/string_cipher.h"
+#include "processing/letter_case.h"
 
 namespace tw {
 
@@ -29,15 +30,6 @@ bool SameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[k]) != lower(b[k])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -45,7 +37,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
     // A file system that ignores letter case sees the new name as taken by the
     // file itself; there a plain rename changes only the case.
-    if (EqualIgnoringCase(from, to) && SameFile(from, to)) {
+    if (CompareIgnoringCase(from, to) == 0 && SameFile(from, to)) {
         return ::rename(from.c_str(), to.c_str()) == 0;
     }
 
