@@ -6,6 +6,7 @@
 #include "cipher/format_detection.h"
 #include "processing/directory_listing.h"
 #include "processing/file_mask.h"
+#include "processing/letter_case.h"
 #include "processing/mounted_volumes.h"
 #include "processing/sorted_insertion.h"
 
@@ -18,14 +19,6 @@ constexpr const char* kSelectedSuffix = " file(s) selected for processing.";
 constexpr const char* kEncryptedSuffix = " files(s) encrypted.";
 // The menus open this far below a label's top, from the window's outer corner.
 constexpr int kMenuDrop = 40;
-
-std::string UpperLetters(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -295,7 +288,7 @@ void Topenform::selectedlistMouseDown(desktop::MouseButton button) {
         auto& context = session_.context;
         DetectEncodingFormat(context, session_.selectedlist[static_cast<std::size_t>(row)]);
         std::string info = "Filesize " + std::to_string(context.currentFileSize) + " " +
-                           UpperLetters(FormatWord(context.encodingFormat));
+                           AsciiUpperCopy(FormatWord(context.encodingFormat));
         if (context.chained && context.encodingFormat != EncodingFormat::Nonencoded) {
             info += " CBC";
         }

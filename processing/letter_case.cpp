@@ -10,6 +10,12 @@ std::string AsciiLowerCopy(std::string_view text) {
     return result;
 }
 
+std::string AsciiUpperCopy(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), AsciiUpper);
+    return result;
+}
+
 int CompareIgnoringCase(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
