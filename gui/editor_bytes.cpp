@@ -1,6 +1,7 @@
 #include "gui/editor_bytes.h"
 
 #include <QStringDecoder>
+#include <utility>
 
 namespace tw::gui {
 
@@ -30,6 +31,12 @@ int CharBytes(QStringView text, qsizetype i, TextEncoding encoding, int* units) 
 
 }  // namespace
 
+QString WithWidgetLineBreaks(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
 QString BytesToWidgetText(const std::string& bytes, TextEncoding encoding) {
     const QByteArrayView view(bytes.data(), qsizetype(bytes.size()));
     QString text;
@@ -42,9 +49,7 @@ QString BytesToWidgetText(const std::string& bytes, TextEncoding encoding) {
             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         text = decoder(view);
     }
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
+    return WithWidgetLineBreaks(std::move(text));
 }
 
 std::string WidgetTextToBytes(QStringView text, TextEncoding encoding) {

@@ -14,6 +14,10 @@ namespace tw::gui {
 // In widget text a line break is '\n' or the paragraph separator U+2029 that
 // the text document uses between its blocks; both stand for CR LF in bytes.
 
+// Every CR LF, and a lone CR, becomes '\n': text from outside (bytes, the
+// clipboard, a drop) may mark its line breaks any of those ways.
+QString WithWidgetLineBreaks(QString text);
+
 // Bytes to widget text: CR LF, and a lone CR or LF, become '\n'. In Utf8 an
 // invalid sequence becomes U+FFFD; in Latin1 each byte is one character.
 QString BytesToWidgetText(const std::string& bytes, desktop::TextEncoding encoding);

@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <algorithm>
 
+#include "gui/editor_bytes.h"
+
 namespace tw::gui {
 
 PlainTextEditor::PlainTextEditor(QWidget* parent) : QPlainTextEdit(parent) {
@@ -55,9 +57,7 @@ bool PlainTextEditor::canInsertFromMimeData(const QMimeData* source) const {
 
 void PlainTextEditor::insertFromMimeData(const QMimeData* source) {
     if (!source->hasText()) return;
-    QString text = source->text();
-    text.replace("\r\n", "\n");
-    text.replace('\r', '\n');
+    QString text = WithWidgetLineBreaks(source->text());
     const qsizetype room = Room();
     // Like the edit controls of old, a paste beyond the limit is cut to fit.
     if (text.size() > room) {

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <utility>
 
 #include "gui/editor_bytes.h"
 #include "ui/editor_file_text.h"
@@ -15,9 +16,7 @@ std::string QtClipboard::Text() const {
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0) text.truncate(nul);
     // Whatever line breaks the other program used, the program gets CR LF.
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    return WidgetTextToBytes(text, TextEncoding::Utf8);
+    return WidgetTextToBytes(WithWidgetLineBreaks(std::move(text)), TextEncoding::Utf8);
 }
 
 void QtClipboard::SetText(const std::string& bytes) {
