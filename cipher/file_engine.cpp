@@ -88,6 +88,18 @@ std::string Range(std::int64_t from, std::int64_t to) {
     return "bytes " + std::to_string(from) + " to " + std::to_string(to - 1);
 }
 
+// The last step of an engine, once the file holds its new form: a failure
+// here can no longer be undone, so the message says what the file now is.
+void SyncAndClose(PosixFile& file, const char* done) {
+    try {
+        file.Sync();
+        file.Close();
+    } catch (const FileError& e) {
+        throw FileError(file.path(), std::string(e.what()) + ". The file was " + done +
+                                         ", but it may not all have reached the disk.");
+    }
+}
+
 // The file and what was done to it so far, enough to undo it.
 class EngineRun {
   public:
@@ -244,14 +256,7 @@ void EncodeFile(Session& session, const std::string& path, bool textMember) {
     } catch (const FileError& e) {
         run.UndoAll(dataLength, e);
     }
-    try {
-        file.Sync();
-        file.Close();
-    } catch (const FileError& e) {
-        throw FileError(path, std::string(e.what()) +
-                                  ". The file was encrypted whole and given its trailer, but it "
-                                  "may not all have reached the disk.");
-    }
+    SyncAndClose(file, "encrypted whole and given its trailer");
 }
 
 void DecodeFile(Session& session, const std::string& path, std::int64_t trailerLength,
@@ -275,14 +280,7 @@ void DecodeFile(Session& session, const std::string& path, std::int64_t trailerL
     } catch (const FileError& e) {
         run.UndoAll(dataLength, e);
     }
-    try {
-        file.Sync();
-        file.Close();
-    } catch (const FileError& e) {
-        throw FileError(path, std::string(e.what()) +
-                                  ". The file was decrypted whole and its trailer removed, but it "
-                                  "may not all have reached the disk.");
-    }
+    SyncAndClose(file, "decrypted whole and its trailer removed");
 }
 
 }  // namespace
