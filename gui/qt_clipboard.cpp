@@ -20,9 +20,7 @@ std::string QtClipboard::Text() const {
 }
 
 void QtClipboard::SetText(const std::string& bytes) {
-    const TextEncoding encoding =
-        tw::IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Latin1;
-    QGuiApplication::clipboard()->setText(BytesToWidgetText(bytes, encoding));
+    QGuiApplication::clipboard()->setText(BytesToWidgetText(bytes, tw::EncodingFor(bytes)));
 }
 
 void QtClipboard::Clear() {

@@ -39,6 +39,10 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+TextEncoding EncodingFor(std::string_view bytes) {
+    return IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Latin1;
+}
+
 LineBreak FirstLineBreak(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\n') return LineBreak::Lf;
@@ -96,7 +100,7 @@ std::int64_t EditorCharacterCount(std::string_view fileBytes, TextEncoding encod
 EditorFileText EditorFileText::FromFileBytes(std::string path, std::string fileBytes) {
     EditorFileText text;
     text.path_ = std::move(path);
-    text.encoding_ = IsValidUtf8(fileBytes) ? TextEncoding::Utf8 : TextEncoding::Latin1;
+    text.encoding_ = EncodingFor(fileBytes);
     text.lineBreak_ = FirstLineBreak(fileBytes);
     text.editorText_ = ToCrLf(fileBytes);
     text.fileBytes_ = std::move(fileBytes);

@@ -52,6 +52,9 @@ class EditorFileText {
 };
 
 bool IsValidUtf8(std::string_view bytes);
+// The encoding bytes are shown in: UTF-8 when they are valid UTF-8, otherwise
+// byte for byte.
+desktop::TextEncoding EncodingFor(std::string_view bytes);
 // The kind of the first line break in the bytes (Lf when there is none).
 LineBreak FirstLineBreak(std::string_view bytes);
 // Every CR LF, lone CR and lone LF becomes CR LF.
