@@ -12,6 +12,7 @@ namespace tw {
 // characters, each the decimal position left-aligned and padded with spaces.
 inline constexpr std::size_t kIndexFieldWidth = 7;
 inline constexpr std::size_t kIndexFieldCount = 8;
+inline constexpr std::size_t kIndexSequenceLength = kIndexFieldWidth * kIndexFieldCount;  // 56
 
 using IndexPositions = std::array<std::int32_t, kIndexFieldCount>;
 

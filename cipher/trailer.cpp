@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cipher/key_schedule.h"
+
 namespace tw {
 
 namespace {
@@ -60,8 +62,8 @@ std::string BuildTrailer(bool textMember, bool importedKey, bool chained,
     }
     if (appendCheck) {
         trailer += kCheckMarker;
-        std::string check(checkString.substr(0, 5));
-        check.resize(5, 'x');
+        std::string check(checkString.substr(0, kCheckStringLength));
+        check.resize(kCheckStringLength, 'x');
         trailer += check;
     }
     trailer += EncoderTag(textMember, importedKey, chained);
@@ -81,7 +83,7 @@ TailReading ReadTail(std::string_view rawWindow, std::int64_t windowStart, std::
 
     const std::size_t check = window.find(kCheckMarker);
     if (check != std::string::npos) {
-        reading.storedCheck = window.substr(check + kCheckMarker.size(), 5);
+        reading.storedCheck = window.substr(check + kCheckMarker.size(), kCheckStringLength);
         trailerLength += static_cast<std::int64_t>(kCheckBlockLength);
     }
     reading.trailerLength = trailerLength;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cipher/encoding_format.h"
+#include "cipher/index_sequence.h"
 
 namespace tw {
 
@@ -17,7 +18,6 @@ namespace tw {
 
 inline constexpr std::size_t kTagLength = 21;
 inline constexpr std::size_t kCheckBlockLength = 11;
-inline constexpr std::size_t kIndexSequenceLength = 56;
 inline constexpr std::size_t kImportBlockLength = 1 + kIndexSequenceLength;
 inline constexpr char kImportMarker = 0x0D;
 inline constexpr std::string_view kCheckMarker = "ChkSum";

@@ -1,5 +1,7 @@
 #include "text/ciphertext_block.h"
 
+#include "cipher/index_sequence.h"
+#include "cipher/key_schedule.h"
 #include "text/text_engine.h"
 #include "text/text_stretch.h"
 
@@ -13,8 +15,8 @@ constexpr std::int64_t kTagLength = 10;
 // end marker itself is never looked for, so a block whose marker was damaged
 // still parses.
 constexpr std::int64_t kTagAndEndLength = kTagLength + 17;
-constexpr std::int64_t kCheckLength = 5;
-constexpr std::int64_t kSequenceLength = 56;
+constexpr auto kCheckLength = static_cast<std::int64_t>(kCheckStringLength);
+constexpr auto kSequenceLength = static_cast<std::int64_t>(kIndexSequenceLength);
 // CR LF and the index sequence.
 constexpr std::size_t kKeyTrailerLength = 2 + kSequenceLength;
 
