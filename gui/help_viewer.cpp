@@ -1,6 +1,5 @@
 #include "gui/help_viewer.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "gui/file_system_name.h"
 #include "gui/screen_placement.h"
 
 namespace tw::gui {
@@ -153,12 +153,11 @@ void HelpViewer::ShowHowToUse() {
 }
 
 void HelpViewer::Contents(const std::string& helpFile) {
-    ShowContents(QFile::decodeName(QByteArray::fromStdString(helpFile)));
+    ShowContents(FileSystemName(helpFile));
 }
 
 void HelpViewer::Search(const std::string& helpFile, const std::string& keyword) {
-    ShowSearch(QFile::decodeName(QByteArray::fromStdString(helpFile)),
-               QString::fromStdString(keyword));
+    ShowSearch(FileSystemName(helpFile), QString::fromStdString(keyword));
 }
 
 QString HelpViewer::ShownText() const {

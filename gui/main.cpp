@@ -1,9 +1,9 @@
 #include <QApplication>
-#include <QFile>
 #include <QFont>
 
 #include "cipher/session.h"
 #include "gui/file_selection_widget.h"
+#include "gui/file_system_name.h"
 #include "gui/help_viewer.h"
 #include "gui/main_window.h"
 #include "gui/password_dialog_widget.h"
@@ -17,14 +17,6 @@
 #include "text/password_dialog.h"
 #include "ui/application_title.h"
 #include "ui/main_form.h"
-
-namespace {
-
-std::string FileSystemBytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -63,7 +55,7 @@ int main(int argc, char** argv) {
 
     tw::Tmainform presenter(
         session, {mainform, mainform.editorControl(), boxes, saveDialog, printer, help}, openform,
-        passwordbox, FileSystemBytes(programFolder + "/" + tw::kHelpFileName));
+        passwordbox, tw::gui::FileSystemBytes(programFolder + "/" + tw::kHelpFileName));
     mainform.SetPresenter(&presenter);
     presenter.ShowStartState();
 

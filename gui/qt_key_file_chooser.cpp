@@ -1,7 +1,8 @@
 #include "gui/qt_key_file_chooser.h"
 
-#include <QFile>
 #include <QFileDialog>
+
+#include "gui/file_system_name.h"
 
 namespace tw::gui {
 
@@ -25,7 +26,7 @@ std::optional<std::string> QtKeyFileChooser::ChooseFile(
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
-    return QFile::encodeName(chosen.first()).toStdString();
+    return FileSystemBytes(chosen.first());
 }
 
 }  // namespace tw::gui

@@ -1,7 +1,8 @@
 #include "gui/qt_save_dialog.h"
 
-#include <QFile>
 #include <QFileDialog>
+
+#include "gui/file_system_name.h"
 
 namespace tw::gui {
 
@@ -46,7 +47,7 @@ std::optional<std::string> QtSaveDialog::Execute() {
     if (dialog_->exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog_->selectedFiles();
     if (files.isEmpty()) return std::nullopt;
-    return QFile::encodeName(files.first()).toStdString();
+    return FileSystemBytes(files.first());
 }
 
 }  // namespace tw::gui
