@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cipher/engine_params.h"
 #include "cipher/key_schedule.h"
 
 namespace tw {
@@ -18,21 +19,18 @@ namespace tw {
 // the code: the binary member's wrap by 256 is a mask and the chaining sum's
 // remainder is one conditional subtraction.
 
-struct BinaryMember {
-    static constexpr std::uint32_t kLow = 0;
-    static constexpr std::uint32_t kHigh = 255;
-    static constexpr std::uint32_t kSpan = 256;
-    static constexpr std::uint32_t kModulus = 255;
-    static constexpr bool kTransformsEveryByte = true;
+template <const EngineParams& P>
+struct MemberOf {
+    static constexpr auto kLow = static_cast<std::uint32_t>(P.low);
+    static constexpr auto kHigh = static_cast<std::uint32_t>(P.high);
+    static constexpr auto kSpan = static_cast<std::uint32_t>(P.span);
+    static constexpr auto kModulus = static_cast<std::uint32_t>(P.modulus);
+    // Only a member whose range is every byte value leaves no byte untouched.
+    static constexpr bool kTransformsEveryByte = P.low == 0 && P.high == 255;
 };
 
-struct TextMember {
-    static constexpr std::uint32_t kLow = 32;
-    static constexpr std::uint32_t kHigh = 126;
-    static constexpr std::uint32_t kSpan = 95;
-    static constexpr std::uint32_t kModulus = 94;
-    static constexpr bool kTransformsEveryByte = false;
-};
+using BinaryMember = MemberOf<BinaryParams>;
+using TextMember = MemberOf<TextParams>;
 
 enum class Direction { Encrypt, Decrypt };
 
@@ -81,10 +79,6 @@ inline std::uint32_t ReduceSpan(std::uint32_t x) {
         return x % M::kSpan;  // a constant divisor: a multiply, not a division
     }
 }
-
-}  // namespace detail
-
-namespace detail {
 
 // x mod span for the small sums of an entry, a byte and a remainder. Sized to
 // a power of two and indexed under a mask, so that even a table from the
