@@ -38,8 +38,6 @@ constexpr Direction Opposite(Direction d) {
     return d == Direction::Encrypt ? Direction::Decrypt : Direction::Encrypt;
 }
 
-inline constexpr std::uint32_t kChainModulus = 2147483647u;  // 2^31 - 1
-
 // Where the engine stands: the table it walks and rewrites, the next index,
 // and the running value (plain mode) or chaining sum (chained mode). A cursor
 // carries over from block to block, so a file gives the same bytes whatever

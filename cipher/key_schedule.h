@@ -12,6 +12,8 @@ namespace tw {
 
 inline constexpr int kKeyTableSize = 502;
 inline constexpr int kChainStartIndex = 501;  // table[501] starts every running value
+// The chained engines reduce their running sum by this prime, 2^31 - 1.
+inline constexpr std::uint32_t kChainModulus = 2147483647u;
 inline constexpr std::size_t kCheckStringLength = 5;
 
 // The shared cipher state built from a password. The engines rewrite the

@@ -10,9 +10,6 @@ constexpr int kHigh = 126;
 // The unchained running value stays in 0..94 for both engines, so one wrap by
 // the ring width always brings a shifted character back into range.
 constexpr std::int32_t kRunningFold = 94;
-// The chained running value is a plain sum reduced by 2^31 - 1; only texts of
-// some 22 million characters ever reach it.
-constexpr std::int64_t kChainModulus = 2147483647;
 constexpr std::int32_t kChainTableModulus = 95;
 
 struct Ring {
@@ -73,6 +70,8 @@ void RunChained(KeySchedule& schedule, const Ring& ring, bool encipher, std::str
     Walk(ring, text, [&](int c, std::size_t i) {
         const std::int64_t k = table[i];
         const int t = encipher ? ShiftUp(ring, c, k) : ShiftDown(ring, c, k);
+        // A plain sum reduced by 2^31 - 1; only texts of some 22 million
+        // characters ever reach it.
         a = (a + k) % kChainModulus;
         // Both sides feed the enciphered character back, so once the table
         // has wrapped every shift depends on the ciphertext before it.
