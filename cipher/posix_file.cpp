@@ -24,9 +24,12 @@ const char* KindOf(mode_t mode) {
     return "not a regular file";
 }
 
+std::string NotRegularReason(mode_t mode) {
+    return std::string("It is ") + KindOf(mode) + ", and only regular files are processed.";
+}
+
 FileError NotRegular(const std::string& path, mode_t mode) {
-    return FileError(path, "Cannot process \"" + path + "\". It is " + KindOf(mode) +
-                               ", and only regular files are processed.");
+    return FileError(path, "Cannot process \"" + path + "\". " + NotRegularReason(mode));
 }
 
 }  // namespace
@@ -35,7 +38,7 @@ std::string NotRegularFileReason(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
     if (S_ISREG(st.st_mode)) return {};
-    return std::string("It is ") + KindOf(st.st_mode) + ", and only regular files are processed.";
+    return NotRegularReason(st.st_mode);
 }
 
 PosixFile PosixFile::Open(const std::string& path, FileAccess access) {
