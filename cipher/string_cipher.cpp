@@ -1,5 +1,6 @@
 #include "cipher/string_cipher.h"
 
+#include "cipher/letter_case.h"
 #include "cipher/processing_context.h"
 
 namespace tw {
@@ -74,9 +75,7 @@ void WalkName(RandomGenerator& generator, std::string& name, std::string& workin
 }  // namespace
 
 void ScrambleFileName(Session& session, std::string& name, std::string_view operation) {
-    for (char& ch : name) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
+    for (char& ch : name) ch = AsciiLower(ch);
     const std::string& password = session.context.password;
     if (password.empty()) return;  // nothing to key the walk with: lower-casing only
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "cipher/letter_case.h"
 #include "processing/file_mask.h"
-#include "processing/letter_case.h"
 
 namespace tw {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "cipher/file_error.h"
 #include "cipher/format_detection.h"
+#include "cipher/letter_case.h"
 #include "processing/directory_listing.h"
 #include "processing/file_mask.h"
-#include "processing/letter_case.h"
 #include "processing/mounted_volumes.h"
 #include "processing/sorted_insertion.h"
 

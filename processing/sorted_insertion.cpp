@@ -1,6 +1,6 @@
 #include "processing/sorted_insertion.h"
 
-#include "processing/letter_case.h"
+#include "cipher/letter_case.h"
 
 namespace tw {
 

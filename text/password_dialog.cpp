@@ -1,5 +1,7 @@
 #include "text/password_dialog.h"
 
+#include "cipher/letter_case.h"
+
 namespace tw {
 namespace {
 
@@ -8,15 +10,6 @@ constexpr const char* kOpeningPrompt =
     "key, press the Import button and select a key file.";
 constexpr const char* kNotConfirmed =
     "Password NOT confirmed. Please type password again in both fields.";
-
-// Letters a to z only; the rest of a path (UTF-8 included) stays as it is.
-std::string UpperLetters(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -99,7 +92,7 @@ void Tpasswordbox::importbuttnClick() {
     if (const auto chosen = chooser_.ChooseFile(kKeyFileTitle, KeyFileFilters())) {
         auto& context = session_.context;
         context.keyFilePath = *chosen;
-        view_.SetPrompt("Key will be imported from " + UpperLetters(*chosen) +
+        view_.SetPrompt("Key will be imported from " + AsciiUpperCopy(*chosen) +
                         ". You may mask this key by typing a password in the fields above, or "
                         "you may leave them blank.");
         context.useKeyFile = true;

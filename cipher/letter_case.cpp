@@ -1,4 +1,4 @@
-#include "processing/letter_case.h"
+#include "cipher/letter_case.h"
 
 #include <algorithm>
 
