@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "gui/font_fitting.h"
+#include "gui/presenter_forwarding.h"
 #include "gui/screen_placement.h"
 #include "processing/file_selection_window.h"
 
@@ -260,13 +261,7 @@ void FileSelectionWidget::CreateMenus() {
 
 void FileSelectionWidget::ConnectEvents() {
     // Each signal reaches the presenter only once one is attached.
-    auto forward = [this](void (Topenform::*handler)()) {
-        // std::mem_fn rather than a captured member pointer: g++ 12's
-        // UBSan misreads such a capture and reports a false error.
-        return [this, call = std::mem_fn(handler)] {
-            if (presenter_) call(*presenter_);
-        };
-    };
+    auto forward = [this](void (Topenform::*handler)()) { return ForwardTo(&presenter_, handler); };
     connect(acceptbuttn_, &QPushButton::clicked, this, forward(&Topenform::acceptbuttnClick));
     connect(cancelbuttn_, &QPushButton::clicked, this, forward(&Topenform::cancelbuttnClick));
     connect(addbuttn_, &QPushButton::clicked, this, forward(&Topenform::addbuttnClick));

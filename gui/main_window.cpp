@@ -17,6 +17,7 @@
 
 #include "gui/editor_bytes.h"
 #include "gui/plain_text_editor.h"
+#include "gui/presenter_forwarding.h"
 #include "gui/qt_editor.h"
 #include "gui/screen_placement.h"
 #include "gui/speed_bar_icons.h"
@@ -295,11 +296,7 @@ void MainWindow::SetPresenter(Tmainform* presenter) {
 }
 
 std::function<void()> MainWindow::forward(void (Tmainform::*handler)()) {
-    // std::mem_fn rather than a captured member pointer: g++ 12's UBSan
-    // misreads such a capture and reports a false error.
-    return [this, call = std::mem_fn(handler)] {
-        if (presenter_) call(*presenter_);
-    };
+    return ForwardTo(&presenter_, handler);
 }
 
 void MainWindow::connectControls() {

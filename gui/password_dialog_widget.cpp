@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "gui/font_fitting.h"
+#include "gui/presenter_forwarding.h"
 #include "gui/screen_placement.h"
 #include "text/password_dialog.h"
 
@@ -90,21 +91,14 @@ void PasswordDialogWidget::CreateControls() {
 void PasswordDialogWidget::ConnectEvents() {
     Passwordtext_->installEventFilter(this);
     confirmtext_->installEventFilter(this);
-    connect(OKBtn_, &QPushButton::clicked, this, [this] {
-        if (presenter_) presenter_->OKBtnClick();
-    });
-    connect(CancelBtn_, &QPushButton::clicked, this, [this] {
-        if (presenter_) presenter_->CancelBtnClick();
-    });
-    connect(importbuttn_, &QPushButton::clicked, this, [this] {
-        if (presenter_) presenter_->importbuttnClick();
-    });
-    connect(maskpasswordcheck_, &QCheckBox::clicked, this, [this] {
-        if (presenter_) presenter_->maskpasswordcheckClick();
-    });
-    connect(Timer1_, &QTimer::timeout, this, [this] {
-        if (presenter_) presenter_->Timer1Timer();
-    });
+    connect(OKBtn_, &QPushButton::clicked, this, ForwardTo(&presenter_, &Tpasswordbox::OKBtnClick));
+    connect(CancelBtn_, &QPushButton::clicked, this,
+            ForwardTo(&presenter_, &Tpasswordbox::CancelBtnClick));
+    connect(importbuttn_, &QPushButton::clicked, this,
+            ForwardTo(&presenter_, &Tpasswordbox::importbuttnClick));
+    connect(maskpasswordcheck_, &QCheckBox::clicked, this,
+            ForwardTo(&presenter_, &Tpasswordbox::maskpasswordcheckClick));
+    connect(Timer1_, &QTimer::timeout, this, ForwardTo(&presenter_, &Tpasswordbox::Timer1Timer));
 }
 
 bool PasswordDialogWidget::eventFilter(QObject* watched, QEvent* event) {
