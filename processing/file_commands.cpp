@@ -162,7 +162,6 @@ void FileCommands::DecryptSelectedFiles() {
         if (session_.context.encodingFormat == EncodingFormat::Nonencoded) continue;
         ProcessFile(session_, boxes_);
         if (session_.context.skip) continue;
-        session_.context.currentFile = list[i];
         RenameEntry(i);
     }
     ViewFirstEntryAfterBatch();
