@@ -3,15 +3,15 @@
 #include <QFileDialog>
 
 #include "gui/file_system_name.h"
+#include "gui/name_filter.h"
 
 namespace tw::gui {
 
 QStringList QtKeyFileChooser::NameFilters(const std::vector<desktop::FileFilter>& filters) {
     QStringList result;
     for (const auto& filter : filters) {
-        const QString pattern =
-            filter.pattern == "*.*" ? QStringLiteral("*") : QString::fromStdString(filter.pattern);
-        result << QString::fromStdString(filter.name) + " (" + pattern + ")";
+        result << QtNameFilter(QString::fromStdString(filter.name),
+                               QString::fromStdString(filter.pattern));
     }
     return result;
 }

@@ -16,8 +16,7 @@ class QtKeyFileChooser : public desktop::KeyFileChooser {
     std::optional<std::string> ChooseFile(const std::string& title,
                                           const std::vector<desktop::FileFilter>& filters) override;
 
-    // The filters as Qt writes them, "Key (*.key)"; "*.*" becomes "*", since a
-    // Qt filter "*.*" would leave out the names without a dot.
+    // The filters as Qt writes them, "Key (*.key)" (see QtNameFilter).
     static QStringList NameFilters(const std::vector<desktop::FileFilter>& filters);
 
     void SetParent(QWidget* parent) { parent_ = parent; }

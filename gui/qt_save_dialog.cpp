@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "gui/file_system_name.h"
+#include "gui/name_filter.h"
 
 namespace tw::gui {
 
@@ -10,13 +11,9 @@ QStringList SaveDialogNameFilters(const QString& filter) {
     const QStringList parts = filter.split('|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
-        for (QString& pattern : patterns) {
-            if (pattern == "*.*") pattern = "*";
-        }
         // With HideNameFilterDetails the dialog shows the text before the
         // last parentheses, that is the name exactly as written.
-        filters.append(parts[i] + " (" + patterns.join(' ') + ")");
+        filters.append(QtNameFilter(parts[i], parts[i + 1]));
     }
     return filters;
 }

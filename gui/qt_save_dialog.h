@@ -27,9 +27,8 @@ class QtSaveDialog : public desktop::SaveDialog {
     QPointer<QFileDialog> dialog_;
 };
 
-// The filter text "name|pattern|name|pattern..." as QFileDialog name filters.
-// The names are shown as written; "*.*" matches every file, as the system
-// means it (for QFileDialog it would need a dot in the name).
+// The filter text "name|pattern|name|pattern..." as QFileDialog name filters
+// (see QtNameFilter); the names are shown as written.
 QStringList SaveDialogNameFilters(const QString& filter);
 
 }  // namespace tw::gui

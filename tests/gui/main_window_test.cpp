@@ -464,6 +464,16 @@ INSTANTIATE_TEST_SUITE_P(
                       DialogRow{"PrintMenu", "FilePrintItem", true, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The dialog hides the last parentheses, so the names show as written; "*.*"
+// stands for every file, also one without a dot; a pattern list keeps each of
+// its patterns, and a name without a pattern is no filter.
+TEST(SaveDialogNameFilters, ShowTheNamesAsWrittenWithQtPatterns) {
+    EXPECT_THAT(
+        SaveDialogNameFilters(desktop::kSaveDialogFilter),
+        ElementsAre("All (*.*) (*)", "Text Files (*.TXT) (*.TXT)", "Key Files (*.key) (*.key)"));
+    EXPECT_THAT(SaveDialogNameFilters("Texts|*.txt;*.*|Dangling"), ElementsAre("Texts (*.txt *)"));
+}
+
 TEST_F(MainWindowTest, HelpMenuOpensTheHelpWindow) {
     // A missing file would open the engine's modal warning, which no one answers here.
     ASSERT_TRUE(QFile::exists(QString::fromStdString(HelpFile()))) << HelpFile();
