@@ -7,6 +7,7 @@
 #include "cipher/byte_transform.h"
 #include "cipher/file_error.h"
 #include "cipher/posix_file.h"
+#include "cipher/progress_report.h"
 #include "cipher/trailer.h"
 
 namespace tw {
@@ -23,29 +24,6 @@ struct BlockFailure {
     FileError error;
     std::int64_t blockStart;
     std::size_t written;  // bytes of the transformed block that reached the file
-};
-
-// Reports the work of one file, when anyone listens.
-class ProgressReport {
-  public:
-    ProgressReport(desktop::Progress* progress, const std::string& path, std::int64_t total)
-        : progress_(progress), path_(path), total_(total) {
-        if (progress_) progress_->FileProgress(path_, 0, total_);
-    }
-    ~ProgressReport() {
-        if (progress_) progress_->FileFinished(path_);
-    }
-    ProgressReport(const ProgressReport&) = delete;
-    ProgressReport& operator=(const ProgressReport&) = delete;
-
-    void Done(std::int64_t done) {
-        if (progress_) progress_->FileProgress(path_, done, total_);
-    }
-
-  private:
-    desktop::Progress* progress_;
-    const std::string& path_;
-    std::int64_t total_;
 };
 
 // Rewrites bytes [begin, end) of the file in place through the buffer,

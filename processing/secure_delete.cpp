@@ -9,6 +9,7 @@
 
 #include "cipher/file_error.h"
 #include "cipher/posix_file.h"
+#include "cipher/progress_report.h"
 
 namespace tw {
 
@@ -28,19 +29,12 @@ FileError WithState(const FileError& e, const std::string& state) {
 // Tells the desktop how far the passes have come, every few hundred
 // kilobytes so that a large file shows its progress without slowing down.
 struct PassProgress {
-    desktop::Progress* sink;
-    const std::string& path;
-    std::int64_t total;
+    ProgressReport& report;
     std::int64_t done = 0;
 
     void Advance(std::int64_t bytes) {
         done += bytes;
-        if (sink && done % (128 * static_cast<std::int64_t>(kPassBlock)) == 0) {
-            sink->FileProgress(path, done, total);
-        }
-    }
-    void Finish() {
-        if (sink) sink->FileFinished(path);
+        if (done % (128 * static_cast<std::int64_t>(kPassBlock)) == 0) report.Done(done);
     }
 };
 
@@ -83,27 +77,28 @@ void SecureDelete(Session& session, const std::string& path) {
     }
     const std::int64_t blocks = size / kCountUnit + 1;
 
-    PassProgress progress{session.progress, path,
-                          3 * blocks * static_cast<std::int64_t>(kPassBlock)};
-    if (progress.sink) progress.sink->FileProgress(path, 0, progress.total);
-    int pass = 0;
-    try {
-        for (const PassBuffer* buffer : {&first, &second, &third}) {
-            OverwritePass(path, *buffer, blocks, progress);
-            ++pass;
+    {
+        // Finished when the block is left, whether the passes succeeded or not.
+        ProgressReport report(session.progress, path,
+                              3 * blocks * static_cast<std::int64_t>(kPassBlock));
+        PassProgress progress{report};
+        int pass = 0;
+        try {
+            for (const PassBuffer* buffer : {&first, &second, &third}) {
+                OverwritePass(path, *buffer, blocks, progress);
+                ++pass;
+            }
+            PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
+            file.WriteAt(0, notice.data(), notice.size());
+            file.Sync();
+            file.Close();
+        } catch (const FileError& e) {
+            throw WithState(e, pass == 0 ? "The file was not deleted; it may be partly overwritten."
+                                         : "The file was not deleted; " + std::to_string(pass) +
+                                               " of its 3 overwrite passes were completed.");
         }
-        PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
-        file.WriteAt(0, notice.data(), notice.size());
-        file.Sync();
-        file.Close();
-    } catch (const FileError& e) {
-        progress.Finish();
-        throw WithState(e, pass == 0 ? "The file was not deleted; it may be partly overwritten."
-                                     : "The file was not deleted; " + std::to_string(pass) +
-                                           " of its 3 overwrite passes were completed.");
     }
 
-    progress.Finish();
     if (::unlink(path.c_str()) != 0) {
         throw WithState(FileError::FromErrno(path, "Cannot delete file", errno),
                         "Its contents have been overwritten.");
