@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <utility>
 
+#include "ui/editor_file_text.h"
+
 namespace tw::gui {
 
 using desktop::TextEncoding;
@@ -30,6 +32,12 @@ int CharBytes(QStringView text, qsizetype i, TextEncoding encoding, int* units) 
 }
 
 }  // namespace
+
+QString ProgramText(const std::string& bytes) {
+    return tw::EncodingFor(bytes) == TextEncoding::Utf8
+               ? QString::fromStdString(bytes)
+               : QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
 
 QString WithWidgetLineBreaks(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));

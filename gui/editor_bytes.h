@@ -14,6 +14,12 @@ namespace tw::gui {
 // In widget text a line break is '\n' or the paragraph separator U+2029 that
 // the text document uses between its blocks; both stand for CR LF in bytes.
 
+// A text from the program for a label or a list: UTF-8 when it is valid UTF-8
+// (file names on this system normally are), shown byte for byte otherwise, so
+// each byte of such a name still shows as a character of its own rather than
+// as a replacement mark. Line breaks stay.
+QString ProgramText(const std::string& bytes);
+
 // Every CR LF, and a lone CR, becomes '\n': text from outside (bytes, the
 // clipboard, a drop) may mark its line breaks any of those ways.
 QString WithWidgetLineBreaks(QString text);

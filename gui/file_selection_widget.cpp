@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "gui/editor_bytes.h"
 #include "gui/font_fitting.h"
 #include "gui/presenter_forwarding.h"
 #include "gui/screen_placement.h"
@@ -340,7 +341,7 @@ void FileSelectionWidget::SetDriveItems(const std::vector<std::string>& items) {
     const QSignalBlocker block(DriveComboBox1_);
     DriveComboBox1_->clear();
     const QIcon drive = style()->standardIcon(QStyle::SP_DriveHDIcon);
-    for (const auto& item : items) DriveComboBox1_->addItem(drive, QString::fromStdString(item));
+    for (const auto& item : items) DriveComboBox1_->addItem(drive, ProgramText(item));
 }
 
 int FileSelectionWidget::DriveIndex() const {
@@ -365,7 +366,7 @@ void FileSelectionWidget::SetDirectoryRows(const std::vector<desktop::DirectoryR
         QTreeWidgetItem* parent =
             level > 0 && level - 1 < lastAtLevel.size() ? lastAtLevel[level - 1] : nullptr;
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(DirectoryListBox1_);
-        item->setText(0, QString::fromStdString(entry.name));
+        item->setText(0, ProgramText(entry.name));
         item->setIcon(0, entry.open ? open : closed);
         item->setData(0, kDirectoryRowRole, static_cast<int>(row));
         if (lastAtLevel.size() <= level) lastAtLevel.resize(level + 1, nullptr);
@@ -379,7 +380,7 @@ void FileSelectionWidget::SetDirectoryRows(const std::vector<desktop::DirectoryR
 void FileSelectionWidget::SetFileItems(const std::vector<std::string>& names) {
     const QSignalBlocker block(FileListBox1_);
     FileListBox1_->clear();
-    for (const auto& name : names) FileListBox1_->addItem(QString::fromStdString(name));
+    for (const auto& name : names) FileListBox1_->addItem(ProgramText(name));
 }
 
 bool FileSelectionWidget::IsFileHighlighted(int row) const {
@@ -394,7 +395,7 @@ int FileSelectionWidget::FileFocusIndex() const {
 void FileSelectionWidget::SetPatternItems(const std::vector<std::string>& patterns) {
     const QSignalBlocker block(patternlist_);
     patternlist_->clear();
-    for (const auto& pattern : patterns) patternlist_->addItem(QString::fromStdString(pattern));
+    for (const auto& pattern : patterns) patternlist_->addItem(ProgramText(pattern));
 }
 
 int FileSelectionWidget::PatternIndex() const {
@@ -408,11 +409,11 @@ void FileSelectionWidget::SetPatternIndex(int row) {
 
 void FileSelectionWidget::SetSelectedItems(const std::vector<std::string>& paths) {
     selectedlist_->clear();
-    for (const auto& path : paths) selectedlist_->addItem(QString::fromStdString(path));
+    for (const auto& path : paths) selectedlist_->addItem(ProgramText(path));
 }
 
 void FileSelectionWidget::InsertSelectedItem(int row, const std::string& path) {
-    selectedlist_->insertItem(row, QString::fromStdString(path));
+    selectedlist_->insertItem(row, ProgramText(path));
 }
 
 void FileSelectionWidget::DeleteSelectedItem(int row) {
@@ -471,7 +472,7 @@ void FileSelectionWidget::PlaceList(SlidingList list, int left, int width) {
 
 void FileSelectionWidget::SetStatusPanel(int index, const std::string& text) {
     if (index < 0 || index >= static_cast<int>(statusPanels_.size())) return;
-    statusPanels_[static_cast<std::size_t>(index)]->setText(QString::fromStdString(text));
+    statusPanels_[static_cast<std::size_t>(index)]->setText(ProgramText(text));
 }
 
 QLabel* FileSelectionWidget::MenuTitleLabel(desktop::MenuTitle title) const {

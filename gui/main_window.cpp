@@ -22,7 +22,6 @@
 #include "gui/screen_placement.h"
 #include "gui/speed_bar_icons.h"
 #include "gui/up_down.h"
-#include "ui/editor_file_text.h"
 #include "ui/main_form.h"
 
 namespace tw::gui {
@@ -64,13 +63,6 @@ QToolButton* PictureButton(QWidget* bar, const char* name, const QIcon& icon, QR
     button->setFocusPolicy(Qt::NoFocus);
     SetHint(button, hint);
     return button;
-}
-
-// Texts from the program are bytes: UTF-8 when they are valid UTF-8 (file
-// names on this system normally are), shown byte for byte otherwise.
-QString FromProgram(const std::string& bytes) {
-    return tw::IsValidUtf8(bytes) ? QString::fromStdString(bytes)
-                                  : QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
 }
 
 QPushButton* CaptionButton(QWidget* bar, const char* name, const char* caption, QRect place,
@@ -370,11 +362,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::SetCaption(const std::string& caption) {
-    setWindowTitle(FromProgram(caption));
+    setWindowTitle(ProgramText(caption));
 }
 
 void MainWindow::SetStatusPanel(int panel, const std::string& text) {
-    if (panel >= 0 && panel < 3) panels_[panel]->setText(FromProgram(text));
+    if (panel >= 0 && panel < 3) panels_[panel]->setText(ProgramText(text));
 }
 
 void MainWindow::SetUndoEnabled(bool enabled) {

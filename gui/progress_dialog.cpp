@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "gui/editor_bytes.h"
+
 namespace tw::gui {
 
 namespace {
@@ -58,7 +60,7 @@ void ProgressDialog::FileFinished(const std::string&) {
 }
 
 void ProgressDialog::Refresh(const std::string& path, std::int64_t done, std::int64_t total) {
-    fileLabel_->setText(QString::fromStdString(path));
+    fileLabel_->setText(ProgramText(path));
     const QLocale locale;
     bytesLabel_->setText(QStringLiteral("%1 of %2 bytes done")
                              .arg(locale.toString(static_cast<qlonglong>(done)),

@@ -256,6 +256,17 @@ TEST_F(FileSelectionWidgetTest, EscapeDoesNothingAndTheCloseBoxKeepsTheChanges) 
     EXPECT_FALSE(widget.isVisible());
 }
 
+// Names that are not UTF-8 show byte for byte, so two that differ in one byte
+// still look different.
+TEST_F(FileSelectionWidgetTest, NamesThatAreNotUtf8ShowByteForByte) {
+    widget.SetFileItems({"caf\xe9.txt", "caf\xe8.txt", "caf\xc3\xa9.txt"});
+    auto* files = Child<QListWidget>("FileListBox1");
+    ASSERT_EQ(files->count(), 3);
+    EXPECT_EQ(files->item(0)->text(), QString::fromLatin1("caf\xe9.txt"));
+    EXPECT_EQ(files->item(1)->text(), QString::fromLatin1("caf\xe8.txt"));
+    EXPECT_EQ(files->item(2)->text(), QString::fromUtf8("caf\xc3\xa9.txt"));
+}
+
 TEST_F(FileSelectionWidgetTest, DoubleClickingAFolderListsIt) {
     ASSERT_EQ(mkdir(dir.File("inner").c_str(), 0700), 0);
     dir.Write("inner/c.txt", "c");
