@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "gui/editor_bytes.h"
+
 namespace tw::gui {
 
 using desktop::MessageAnswer;
@@ -36,7 +38,7 @@ MessageAnswer QtMessageBoxes::ShowMessage(MessageKind kind, const std::string& t
     // A box asked for while a modal dialog is up (the password dialog stays on
     // top) belongs over that dialog, or it could open hidden behind it.
     QWidget* owner = QApplication::activeModalWidget();
-    QMessageBox box(IconFor(kind), title_, QString::fromStdString(text), QMessageBox::NoButton,
+    QMessageBox box(IconFor(kind), title_, ProgramText(text), QMessageBox::NoButton,
                     owner ? owner : parent_);
     box.setTextFormat(Qt::PlainText);
     // The first button is the default one; closing the box without a button

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "gui/editor_bytes.h"
 #include "gui/file_system_name.h"
 #include "gui/name_filter.h"
 
@@ -36,7 +37,7 @@ QtSaveDialog::~QtSaveDialog() {
 }
 
 void QtSaveDialog::SetTitle(const std::string& title) {
-    dialog_->setWindowTitle(QString::fromStdString(title));
+    dialog_->setWindowTitle(ProgramText(title));
 }
 
 std::optional<std::string> QtSaveDialog::Execute() {

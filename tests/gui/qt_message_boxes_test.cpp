@@ -59,10 +59,12 @@ TEST_P(QtMessageBoxesTest, ShowsItsKindAndButtonsAndAnswersWhatWasPressed) {
             box->button(row.press)->click();
         }
     });
-    const MessageAnswer answer = boxes.ShowMessage(row.kind, "Some <b>text</b>.", row.buttons);
+    // Plain text, and a file name that is not UTF-8 shown byte for byte.
+    const MessageAnswer answer =
+        boxes.ShowMessage(row.kind, "Some <b>text</b> in caf\xe9.", row.buttons);
     ASSERT_TRUE(*ran);
     EXPECT_EQ(title, "Tarnwheel v1.51");
-    EXPECT_EQ(text, "Some <b>text</b>.");
+    EXPECT_EQ(text, QString::fromLatin1("Some <b>text</b> in caf\xe9."));
     EXPECT_EQ(icon, row.icon);
     EXPECT_EQ(shown, row.shown);
     EXPECT_EQ(answer, row.answer);
