@@ -277,10 +277,6 @@ void MainWindow::PlaceAsDesigned() {
     CentreOnScreen(*this);
 }
 
-}  // namespace tw::gui
-
-namespace tw::gui {
-
 void MainWindow::SetPresenter(Tmainform* presenter) {
     presenter_ = presenter;
     connectControls();
