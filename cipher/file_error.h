@@ -8,7 +8,7 @@ namespace tw {
 // An input/output failure of the file layer. Thrown where a command must stop,
 // caught once at the command boundary and shown in the error box.
 class FileError : public std::runtime_error {
-public:
+  public:
     FileError(std::string path, const std::string& message)
         : std::runtime_error(message), path_(std::move(path)) {}
 
@@ -18,7 +18,7 @@ public:
 
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -7,7 +7,7 @@ namespace tw {
 namespace {
 
 class RealtimeClock final : public Clock {
-public:
+  public:
     std::uint32_t MillisecondsSinceUtcMidnight() const override {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);

@@ -7,7 +7,7 @@ namespace tw {
 // Source of the time of day that seeds the generator. Injected so that tests
 // can fix the seed.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds since midnight, UTC.
     virtual std::uint32_t MillisecondsSinceUtcMidnight() const = 0;

@@ -26,14 +26,16 @@ struct SettingsRecord {
         return {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]};
     }
     std::array<std::uint8_t, kSize> ToBytes() const {
-        return {engine,     menuOnly,      alwaysOnTop,   showEditor,   chaining,
+        return {engine,     menuOnly,       alwaysOnTop,   showEditor,   chaining,
                 processAll, appendChecksum, adminRequired, scrambleNames};
     }
 
     friend bool operator==(const SettingsRecord&, const SettingsRecord&) = default;
 };
 
-inline constexpr bool IsOn(std::uint8_t optionByte) { return optionByte == 1; }
+inline constexpr bool IsOn(std::uint8_t optionByte) {
+    return optionByte == 1;
+}
 
 inline constexpr std::uint8_t kEngineText = 1;
 inline constexpr std::uint8_t kEngineBinary = 2;

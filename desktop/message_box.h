@@ -12,7 +12,7 @@ enum class MessageAnswer { Ok, Cancel, Yes, No };
 
 // A modal message box of a kind, with its text and buttons.
 class MessageBoxes {
-public:
+  public:
     virtual ~MessageBoxes() = default;
     virtual MessageAnswer ShowMessage(MessageKind kind, const std::string& text,
                                       MessageButtons buttons) = 0;

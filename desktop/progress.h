@@ -9,7 +9,7 @@ namespace tw::desktop {
 // progress dialog when a file takes more than about half a second; the
 // command line and the tests may ignore it.
 class Progress {
-public:
+  public:
     virtual ~Progress() = default;
     // Called before the first block of a file (done 0) and after every block.
     virtual void FileProgress(const std::string& path, std::int64_t done, std::int64_t total) = 0;

@@ -7,7 +7,7 @@ namespace tw {
 // What the main window and the file commands ask of the file selection window.
 // The selected list itself lives in the Session.
 class FileSelection {
-public:
+  public:
     virtual ~FileSelection() = default;
     // Shows the window modally; when it returns, session.selectedlist is the selection.
     virtual void ShowModal() = 0;

@@ -6,7 +6,7 @@ namespace tw {
 // per command, it leaves password, keyMask, keyFilePath and useKeyFile in the
 // session's context.
 class PasswordRequest {
-public:
+  public:
     virtual ~PasswordRequest() = default;
     virtual void ShowModal() = 0;
 };

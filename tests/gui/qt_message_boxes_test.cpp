@@ -5,9 +5,9 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QTimer>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <ostream>
 
 #include "gui/qt_message_boxes.h"
