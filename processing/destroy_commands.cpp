@@ -6,7 +6,6 @@
 
 #include "cipher/file_error.h"
 #include "processing/secure_delete.h"
-#include "ui/application_title.h"
 
 namespace tw {
 
@@ -83,12 +82,8 @@ void DestroyCommands::DestroyCurrentFile() {
     }
     session_.viewedIndex = 0;
     view_.SetEditScrollPosition(0);
-    context.currentFile = kUntitled;
+    mainform_.ShowUntitledEmpty();
     if (session_.editorShown) editor_.SetFocus();
-    view_.SetCaption(std::string(kUntitled) + " - " + kApplicationTitle);
-    view_.SetStatusPanel(0, "0 file(s) selected for processing.");
-    view_.SetStatusPanel(1, "");
-    view_.SetStatusPanel(2, "");
     mainform_.ClearEditor();
 }
 

@@ -23,6 +23,9 @@ class MainWindowSteps {
     virtual void ReloadEditor(const std::string& path) = 0;
     // Empties the editor and clears its modified mark.
     virtual void ClearEditor() = 0;
+    // The state of an empty list: "Untitled" is the current file and the
+    // caption, panel 0 counts no file and the other two panels are empty.
+    virtual void ShowUntitledEmpty() = 0;
     // After a command ended on an error (already reported): shows the entry at
     // viewedIndex again (caption, panels, browse control, editor), or the empty
     // state when the list is empty. Later errors are not reported again.

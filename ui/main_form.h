@@ -52,6 +52,7 @@ class Tmainform : public MainWindowSteps {
     void LoadViewedFile(const std::string& path);
     void ReloadEditor(const std::string& path) override;
     void ClearEditor() override;
+    void ShowUntitledEmpty() override;
     void ShowViewedEntryAfterError() override;
     void AskSaveChanges() override;
     void FillFontList();
@@ -97,7 +98,6 @@ class Tmainform : public MainWindowSteps {
     template <typename Step>
     bool Guarded(Step step);
     void ReportError(const std::string& message);
-    void ShowUntitledEmpty();
     void DropTopmost();
     void RestoreTopmost();
     bool SaveAsSteps();
