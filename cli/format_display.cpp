@@ -1,12 +1,11 @@
 #include "cli/format_display.h"
 
+#include "cipher/letter_case.h"
+
 namespace tw::cli {
 
 std::string FormatDisplay(const ProcessingContext& context) {
-    std::string shown(FormatWord(context.encodingFormat));
-    for (char& c : shown) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    std::string shown = AsciiUpperCopy(FormatWord(context.encodingFormat));
     if (context.chained && context.encodingFormat != EncodingFormat::Nonencoded) shown += " CBC";
     return shown;
 }

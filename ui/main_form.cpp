@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 
 #include "cipher/file_error.h"
 #include "cipher/format_detection.h"
+#include "cipher/letter_case.h"
 #include "ui/application_title.h"
 #include "ui/atomic_file_write.h"
 #include "ui/editor_text_lines.h"
@@ -38,12 +38,6 @@ constexpr std::int64_t kMaxEditorFileBytes = 4 * desktop::Editor::kMaxLength;
 
 std::string Caption(const std::string& name) {
     return name + " - " + kApplicationTitle;
-}
-
-std::string ToUpper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
 }
 
 bool PathExists(const std::string& path) {
@@ -180,7 +174,7 @@ void Tmainform::ShowCurrentFile(const std::string& name) {
             throw;
         }
         view_.SetStatusPanel(1, kSizePrefix + std::to_string(context.currentFileSize));
-        std::string format = kFormatPrefix + ToUpper(FormatWord(context.encodingFormat));
+        std::string format = kFormatPrefix + AsciiUpperCopy(FormatWord(context.encodingFormat));
         if (context.chained && context.encodingFormat != EncodingFormat::Nonencoded) {
             format += " CBC";
         }
@@ -276,11 +270,7 @@ void Tmainform::RichEdit1Change() {
 
 void Tmainform::FillFontList() {
     std::vector<std::string> names = view_.ScreenFontNames();
-    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const auto lower = [](unsigned char c) { return std::tolower(c); };
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [&](char x, char y) { return lower(x) < lower(y); });
-    });
+    std::stable_sort(names.begin(), names.end(), LessIgnoringCase);
     view_.SetFontNameItems(names);
     const desktop::EditorFont font = editor_.Font();
     view_.SetFontSizeText(std::to_string(font.pointSize));
