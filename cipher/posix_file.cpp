@@ -165,4 +165,9 @@ void PosixFile::Close() {
     }
 }
 
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 }  // namespace tw

@@ -1,10 +1,8 @@
 #include "processing/destroy_commands.h"
-
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "cipher/file_error.h"
+#include "cipher/posix_file.h"
 #include "processing/secure_delete.h"
 
 namespace tw {
@@ -12,15 +10,6 @@ namespace tw {
 using desktop::MessageAnswer;
 using desktop::MessageButtons;
 using desktop::MessageKind;
-
-namespace {
-
-bool PathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
 
 DestroyCommands::DestroyCommands(Session& session, desktop::MessageBoxes& boxes,
                                  FileSelection& openform, MainWindowSteps& mainform,

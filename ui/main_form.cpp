@@ -11,6 +11,7 @@
 #include "cipher/file_error.h"
 #include "cipher/format_detection.h"
 #include "cipher/letter_case.h"
+#include "cipher/posix_file.h"
 #include "ui/application_title.h"
 #include "ui/atomic_file_write.h"
 #include "ui/editor_text_lines.h"
@@ -38,11 +39,6 @@ constexpr std::int64_t kMaxEditorFileBytes = 4 * desktop::Editor::kMaxLength;
 
 std::string Caption(const std::string& name) {
     return name + " - " + kApplicationTitle;
-}
-
-bool PathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::string ReadFileBytes(const std::string& path, std::int64_t limit, bool* tooLarge) {
