@@ -1,4 +1,5 @@
 #include "processing/destroy_commands.h"
+
 #include <algorithm>
 
 #include "cipher/file_error.h"
