@@ -17,15 +17,14 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
 #include <functional>
 
 #include "gui/editor_bytes.h"
-#include "gui/file_system_name.h"
 #include "gui/font_fitting.h"
 #include "gui/presenter_forwarding.h"
 #include "gui/screen_placement.h"
 #include "processing/file_selection_window.h"
+#include "processing/paths_to_add.h"
 
 namespace tw::gui {
 namespace {
@@ -105,14 +104,13 @@ void PrepareList(QAbstractItemView* list, const char* name, const char* hint) {
     list->setTextElideMode(Qt::ElideNone);
 }
 
-// The local files and folders a drag carries; other addresses are not ours to read.
+// The local files and folders a drag carries, read from the address list's
+// own bytes: QUrl would turn a name that is not UTF-8 into another one.
 std::vector<std::string> DraggedPaths(const QMimeData* data) {
-    std::vector<std::string> paths;
-    if (!data || !data->hasUrls()) return paths;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) paths.push_back(FileSystemBytes(url.toLocalFile()));
-    }
-    return paths;
+    if (!data) return {};
+    const QByteArray list = data->data("text/uri-list");
+    return LocalPathsFromUriList(
+        std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
 }
 
 // The window only notes where the files are; it never takes them. A drop

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tw {
@@ -25,5 +26,12 @@ PathsToAdd ExpandPathsToAdd(const std::vector<std::string>& paths);
 // Whether any of the paths would add something or name a folder: what a drop
 // target accepts.
 bool AnyFileOrFolder(const std::vector<std::string>& paths);
+
+// The local paths of a "text/uri-list", as file managers hand over dragged
+// files: one "file:" address a line (CR LF or LF), "#" lines ignored, the host
+// empty or "localhost". The percent-encoded bytes are decoded as they are, so
+// a name that is not UTF-8 comes out as the file system spells it. Addresses
+// of other schemes or hosts name nothing here and are left out.
+std::vector<std::string> LocalPathsFromUriList(std::string_view uriList);
 
 }  // namespace tw

@@ -333,6 +333,22 @@ TEST_F(FileSelectionWidgetTest, DroppedFilesAndFoldersAreAddedAsACopyNeverAMove)
     EXPECT_EQ(StatusPanel(1), "2 file(s) selected for processing.");
 }
 
+TEST_F(FileSelectionWidgetTest, ADroppedNameThatIsNotUtf8ArrivesByteForByte) {
+    const std::string latin1 = root + "/caf\xe9.txt";
+    dir.Write("caf\xe9.txt", "latin-1 name");
+    // As a file manager writes it: the name's bytes percent-encoded.
+    QMimeData data;
+    data.setData("text/uri-list",
+                 "file://" + QByteArray::fromStdString(latin1).toPercentEncoding("/") + "\r\n");
+    QDragEnterEvent enter(QPoint(400, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(400, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &drop);
+    QTRY_COMPARE(session.selectedlist.size(), std::size_t{1});
+    EXPECT_EQ(session.selectedlist[0], latin1);
+}
+
 TEST_F(FileSelectionWidgetTest, ADragOfNothingLocalOrOnlyToMoveIsRefusedAndALinkIsTaken) {
     const QUrl local = QUrl::fromLocalFile(QString::fromStdString(root + "/a.txt"));
     const struct {

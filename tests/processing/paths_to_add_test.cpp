@@ -82,5 +82,49 @@ TEST_F(PathsToAddTest, ADragIsTakenWhenItNamesAnyFileOrFolder) {
     EXPECT_FALSE(AnyFileOrFolder({}));
 }
 
+struct UriListCase {
+    const char* name;
+    std::string list;
+    std::vector<std::string> paths;
+};
+
+void PrintTo(const UriListCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UriListTest : public testing::TestWithParam<UriListCase> {};
+
+TEST_P(UriListTest, TakesTheLocalPathsBytesAsEncoded) {
+    EXPECT_EQ(LocalPathsFromUriList(GetParam().list), GetParam().paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UriListTest,
+    testing::Values(
+        UriListCase{"TwoFilesCrLf", "file:///a/b.txt\r\nfile:///c%20d\r\n", {"/a/b.txt", "/c d"}},
+        UriListCase{"LastLineWithoutBreak", "file:///a\nfile:///b", {"/a", "/b"}},
+        UriListCase{"NotUtf8", "file:///caf%E9.txt\r\n", {"/caf\xe9.txt"}},
+        UriListCase{
+            "LocalhostAndNoHost", "file://LocalHost/x\nfile:/y\nFILE:///z", {"/x", "/y", "/z"}},
+        UriListCase{"CommentsAndBlankLines", "# from a file manager\r\n\r\nfile:///x\r\n", {"/x"}},
+        UriListCase{"OtherHostsAndSchemes",
+                    "file://server/share/x\nhttps://example.org/y\nsmb://h/z\nfile:relative",
+                    {}},
+        UriListCase{"QueryAndFragmentAreNoPartOfTheName",
+                    "file:///a.txt?x=1\nfile:///b#top",
+                    {"/a.txt", "/b"}},
+        UriListCase{"BrokenPercentStaysAsItIs", "file:///100%\nfile:///%zz%4", {"/100%", "/%zz%4"}},
+        // "/etc/passwd%00.txt" would reach the system as /etc/passwd.
+        UriListCase{"NulCutsNothingShort", "file:///etc/passwd%00.txt\nfile:///ok", {"/ok"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(PathsToAddTest, ANameWithANulNamesNothing) {
+    const std::string cut = In("notes.txt") + std::string(1, '\0') + ".more";
+    EXPECT_FALSE(AnyFileOrFolder({cut}));
+    const PathsToAdd got = ExpandPathsToAdd({cut});
+    EXPECT_THAT(got.files, IsEmpty());
+    EXPECT_EQ(got.refused.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tw
