@@ -22,7 +22,9 @@ step "cmake --install --prefix $prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
 
 desktop=$(find "$prefix/share/applications" -name '*.desktop')
-[ "$(echo "$desktop" | wc -l)" -eq 1 ] && [ -n "$desktop" ] || fail "expected one desktop entry, found: $desktop"
+if [ -z "$desktop" ] || [ "$(echo "$desktop" | wc -l)" -ne 1 ]; then
+    fail "expected one desktop entry, found: $desktop"
+fi
 id=$(basename "$desktop" .desktop)
 expected=(
     bin/tarnwheel bin/tarnwheel-cli
@@ -81,7 +83,7 @@ appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli validate-tre
 
 step "manual pages"
 for page in "$prefix"/share/man/man1/*.1; do
-    MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$work/page.txt" 2>"$work/page.err" || fail "man -l $page"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$work/page.txt" 2>"$work/page.err" || fail "man -l $page"
     if [ -s "$work/page.err" ]; then cat "$work/page.err"; fail "warnings rendering $page"; fi
     for section in NAME SYNOPSIS DESCRIPTION '[A-Z ]*OPTIONS' 'EXIT STATUS' 'SEE ALSO'; do
         grep -q "^$section\$" "$work/page.txt" || fail "$(basename "$page") has no $section section"

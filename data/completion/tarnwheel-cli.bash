@@ -20,14 +20,14 @@ _tarnwheel_cli() {
 
     # The command is the first word after the program's name; before it only
     # --help and --version make sense.
-    local command= i
+    local cmd='' i
     for ((i = 1; i < COMP_CWORD; i++)); do
         if [[ -n ${options[${COMP_WORDS[i]}]+set} ]]; then
-            command=${COMP_WORDS[i]}
+            cmd=${COMP_WORDS[i]}
             break
         fi
     done
-    if [[ -z $command ]]; then
+    if [[ -z $cmd ]]; then
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
         else
@@ -40,14 +40,14 @@ _tarnwheel_cli() {
     case $prev in
         --engine)
             local engines='text binary vavezodav'
-            [[ $command == encrypt-text ]] && engines='text vavezodav'
+            [[ $cmd == encrypt-text ]] && engines='text vavezodav'
             mapfile -t COMPREPLY < <(compgen -W "$engines" -- "$cur")
             return
             ;;
         --password-fd)
             # Descriptors this shell has open.
             local fds=() fd
-            for fd in /proc/$$/fd/*; do fds+=("${fd##*/}"); done
+            for fd in "/proc/$$/fd"/*; do fds+=("${fd##*/}"); done
             mapfile -t COMPREPLY < <(compgen -W "${fds[*]}" -- "$cur")
             return
             ;;
@@ -64,10 +64,10 @@ _tarnwheel_cli() {
         [[ ${COMP_WORDS[i]} == -- ]] && options_end=1
     done
     if ((!options_end)) && [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "${options[$command]}" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "${options[$cmd]}" -- "$cur")
         return
     fi
-    case $command in
+    case $cmd in
         encrypt | decrypt | info)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
