@@ -61,9 +61,9 @@ bool AllWithin(const IndexPositions& positions, std::int64_t keyLength) {
                        [&](std::int32_t p) { return p >= 0 && p < keyLength; });
 }
 
-void Refuse(ProcessingContext& context, desktop::MessageBoxes& boxes, const std::string& text) {
-    boxes.ShowMessage(desktop::MessageKind::Error, text, desktop::MessageButtons::Ok);
+KeyImportRefusal Refuse(ProcessingContext& context, std::string message) {
     context.skip = true;
+    return {std::move(message)};
 }
 
 std::string FileRefusal(const ProcessingContext& context) {
@@ -100,7 +100,7 @@ EncodingFormat ImportFormatFor(EncodingFormat plain) {
 
 }  // namespace
 
-void ImportKeyForFile(Session& session, desktop::MessageBoxes& boxes) {
+std::optional<KeyImportRefusal> ImportKeyForFile(Session& session) {
     ProcessingContext& context = session.context;
     if (++context.importCounter > kMaxImportCounter) context.importCounter = 1;
 
@@ -124,17 +124,17 @@ void ImportKeyForFile(Session& session, desktop::MessageBoxes& boxes) {
         context.indexSequence = ReadSequenceFromFile(context);
         const auto read = ParseIndexSequence(context.indexSequence);
         if (!read || !AllWithin(*read, key.length)) {
-            Refuse(context, boxes, FileRefusal(context));
-            return;
+            return Refuse(context, FileRefusal(context));
         }
         positions = *read;
     }
     context.indexPositions = positions;
     context.password = ReadKeyCharacters(key, positions);
     key.file.Close();
+    return std::nullopt;
 }
 
-void ImportKeyForText(Session& session, desktop::MessageBoxes& boxes, const std::string& text) {
+std::optional<KeyImportRefusal> ImportKeyForText(Session& session, const std::string& text) {
     ProcessingContext& context = session.context;
 
     KeyFile key = OpenKeyFile(context.keyFilePath);
@@ -143,8 +143,7 @@ void ImportKeyForText(Session& session, desktop::MessageBoxes& boxes, const std:
         // Positions run up to the block count itself, which an empty key file
         // cannot serve.
         if (key.length == 0) {
-            Refuse(context, boxes, kTextEmptyKeyRefusal);
-            return;
+            return Refuse(context, kTextEmptyKeyRefusal);
         }
         session.generator.SeedFromClock(*session.clock);
         for (auto& position : positions) {
@@ -157,14 +156,14 @@ void ImportKeyForText(Session& session, desktop::MessageBoxes& boxes, const std:
                                     : text;
         const auto read = ParseIndexSequence(context.indexSequence);
         if (!read || !AllWithin(*read, key.length)) {
-            Refuse(context, boxes, kTextRefusal);
-            return;
+            return Refuse(context, kTextRefusal);
         }
         positions = *read;
     }
     context.indexPositions = positions;
     context.password = ReadKeyCharacters(key, positions);
     key.file.Close();
+    return std::nullopt;
 }
 
 }  // namespace tw

@@ -49,8 +49,10 @@ void ProcessFile(Session& session, desktop::MessageBoxes& boxes) {
             context.skip = true;
             return;
         }
-        ImportKeyForFile(session, boxes);
-        if (context.skip) return;
+        if (const auto refusal = ImportKeyForFile(session)) {
+            boxes.ShowMessage(MessageKind::Error, refusal->message, MessageButtons::Ok);
+            return;
+        }
         context.password += context.keyMask;
     }
 
