@@ -5,6 +5,7 @@
 #include "cipher/session.h"
 #include "desktop/main_window_view.h"
 #include "desktop/message_box.h"
+#include "processing/file_step.h"
 #include "processing/main_window_steps.h"
 #include "text/password_request.h"
 
@@ -35,10 +36,12 @@ class FileCommands {
   private:
     void Run(void (FileCommands::*command)());
     bool OpeningSteps(bool singleFile, const char* operation);
-    void SetEncryptFormat();
-    // Renames the processed currentFile and writes the result into the entry:
-    // the new name, or, when the rename failed, the old one (with a message).
-    void RenameEntry(std::size_t index);
+    // Takes entry index through the per-file step, the window following it,
+    // and shows the outcome: a refusal's message; the new name written into
+    // the entry, or, when the rename failed, the old one kept (with a message).
+    FileOutcome ProcessEntry(std::size_t index);
+    void ProcessViewedEntry();
+    void ProcessEveryEntry();
     void ViewFirstEntryAfterBatch();
 
     Session& session_;

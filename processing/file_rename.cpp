@@ -80,6 +80,7 @@ RenameResult RenameProcessedFile(Session& session) {
     RenameResult result;
     result.newFullName = directory + name;
     result.succeeded = RenameNoReplace(current, result.newFullName);
+    if (!result.succeeded) result.error = errno;
     return result;
 }
 

@@ -16,6 +16,9 @@ class MainWindowSteps {
     // Makes the name the current file, detects its format and refreshes the
     // caption and the three status panels ("Untitled" shows the empty state).
     virtual void ShowCurrentFile(const std::string& name) = 0;
+    // The same display for a file whose format has just been detected (the
+    // context describes it), without detecting it again.
+    virtual void ShowDetectedFile(const std::string& name) = 0;
     // Brings the editor in line with the viewed file after a command changed
     // it: while the editor is shown, loads the file into it; while it is
     // hidden, drops the editor's text and its modified mark, so a later Save

@@ -10,7 +10,6 @@ namespace tw {
 
 namespace {
 
-using desktop::MessageButtons;
 using desktop::MessageKind;
 
 // The key file must never be enciphered under its own key: its bytes would
@@ -34,37 +33,33 @@ bool UsesTextEngine(EncodingFormat format) {
     return format == EncodingFormat::Ascii || format == EncodingFormat::AsciiImport;
 }
 
+// The driver's own refusals name the file first and then say why.
+FileRefusal Refuse(ProcessingContext& context, MessageKind kind, const std::string& reason) {
+    context.skip = true;
+    return {kind, context.currentFile + " was skipped. " + reason, reason};
+}
+
 }  // namespace
 
-void ProcessFile(Session& session, desktop::MessageBoxes& boxes) {
+std::optional<FileRefusal> ProcessFile(Session& session) {
     ProcessingContext& context = session.context;
     context.skip = false;
 
     if (context.useKeyFile) {
         if (IsTheKeyFile(context)) {
-            boxes.ShowMessage(
-                MessageKind::Error,
-                context.currentFile + " was skipped. It is the key file chosen for this operation.",
-                MessageButtons::Ok);
-            context.skip = true;
-            return;
+            return Refuse(context, MessageKind::Error,
+                          "It is the key file chosen for this operation.");
         }
-        if (const auto refusal = ImportKeyForFile(session)) {
-            boxes.ShowMessage(MessageKind::Error, refusal->message, MessageButtons::Ok);
-            return;
+        if (auto refusal = ImportKeyForFile(session)) {
+            return FileRefusal{MessageKind::Error, refusal->message, refusal->message};
         }
         context.password += context.keyMask;
     }
 
-    if (context.password.empty()) return;
+    if (context.password.empty()) return std::nullopt;
 
     if (NeedsKeyFile(context.encodingFormat) && !context.useKeyFile) {
-        boxes.ShowMessage(
-            MessageKind::Error,
-            context.currentFile + " was skipped. File was encrypted with Imported Key.",
-            MessageButtons::Ok);
-        context.skip = true;
-        return;
+        return Refuse(context, MessageKind::Error, "File was encrypted with Imported Key.");
     }
 
     const bool text = UsesTextEngine(context.encodingFormat);
@@ -77,23 +72,19 @@ void ProcessFile(Session& session, desktop::MessageBoxes& boxes) {
         } else {
             EncodeBinaryFile(session, context.currentFile);
         }
-        return;
+        return std::nullopt;
     }
 
     if (!context.storedCheck.empty() && context.storedCheck != session.schedule.checkString) {
-        boxes.ShowMessage(
-            MessageKind::Warning,
-            context.currentFile +
-                " was skipped. You have provided an incorrect password for this file.",
-            MessageButtons::Ok);
-        context.skip = true;
-        return;
+        return Refuse(context, MessageKind::Warning,
+                      "You have provided an incorrect password for this file.");
     }
     if (text) {
         DecodeTextFile(session, context.currentFile, context.trailerLength);
     } else {
         DecodeBinaryFile(session, context.currentFile, context.trailerLength);
     }
+    return std::nullopt;
 }
 
 }  // namespace tw

@@ -169,6 +169,20 @@ void Tmainform::ShowCurrentFile(const std::string& name) {
             view_.SetStatusPanel(2, "");
             throw;
         }
+    }
+    ShowFileStatus(name);
+}
+
+void Tmainform::ShowDetectedFile(const std::string& name) {
+    session_.context.currentFile = name;
+    view_.SetCaption(Caption(name));
+    view_.SetStatusPanel(0, std::to_string(session_.selectedlist.size()) + kFilesSelectedSuffix);
+    ShowFileStatus(name);
+}
+
+void Tmainform::ShowFileStatus(const std::string& name) {
+    const ProcessingContext& context = session_.context;
+    if (name != kUntitled) {
         view_.SetStatusPanel(1, kSizePrefix + std::to_string(context.currentFileSize));
         std::string format = kFormatPrefix + AsciiUpperCopy(FormatWord(context.encodingFormat));
         if (context.chained && context.encodingFormat != EncodingFormat::Nonencoded) {

@@ -47,6 +47,7 @@ class Tmainform : public MainWindowSteps {
 
     // Steps that other commands call (they may throw FileError).
     void ShowCurrentFile(const std::string& name) override;
+    void ShowDetectedFile(const std::string& name) override;
     // Loads the file into the editor (the file's own bytes, see
     // EditorFileText), gives it the focus and clears the modified mark.
     void LoadViewedFile(const std::string& path);
@@ -98,6 +99,8 @@ class Tmainform : public MainWindowSteps {
     template <typename Step>
     bool Guarded(Step step);
     void ReportError(const std::string& message);
+    // Panels 1 and 2 from the detected context, and Undo disabled for fresh text.
+    void ShowFileStatus(const std::string& name);
     void DropTopmost();
     void RestoreTopmost();
     bool SaveAsSteps();
