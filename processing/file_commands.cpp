@@ -10,13 +10,8 @@ using desktop::MessageButtons;
 using desktop::MessageKind;
 
 FileCommands::FileCommands(Session& session, desktop::MessageBoxes& boxes,
-                           PasswordRequest& passwordbox, MainWindowSteps& mainform,
-                           desktop::MainWindowView& view)
-    : session_(session),
-      boxes_(boxes),
-      passwordbox_(passwordbox),
-      mainform_(mainform),
-      view_(view) {}
+                           PasswordRequest& passwordbox, MainWindowSteps& mainform)
+    : session_(session), boxes_(boxes), passwordbox_(passwordbox), mainform_(mainform) {}
 
 void FileCommands::encryptbuttnClick() {
     Run(IsOn(session_.settings.processAll) ? &FileCommands::EncryptSelectedFiles
@@ -108,14 +103,7 @@ void FileCommands::ProcessViewedEntry() {
 void FileCommands::ProcessEveryEntry() {
     const std::size_t n = session_.selectedlist.size();
     for (std::size_t i = 0; i < n; ++i) ProcessEntry(i);
-    ViewFirstEntryAfterBatch();
-}
-
-void FileCommands::ViewFirstEntryAfterBatch() {
-    session_.viewedIndex = 0;
-    view_.SetEditScrollPosition(0);
-    mainform_.ShowCurrentFile(session_.selectedlist[0]);
-    mainform_.ReloadEditor(session_.selectedlist[0]);
+    mainform_.ViewEntry(0);
 }
 
 void FileCommands::EncryptCurrentFile() {

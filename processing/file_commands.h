@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "cipher/session.h"
-#include "desktop/main_window_view.h"
 #include "desktop/message_box.h"
 #include "processing/file_step.h"
 #include "processing/main_window_steps.h"
@@ -20,7 +19,7 @@ namespace tw {
 class FileCommands {
   public:
     FileCommands(Session& session, desktop::MessageBoxes& boxes, PasswordRequest& passwordbox,
-                 MainWindowSteps& mainform, desktop::MainWindowView& view);
+                 MainWindowSteps& mainform);
 
     void encryptbuttnClick();
     void dmnuEncryptFilesClick();
@@ -42,13 +41,11 @@ class FileCommands {
     FileOutcome ProcessEntry(std::size_t index);
     void ProcessViewedEntry();
     void ProcessEveryEntry();
-    void ViewFirstEntryAfterBatch();
 
     Session& session_;
     desktop::MessageBoxes& boxes_;
     PasswordRequest& passwordbox_;
     MainWindowSteps& mainform_;
-    desktop::MainWindowView& view_;
     bool windowChanged_ = false;
 };
 

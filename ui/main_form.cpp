@@ -116,8 +116,8 @@ Tmainform::Tmainform(Session& session, MainFormDesktop desktop, FileSelection& o
       help_(desktop.help),
       openform_(openform),
       helpFile_(std::move(helpFile)),
-      fileCommands_(session, desktop.boxes, passwordbox, *this, desktop.view),
-      destroyCommands_(session, desktop.boxes, openform, *this, desktop.view, desktop.editor) {}
+      fileCommands_(session, desktop.boxes, passwordbox, *this),
+      destroyCommands_(session, desktop.boxes, openform, *this) {}
 
 // ---- errors at the command boundary ----
 
@@ -246,6 +246,43 @@ void Tmainform::ClearEditor() {
     editorFile_ = EditorFileText::Empty("");
 }
 
+void Tmainform::ViewEntry(std::size_t index) {
+    session_.viewedIndex = static_cast<int>(index);
+    view_.SetEditScrollPosition(session_.viewedIndex);
+    ShowCurrentFile(session_.selectedlist[index]);
+    ReloadEditor(session_.selectedlist[index]);
+}
+
+void Tmainform::RemoveViewedEntry(UntitledPanels emptyPanels) {
+    auto& list = session_.selectedlist;
+    if (session_.viewedIndex < 0 || session_.viewedIndex >= static_cast<int>(list.size())) {
+        session_.viewedIndex = 0;
+    }
+    list.erase(list.begin() + session_.viewedIndex);
+    view_.SetEditScrollMax(static_cast<int>(list.size()) - 1);
+    openform_.RereadFileList();
+    if (list.empty()) {
+        ShowEmptyList(emptyPanels);
+        return;
+    }
+    // The viewed file becomes the first entry, not the one before the removed one.
+    if (static_cast<int>(list.size()) - 1 < session_.viewedIndex) session_.viewedIndex = 0;
+    ViewEntry(static_cast<std::size_t>(session_.viewedIndex));
+}
+
+void Tmainform::ShowEmptyList(UntitledPanels panels) {
+    ClearEditor();
+    session_.viewedIndex = 0;
+    view_.SetEditScrollMax(static_cast<int>(session_.selectedlist.size()) - 1);
+    view_.SetEditScrollPosition(0);
+    if (panels == UntitledPanels::SizeAndFormat) {
+        ShowCurrentFile(kUntitled);
+    } else {
+        ShowUntitledEmpty();
+    }
+    if (session_.editorShown) editor_.SetFocus();
+}
+
 void Tmainform::ShowViewedEntryAfterError() {
     auto& list = session_.selectedlist;
     const int count = static_cast<int>(list.size());
@@ -302,13 +339,7 @@ void Tmainform::editscrollClick() {
     const int i = std::clamp(view_.EditScrollPosition(), 0, static_cast<int>(list.size()) - 1);
     // The browse control has moved: the viewed index follows it even when the
     // file cannot be read, so the two never disagree.
-    session_.viewedIndex = i;
-    if (!Guarded([&] {
-            ShowCurrentFile(list[static_cast<std::size_t>(i)]);
-            ReloadEditor(list[static_cast<std::size_t>(i)]);
-        })) {
-        ShowViewedEntryAfterError();
-    }
+    if (!Guarded([&] { ViewEntry(static_cast<std::size_t>(i)); })) ShowViewedEntryAfterError();
 }
 
 void Tmainform::filemnudeselectClick() {
@@ -326,29 +357,9 @@ void Tmainform::filemnudeselectClick() {
     }
     // The next file's text is about to replace the editor's.
     if (!Guarded([&] { AskSaveChanges(); })) return;
-
-    if (session_.viewedIndex < 0 || session_.viewedIndex >= static_cast<int>(list.size())) {
-        session_.viewedIndex = 0;
+    if (!Guarded([&] { RemoveViewedEntry(UntitledPanels::SizeAndFormat); })) {
+        ShowViewedEntryAfterError();
     }
-    list.erase(list.begin() + session_.viewedIndex);
-    view_.SetEditScrollMax(static_cast<int>(list.size()) - 1);
-    const bool ok = Guarded([&] {
-        openform_.RereadFileList();
-        if (list.empty()) {
-            ClearEditor();
-            session_.viewedIndex = 0;
-            ShowCurrentFile(kUntitled);
-            view_.SetEditScrollPosition(0);
-            if (session_.editorShown) editor_.SetFocus();
-            editor_.SetModified(false);
-            return;
-        }
-        if (static_cast<int>(list.size()) - 1 < session_.viewedIndex) session_.viewedIndex = 0;
-        view_.SetEditScrollPosition(session_.viewedIndex);
-        ShowCurrentFile(list[static_cast<std::size_t>(session_.viewedIndex)]);
-        ReloadEditor(session_.context.currentFile);
-    });
-    if (!ok) ShowViewedEntryAfterError();
 }
 
 // ---- editor file commands ----
@@ -449,22 +460,13 @@ void Tmainform::FileNew() {
 void Tmainform::FileOpen() {
     if (!Guarded([&] { AskSaveChanges(); })) return;
     openform_.ShowModal();
-    auto& list = session_.selectedlist;
-    session_.viewedIndex = 0;
-    view_.SetEditScrollPosition(0);
-    view_.SetEditScrollMax(static_cast<int>(list.size()) - 1);
+    const auto& list = session_.selectedlist;
     if (list.empty()) {
-        ShowUntitledEmpty();
-        if (session_.editorShown) editor_.SetFocus();
-        ClearEditor();
+        ShowEmptyList(UntitledPanels::Blank);
         return;
     }
-    if (!Guarded([&] {
-            ShowCurrentFile(list[0]);
-            ReloadEditor(list[0]);
-        })) {
-        ShowViewedEntryAfterError();
-    }
+    view_.SetEditScrollMax(static_cast<int>(list.size()) - 1);
+    if (!Guarded([&] { ViewEntry(0); })) ShowViewedEntryAfterError();
 }
 
 void Tmainform::FileSave() {

@@ -52,9 +52,15 @@ class Tmainform : public MainWindowSteps {
     // EditorFileText), gives it the focus and clears the modified mark.
     void LoadViewedFile(const std::string& path);
     void ReloadEditor(const std::string& path) override;
-    void ClearEditor() override;
-    void ShowUntitledEmpty() override;
+    void ViewEntry(std::size_t index) override;
+    void RemoveViewedEntry(UntitledPanels emptyPanels) override;
+    void ShowEmptyList(UntitledPanels panels) override;
     void ShowViewedEntryAfterError() override;
+    // Empties the editor and clears its modified mark.
+    void ClearEditor();
+    // The state of an empty list: "Untitled" is the current file and the
+    // caption, panel 0 counts no file and the other two panels are empty.
+    void ShowUntitledEmpty();
     void AskSaveChanges() override;
     void FillFontList();
 
