@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "cipher/byte_transform.h"
-#include "cipher/file_error.h"
-#include "cipher/posix_file.h"
 #include "cipher/progress_report.h"
 #include "cipher/trailer.h"
+#include "files/file_error.h"
+#include "files/posix_file.h"
 
 namespace tw {
 

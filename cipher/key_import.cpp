@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "cipher/file_error.h"
 #include "cipher/index_sequence.h"
-#include "cipher/posix_file.h"
 #include "cipher/trailer.h"
+#include "files/file_error.h"
+#include "files/posix_file.h"
 
 namespace tw {
 

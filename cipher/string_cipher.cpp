@@ -1,7 +1,7 @@
 #include "cipher/string_cipher.h"
 
-#include "cipher/letter_case.h"
 #include "cipher/processing_context.h"
+#include "files/letter_case.h"
 
 namespace tw {
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "cipher/file_error.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/file_check.h"
 #include "cli/format_display.h"
+#include "files/file_error.h"
 #include "processing/file_step.h"
 
 namespace tw::cli {

@@ -1,6 +1,6 @@
 #include "cli/format_display.h"
 
-#include "cipher/letter_case.h"
+#include "files/letter_case.h"
 
 namespace tw::cli {
 

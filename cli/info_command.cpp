@@ -1,6 +1,5 @@
 #include "cli/info_command.h"
 
-#include "cipher/file_error.h"
 #include "cipher/format_detection.h"
 #include "cipher/session.h"
 #include "cli/command_arguments.h"
@@ -9,6 +8,7 @@
 #include "cli/file_check.h"
 #include "cli/format_display.h"
 #include "cli/option_parser.h"
+#include "files/file_error.h"
 
 namespace tw::cli {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "cipher/file_error.h"
-#include "cipher/posix_file.h"
+#include "files/file_error.h"
+#include "files/posix_file.h"
 #include "processing/secure_delete.h"
 
 namespace tw {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "cipher/letter_case.h"
+#include "files/letter_case.h"
 #include "processing/file_mask.h"
 
 namespace tw {

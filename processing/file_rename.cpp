@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "cipher/letter_case.h"
 #include "cipher/string_cipher.h"
+#include "files/letter_case.h"
 
 namespace tw {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "cipher/file_error.h"
 #include "cipher/format_detection.h"
-#include "cipher/letter_case.h"
+#include "files/file_error.h"
+#include "files/letter_case.h"
 #include "processing/directory_listing.h"
 #include "processing/file_mask.h"
 #include "processing/mounted_volumes.h"

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <charconv>
 
-#include "cipher/file_error.h"
 #include "cipher/format_detection.h"
-#include "cipher/letter_case.h"
-#include "cipher/posix_file.h"
+#include "files/file_error.h"
+#include "files/letter_case.h"
+#include "files/posix_file.h"
 #include "ui/application_title.h"
 #include "ui/atomic_file_write.h"
 #include "ui/editor_text_lines.h"

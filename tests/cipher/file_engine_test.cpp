@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "cipher/file_error.h"
 #include "cipher/format_detection.h"
 #include "cipher/key_schedule.h"
+#include "files/file_error.h"
 #include "tests/cipher/engine_reference.h"
 #include "tests/support/temp_dir.h"
 

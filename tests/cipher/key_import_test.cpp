@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "cipher/file_error.h"
 #include "cipher/index_sequence.h"
+#include "files/file_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "cipher/file_error.h"
 #include "cipher/format_detection.h"
+#include "files/file_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {

@@ -1,4 +1,4 @@
-#include "cipher/posix_file.h"
+#include "files/posix_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
 
 namespace tw {
 
