@@ -100,8 +100,8 @@ EncodingFormat ImportFormatFor(EncodingFormat plain) {
 
 }  // namespace
 
-std::optional<KeyImportRefusal> ImportKeyForFile(Session& session) {
-    ProcessingContext& context = session.context;
+std::optional<KeyImportRefusal> ImportKeyForFile(CipherState& state) {
+    ProcessingContext& context = state.context;
     if (++context.importCounter > kMaxImportCounter) context.importCounter = 1;
 
     KeyFile key = OpenKeyFile(context.keyFilePath);
@@ -117,7 +117,7 @@ std::optional<KeyImportRefusal> ImportKeyForFile(Session& session) {
         context.encodingFormat = ImportFormatFor(context.encodingFormat);
         const std::uint32_t bound = key.blocks + static_cast<std::uint32_t>(context.importCounter);
         for (auto& position : positions) {
-            position = static_cast<std::int32_t>(session.generator.Draw(bound) % key.blocks);
+            position = static_cast<std::int32_t>(state.generator.Draw(bound) % key.blocks);
         }
         context.indexSequence = FormatIndexSequence(positions);
     } else {
@@ -134,8 +134,8 @@ std::optional<KeyImportRefusal> ImportKeyForFile(Session& session) {
     return std::nullopt;
 }
 
-std::optional<KeyImportRefusal> ImportKeyForText(Session& session, const std::string& text) {
-    ProcessingContext& context = session.context;
+std::optional<KeyImportRefusal> ImportKeyForText(CipherState& state, const std::string& text) {
+    ProcessingContext& context = state.context;
 
     KeyFile key = OpenKeyFile(context.keyFilePath);
     IndexPositions positions{};
@@ -145,9 +145,9 @@ std::optional<KeyImportRefusal> ImportKeyForText(Session& session, const std::st
         if (key.length == 0) {
             return Refuse(context, kTextEmptyKeyRefusal);
         }
-        session.generator.SeedFromClock(*session.clock);
+        state.generator.SeedFromClock(*state.clock);
         for (auto& position : positions) {
-            position = static_cast<std::int32_t>(session.generator.Draw(key.blocks + 1));
+            position = static_cast<std::int32_t>(state.generator.Draw(key.blocks + 1));
         }
         context.indexSequence = FormatIndexSequence(positions);
     } else {

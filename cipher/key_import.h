@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "cipher/session.h"
+#include "cipher/cipher_state.h"
 
 namespace tw {
 
@@ -16,11 +16,11 @@ struct KeyImportRefusal {
 // File variant: draws (encrypt) or reads back (decrypt) the eight key-file
 // positions and replaces context.password with the eight key characters.
 // When the item must be passed over, raises context.skip and says why.
-[[nodiscard]] std::optional<KeyImportRefusal> ImportKeyForFile(Session& session);
+[[nodiscard]] std::optional<KeyImportRefusal> ImportKeyForFile(CipherState& state);
 
 // Text variant: the same for a ciphertext block; text is the block's
 // ciphertext (decrypt) whose last 56 characters are the index sequence.
-[[nodiscard]] std::optional<KeyImportRefusal> ImportKeyForText(Session& session,
+[[nodiscard]] std::optional<KeyImportRefusal> ImportKeyForText(CipherState& state,
                                                                const std::string& text);
 
 }  // namespace tw

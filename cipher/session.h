@@ -3,20 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "cipher/key_schedule.h"
-#include "cipher/processing_context.h"
-#include "cipher/random_generator.h"
+#include "cipher/cipher_state.h"
+#include "cipher/file_engine.h"
 #include "cipher/settings_record.h"
 #include "desktop/progress.h"
 
 namespace tw {
 
-// Everything the program keeps once for its whole run. main() owns one; tests
-// make a fresh one each. Passed by reference, never reached through a global.
-struct Session {
-    RandomGenerator generator;
-    KeySchedule schedule;
-    ProcessingContext context;
+// Everything the program keeps once for its whole run: the cipher state, the
+// settings and the state of the windows. main() owns one; tests make a fresh
+// one each. Passed by reference, never reached through a global.
+struct Session : CipherState {
     SettingsRecord settings;
     bool editorShown = false;
 
@@ -25,9 +22,13 @@ struct Session {
     std::vector<std::string> selectedlist;
     int viewedIndex = 0;
 
-    const Clock* clock = &SystemClock();
     // Where the file engines report long work; none by default.
     desktop::Progress* progress = nullptr;
 };
+
+// How the file engines run under the session's settings and progress display.
+inline FileEngineOptions EngineOptionsOf(const Session& session) {
+    return {IsOn(session.settings.appendChecksum), session.progress};
+}
 
 }  // namespace tw

@@ -75,7 +75,8 @@ RenameResult RenameProcessedFile(Session& session) {
     std::string name =
         current.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, kMaxNameLength);
 
-    ScrambleFileName(session, name, session.context.operation);
+    ScrambleFileName(session, name, session.context.operation,
+                     IsOn(session.settings.scrambleNames));
 
     RenameResult result;
     result.newFullName = directory + name;

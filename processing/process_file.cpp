@@ -68,9 +68,9 @@ std::optional<FileRefusal> ProcessFile(Session& session) {
 
     if (context.IsEncrypt()) {
         if (text) {
-            EncodeTextFile(session, context.currentFile);
+            EncodeTextFile(session, context.currentFile, EngineOptionsOf(session));
         } else {
-            EncodeBinaryFile(session, context.currentFile);
+            EncodeBinaryFile(session, context.currentFile, EngineOptionsOf(session));
         }
         return std::nullopt;
     }
@@ -80,9 +80,11 @@ std::optional<FileRefusal> ProcessFile(Session& session) {
                       "You have provided an incorrect password for this file.");
     }
     if (text) {
-        DecodeTextFile(session, context.currentFile, context.trailerLength);
+        DecodeTextFile(session, context.currentFile, context.trailerLength,
+                       EngineOptionsOf(session));
     } else {
-        DecodeBinaryFile(session, context.currentFile, context.trailerLength);
+        DecodeBinaryFile(session, context.currentFile, context.trailerLength,
+                         EngineOptionsOf(session));
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cipher/index_sequence.h"
+#include "cipher/session.h"
 #include "files/file_error.h"
 #include "tests/support/temp_dir.h"
 
