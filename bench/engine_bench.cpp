@@ -20,8 +20,8 @@
 
 #include "cipher/file_engine.h"
 #include "cipher/key_schedule.h"
-#include "cipher/session.h"
 #include "files/posix_file.h"
+#include "session/session.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "cli/info_command.h"
 
 #include "cipher/format_detection.h"
-#include "cipher/session.h"
 #include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
@@ -9,6 +8,7 @@
 #include "cli/format_display.h"
 #include "cli/option_parser.h"
 #include "files/file_error.h"
+#include "session/session.h"
 
 namespace tw::cli {
 

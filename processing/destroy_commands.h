@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cipher/session.h"
 #include "desktop/message_box.h"
 #include "processing/file_selection.h"
 #include "processing/main_window_steps.h"
+#include "session/session.h"
 
 namespace tw {
 

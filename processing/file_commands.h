@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-#include "cipher/session.h"
 #include "desktop/message_box.h"
 #include "processing/file_step.h"
 #include "processing/main_window_steps.h"
+#include "session/session.h"
 #include "text/password_request.h"
 
 namespace tw {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "cipher/encoding_format.h"
-#include "cipher/session.h"
 #include "processing/file_rename.h"
 #include "processing/process_file.h"
+#include "session/session.h"
 
 namespace tw {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "cipher/session.h"
 #include "desktop/message_box.h"
+#include "session/session.h"
 
 namespace tw {
 

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "cipher/session.h"
 #include "desktop/editor.h"
 #include "desktop/help.h"
 #include "desktop/main_window_view.h"
@@ -13,6 +12,7 @@
 #include "processing/file_commands.h"
 #include "processing/file_selection.h"
 #include "processing/main_window_steps.h"
+#include "session/session.h"
 #include "text/password_request.h"
 #include "ui/editor_file_text.h"
 

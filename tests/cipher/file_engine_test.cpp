@@ -14,8 +14,8 @@
 
 #include "cipher/format_detection.h"
 #include "cipher/key_schedule.h"
-#include "cipher/session.h"
 #include "files/file_error.h"
+#include "session/session.h"
 #include "tests/cipher/engine_reference.h"
 #include "tests/support/temp_dir.h"
 

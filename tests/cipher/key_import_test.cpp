@@ -8,8 +8,8 @@
 #include <string>
 
 #include "cipher/index_sequence.h"
-#include "cipher/session.h"
 #include "files/file_error.h"
+#include "session/session.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {

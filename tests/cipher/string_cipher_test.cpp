@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "cipher/session.h"
+#include "session/session.h"
 
 namespace tw {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cipher/key_import.h"
-#include "cipher/session.h"
+#include "session/session.h"
 #include "tests/support/fake_message_boxes.h"
 #include "tests/support/temp_dir.h"
 #include "text/ciphertext_block.h"

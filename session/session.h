@@ -5,8 +5,8 @@
 
 #include "cipher/cipher_state.h"
 #include "cipher/file_engine.h"
-#include "cipher/settings_record.h"
 #include "desktop/progress.h"
+#include "settings/settings_record.h"
 
 namespace tw {
 
