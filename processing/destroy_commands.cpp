@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "files/file_error.h"
-#include "files/posix_file.h"
+#include "files/file_status.h"
 #include "processing/secure_delete.h"
 
 namespace tw {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/file_error.h"
+#include "files/file_status.h"
 
 namespace tw {
 
@@ -53,7 +54,7 @@ bool FileCommands::OpeningSteps(bool singleFile, const char* operation) {
         if (session_.viewedIndex < 0 || session_.viewedIndex >= static_cast<int>(list.size())) {
             return false;
         }
-        if (!FileExists(list[static_cast<std::size_t>(session_.viewedIndex)])) return false;
+        if (!StatusOf(list[static_cast<std::size_t>(session_.viewedIndex)]).IsFile()) return false;
     }
     ProcessingContext& context = session_.context;
     context.operation = operation;

@@ -1,15 +1,9 @@
 #include "processing/file_step.h"
 
-#include <sys/stat.h>
-
 #include "cipher/format_detection.h"
+#include "files/file_status.h"
 
 namespace tw {
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
 
 EncodingFormat FormatForEngine(std::uint8_t engine) {
     return engine == kEngineText || engine == kEngineVavezodav ? EncodingFormat::Ascii
@@ -21,7 +15,7 @@ FileOutcome ProcessListedFile(Session& session, const std::string& path,
     using Kind = FileOutcome::Kind;
     ProcessingContext& context = session.context;
     FileOutcome outcome;
-    if (!FileExists(path)) return outcome;
+    if (!StatusOf(path).IsFile()) return outcome;
 
     context.currentFile = path;
     DetectEncodingFormat(context, path);

@@ -25,9 +25,6 @@ struct FileOutcome {
     RenameResult renamed;
 };
 
-// Whether a file (anything but a folder) is there under the name.
-bool FileExists(const std::string& path);
-
 // The format word a plain file is encrypted under: the text family's for the
 // Text and Vavezodav engines, the binary family's for anything else.
 EncodingFormat FormatForEngine(std::uint8_t engine);

@@ -1,10 +1,9 @@
 #include "processing/process_file.h"
 
-#include <sys/stat.h>
-
 #include "cipher/file_engine.h"
 #include "cipher/key_import.h"
 #include "cipher/key_schedule.h"
+#include "files/file_status.h"
 
 namespace tw {
 
@@ -16,11 +15,7 @@ using desktop::MessageKind;
 // change and the key could not be rebuilt. Paths can differ (links, ".."), so
 // the file's identity decides.
 bool IsTheKeyFile(const ProcessingContext& context) {
-    struct stat file {
-    }, key{};
-    if (stat(context.currentFile.c_str(), &file) != 0) return false;
-    if (stat(context.keyFilePath.c_str(), &key) != 0) return false;
-    return file.st_dev == key.st_dev && file.st_ino == key.st_ino;
+    return SameFile(context.currentFile, context.keyFilePath, /*followLinks=*/true);
 }
 
 bool NeedsKeyFile(EncodingFormat format) {

@@ -10,8 +10,8 @@
 
 #include "cipher/format_detection.h"
 #include "files/file_error.h"
+#include "files/file_status.h"
 #include "files/letter_case.h"
-#include "files/posix_file.h"
 #include "ui/application_title.h"
 #include "ui/atomic_file_write.h"
 #include "ui/editor_text_lines.h"
