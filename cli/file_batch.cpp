@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "cipher/format_display.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/file_check.h"
-#include "cli/format_display.h"
 #include "files/file_error.h"
 #include "processing/file_step.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "cipher/format_detection.h"
+#include "cipher/format_display.h"
 #include "files/file_error.h"
-#include "files/letter_case.h"
 #include "processing/directory_listing.h"
 #include "processing/file_mask.h"
 #include "processing/mounted_volumes.h"
@@ -287,12 +287,8 @@ void Topenform::selectedlistMouseDown(desktop::MouseButton button) {
     Guarded([&] {
         auto& context = session_.context;
         DetectEncodingFormat(context, session_.selectedlist[static_cast<std::size_t>(row)]);
-        std::string info = "Filesize " + std::to_string(context.currentFileSize) + " " +
-                           AsciiUpperCopy(FormatWord(context.encodingFormat));
-        if (context.chained && context.encodingFormat != EncodingFormat::Nonencoded) {
-            info += " CBC";
-        }
-        view_.SetStatusPanel(2, info);
+        view_.SetStatusPanel(2, "Filesize " + std::to_string(context.currentFileSize) + " " +
+                                    FormatDisplay(context));
     });
 }
 

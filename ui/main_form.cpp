@@ -9,6 +9,7 @@
 #include <charconv>
 
 #include "cipher/format_detection.h"
+#include "cipher/format_display.h"
 #include "files/file_error.h"
 #include "files/file_status.h"
 #include "files/letter_case.h"
@@ -184,11 +185,7 @@ void Tmainform::ShowFileStatus(const std::string& name) {
     const ProcessingContext& context = session_.context;
     if (name != kUntitled) {
         view_.SetStatusPanel(1, kSizePrefix + std::to_string(context.currentFileSize));
-        std::string format = kFormatPrefix + AsciiUpperCopy(FormatWord(context.encodingFormat));
-        if (context.chained && context.encodingFormat != EncodingFormat::Nonencoded) {
-            format += " CBC";
-        }
-        view_.SetStatusPanel(2, format);
+        view_.SetStatusPanel(2, kFormatPrefix + FormatDisplay(context));
     } else {
         view_.SetStatusPanel(1, std::string(kSizePrefix) + "0");
         view_.SetStatusPanel(2, std::string(kFormatPrefix) + "NONENCODED");
