@@ -4,6 +4,7 @@
 
 #include "files/file_error.h"
 #include "files/file_status.h"
+#include "processing/command_boundary.h"
 #include "processing/secure_delete.h"
 
 namespace tw {
@@ -17,14 +18,14 @@ DestroyCommands::DestroyCommands(Session& session, desktop::MessageBoxes& boxes,
     : session_(session), boxes_(boxes), openform_(openform), mainform_(mainform) {}
 
 void DestroyCommands::deletebuttnClick() {
-    try {
+    const bool done = ShowingFileErrors(boxes_, [&] {
         if (IsOn(session_.settings.processAll)) {
             DestroySelectedFiles();
         } else {
             DestroyCurrentFile();
         }
-    } catch (const FileError& e) {
-        boxes_.ShowMessage(MessageKind::Error, e.what(), MessageButtons::Ok);
+    });
+    if (!done) {
         // The list now holds exactly the files still there; show it as it is.
         openform_.RereadFileList();
         mainform_.ShowViewedEntryAfterError();

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "files/file_error.h"
 #include "files/file_status.h"
+#include "processing/command_boundary.h"
 
 namespace tw {
 
@@ -34,14 +34,11 @@ void FileCommands::dmnuDecryptFilesClick() {
 
 void FileCommands::Run(void (FileCommands::*command)()) {
     windowChanged_ = false;
-    try {
-        (this->*command)();
-    } catch (const FileError& e) {
-        boxes_.ShowMessage(MessageKind::Error, e.what(), MessageButtons::Ok);
-        // A save that failed in the opening offer changed nothing, and the
-        // editor's unsaved text must stay; anything later has moved the
-        // window to some file of the list.
-        if (windowChanged_) mainform_.ShowViewedEntryAfterError();
+    // A save that failed in the opening offer changed nothing, and the
+    // editor's unsaved text must stay; anything later has moved the window to
+    // some file of the list.
+    if (!ShowingFileErrors(boxes_, [&] { (this->*command)(); }) && windowChanged_) {
+        mainform_.ShowViewedEntryAfterError();
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "cipher/format_detection.h"
 #include "cipher/format_display.h"
-#include "files/file_error.h"
+#include "processing/command_boundary.h"
 #include "processing/directory_listing.h"
 #include "processing/file_mask.h"
 #include "processing/mounted_volumes.h"
@@ -34,12 +34,7 @@ Topenform::Topenform(Session& session, desktop::FileSelectionView& view,
 // file layer's message; the window stays open.
 template <typename Action>
 void Topenform::Guarded(Action action) {
-    try {
-        action();
-    } catch (const FileError& error) {
-        messages_.ShowMessage(desktop::MessageKind::Error, error.what(),
-                              desktop::MessageButtons::Ok);
-    }
+    ShowingFileErrors(messages_, action);
 }
 
 void Topenform::ShowModal() {

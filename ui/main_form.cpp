@@ -13,6 +13,7 @@
 #include "files/file_error.h"
 #include "files/file_status.h"
 #include "files/letter_case.h"
+#include "processing/command_boundary.h"
 #include "ui/application_title.h"
 #include "ui/atomic_file_write.h"
 #include "ui/editor_text_lines.h"
@@ -123,16 +124,13 @@ Tmainform::Tmainform(Session& session, MainFormDesktop desktop, FileSelection& o
 // ---- errors at the command boundary ----
 
 void Tmainform::ReportError(const std::string& message) {
-    boxes_.ShowMessage(MessageKind::Error, message, MessageButtons::Ok);
+    ShowErrorBox(boxes_, message);
 }
 
 template <typename Step>
 bool Tmainform::Guarded(Step step) {
     try {
-        step();
-        return true;
-    } catch (const FileError& e) {
-        ReportError(e.what());
+        return ShowingFileErrors(boxes_, step);
     } catch (const desktop::PrintError& e) {
         ReportError(e.what());
     }
