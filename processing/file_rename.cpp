@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "cipher/string_cipher.h"
+#include "files/file_path.h"
 #include "files/file_status.h"
 #include "files/letter_case.h"
 
@@ -61,11 +62,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 RenameResult RenameProcessedFile(Session& session) {
     const std::string& current = session.context.currentFile;
-    const std::size_t slash = current.rfind('/');
-    const std::string directory =
-        slash == std::string::npos ? std::string() : current.substr(0, slash + 1);
-    std::string name =
-        current.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, kMaxNameLength);
+    const std::string directory = FolderPrefixOf(current);
+    std::string name = FileNameOf(current).substr(0, kMaxNameLength);
 
     ScrambleFileName(session, name, session.context.operation,
                      IsOn(session.settings.scrambleNames));

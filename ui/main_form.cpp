@@ -11,6 +11,7 @@
 #include "cipher/format_detection.h"
 #include "cipher/format_display.h"
 #include "files/file_error.h"
+#include "files/file_path.h"
 #include "files/file_status.h"
 #include "files/letter_case.h"
 #include "processing/command_boundary.h"
@@ -391,11 +392,9 @@ void Tmainform::WriteEditorText(const std::string& path) {
 }
 
 std::string Tmainform::DialogName(std::string chosen) const {
-    const std::size_t slash = chosen.rfind('/');
-    const std::size_t dot = chosen.rfind('.');
-    const bool hasExtension = dot != std::string::npos &&
-                              (slash == std::string::npos || dot > slash) &&
-                              dot + 1 < chosen.size();
+    const std::string name = FileNameOf(chosen);
+    const std::size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot + 1 < name.size();
     if (!hasExtension) {
         if (!chosen.empty() && chosen.back() == '.') chosen.pop_back();
         chosen += std::string(".") + desktop::kSaveDialogDefaultExtension;
