@@ -82,7 +82,8 @@ OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) c
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
         if (arg == "--") {
-            result.operands.insert(result.operands.end(), args.begin() + k + 1, args.end());
+            result.operands.insert(result.operands.end(),
+                                   args.begin() + static_cast<std::ptrdiff_t>(k) + 1, args.end());
             break;
         }
         if (arg.size() < 2 || arg[0] != '-') {
