@@ -11,6 +11,7 @@ packages=(
   xdotool python3 poppler-utils
   scdoc librsvg2-bin
   desktop-file-utils appstream man-db dpkg-dev file
+  clang-format
 )
 
 missing=()

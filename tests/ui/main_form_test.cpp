@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
 
 #include "tests/support/main_form_harness.h"
 
@@ -572,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(, FontSizeTest,
                                            FontSizeCase{"Letters", "abc", 8, true},
                                            FontSizeCase{"TrailingJunk", "12pt", 8, true},
                                            FontSizeCase{"Emptied", "", 8, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MainFormTest, HelpCommandsAskTheEngineAboutTheHelpFile) {
     h.form.HelpContents();
