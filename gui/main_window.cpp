@@ -262,11 +262,7 @@ void MainWindow::createMenus() {
 
     // Their commands are not part of this version yet; they are shown so the
     // menu has its final shape, but cannot be chosen.
-    for (QAction* later :
-         {eraseclipboard, editselectall, TarnwheelPreferences1, ChangeAdministratorPassword1,
-          emnuencryptseltext, emnuencryptclipboard, dmnuDecryptSelectedText, dmnudecryptclipboard,
-          HashSelectedText1, HashClipboard, AuthenticateMessageBlock1, AuthenticateClipboardText1,
-          HelpAboutItem}) {
+    for (QAction* later : {TarnwheelPreferences1, ChangeAdministratorPassword1, HelpAboutItem}) {
         later->setEnabled(false);
     }
 }
@@ -318,16 +314,33 @@ void MainWindow::connectMenus() {
     connect(FileSaveAsItem, &QAction::triggered, this, forward(&Tmainform::FileSaveAs));
     connect(filemnudeselect, &QAction::triggered, this, forward(&Tmainform::filemnudeselectClick));
     connect(destroymnu, &QAction::triggered, this, forward(&Tmainform::destroymnuClick));
+    connect(eraseclipboard, &QAction::triggered, this, forward(&Tmainform::eraseclipboardClick));
     connect(FilePrintItem, &QAction::triggered, this, forward(&Tmainform::FilePrint));
     connect(FileExitItem, &QAction::triggered, this, forward(&Tmainform::FileExit));
     connect(EditUndoItem, &QAction::triggered, this, forward(&Tmainform::EditUndo));
     connect(EditCutItem, &QAction::triggered, this, forward(&Tmainform::EditCut));
     connect(EditCopyItem, &QAction::triggered, this, forward(&Tmainform::EditCopy));
     connect(EditPasteItem, &QAction::triggered, this, forward(&Tmainform::EditPaste));
+    connect(editselectall, &QAction::triggered, this, forward(&Tmainform::editselectallClick));
     connect(dmnuEncryptFiles, &QAction::triggered, this,
             forward(&Tmainform::dmnuEncryptFilesClick));
+    connect(emnuencryptseltext, &QAction::triggered, this,
+            forward(&Tmainform::emnuencryptseltextClick));
+    connect(emnuencryptclipboard, &QAction::triggered, this,
+            forward(&Tmainform::emnuencryptclipboardClick));
     connect(dmnuDecryptFiles, &QAction::triggered, this,
             forward(&Tmainform::dmnuDecryptFilesClick));
+    connect(dmnuDecryptSelectedText, &QAction::triggered, this,
+            forward(&Tmainform::dmnuDecryptSelectedTextClick));
+    connect(dmnudecryptclipboard, &QAction::triggered, this,
+            forward(&Tmainform::dmnudecryptclipboardClick));
+    connect(HashSelectedText1, &QAction::triggered, this,
+            forward(&Tmainform::HashSelectedText1Click));
+    connect(HashClipboard, &QAction::triggered, this, forward(&Tmainform::HashClipboardClick));
+    connect(AuthenticateMessageBlock1, &QAction::triggered, this,
+            forward(&Tmainform::AuthenticateMessageBlock1Click));
+    connect(AuthenticateClipboardText1, &QAction::triggered, this,
+            forward(&Tmainform::AuthenticateClipboardText1Click));
     connect(HelpContentsItem, &QAction::triggered, this, forward(&Tmainform::HelpContents));
     connect(HelpSearchItem, &QAction::triggered, this, forward(&Tmainform::HelpSearch));
     connect(HelpHowToUseItem, &QAction::triggered, this, forward(&Tmainform::HelpHowToUse));

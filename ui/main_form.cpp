@@ -117,7 +117,9 @@ Tmainform::Tmainform(Session& session, MainFormDesktop desktop, FileSelection& o
       openform_(openform),
       helpFile_(std::move(helpFile)),
       fileCommands_(session, desktop.boxes, passwordbox, *this, desktop.view),
-      destroyCommands_(session, desktop.boxes, openform, *this, desktop.view, desktop.editor) {}
+      destroyCommands_(session, desktop.boxes, openform, *this, desktop.view, desktop.editor),
+      textCommands_(session, desktop.editor, desktop.clipboard, desktop.boxes, passwordbox),
+      macCommands_(session, desktop.editor, desktop.clipboard, desktop.boxes, passwordbox) {}
 
 // ---- errors at the command boundary ----
 

@@ -30,6 +30,7 @@
 #include "gui/help_viewer.h"
 #include "gui/main_window.h"
 #include "gui/plain_text_editor.h"
+#include "gui/qt_clipboard.h"
 #include "gui/qt_editor.h"
 #include "gui/qt_printer.h"
 #include "gui/qt_save_dialog.h"
@@ -84,10 +85,11 @@ class MainWindowTest : public ::testing::Test {
   public:
     void SetUp() override {
         PrepareSessionForPlainStart(session);
-        presenter = std::make_unique<Tmainform>(
-            session,
-            MainFormDesktop{window, window.editorControl(), boxes, saveDialog, printer, help},
-            openform, passwordbox, HelpFile());
+        presenter =
+            std::make_unique<Tmainform>(session,
+                                        MainFormDesktop{window, window.editorControl(), boxes,
+                                                        saveDialog, printer, help, clipboard},
+                                        openform, passwordbox, HelpFile());
         window.SetPresenter(presenter.get());
         presenter->ShowStartState();
     }
@@ -127,6 +129,7 @@ class MainWindowTest : public ::testing::Test {
     QtSaveDialog saveDialog{&window, QDir::tempPath()};
     QtPrinter printer{&window};
     HelpViewer help{"Tarnwheel v1.51", &window};
+    QtClipboard clipboard;
     RecordingFileSelection openform;
     RecordingPasswordRequest passwordbox;
     std::unique_ptr<Tmainform> presenter;
@@ -235,7 +238,7 @@ TEST_F(MainWindowTest, MenuHasEveryItemWithItsCaptionHintAndState) {
           {"Save &As...", "Save current file under a new name", true},
           {"&Deselect File", "Remove from processing list", true},
           {"Destroy &File(s)", "Secure Delete", true},
-          {"&Erase Clipboard", nullptr, false},
+          {"&Erase Clipboard", nullptr, true},
           {"-", nullptr, true},
           {"&Print", "Print current file", true},
           {"-", nullptr, true},
@@ -250,25 +253,25 @@ TEST_F(MainWindowTest, MenuHasEveryItemWithItsCaptionHintAndState) {
           {"&Copy", "Copy selected item to clipboard", true},
           {"&Paste", "Paste contents of clipboard", true},
           {"-", nullptr, true},
-          {"&Select All", "Highlight ALL editor text", false}}},
+          {"&Select All", "Highlight ALL editor text", true}}},
         {"&Encrypt",
          nullptr,
          {{"Encrypt &File(s)", "Encrypts files with current preferences", true},
-          {"&Encrypt Selected Text", "Encrypts highlighted text in the editor", false},
-          {"Encrypt &Clipboard", "Encrypts Clipboard Text", false}}},
+          {"&Encrypt Selected Text", "Encrypts highlighted text in the editor", true},
+          {"Encrypt &Clipboard", "Encrypts Clipboard Text", true}}},
         {"&Decrypt",
          nullptr,
          {{"Decrypt &File(s)", "Decrypts files with current preferences", true},
-          {"&Decrypt Selected Text", "Decrypts highlighted text in the editor", false},
-          {"Decrypt &Clipboard", "Decrypts clipboard contents", false}}},
+          {"&Decrypt Selected Text", "Decrypts highlighted text in the editor", true},
+          {"Decrypt &Clipboard", "Decrypts clipboard contents", true}}},
         {"&MAC",
          nullptr,
          {{"MAC &Selected Text", "Creates a Message Authentication Code for highlighted text",
-           false},
-          {"MAC &Clipboard", "Creates a Message Authentication Code for clipboard text", false},
-          {"&Authenticate Selected Text", "Verifies integrity of MAC signed selected text", false},
+           true},
+          {"MAC &Clipboard", "Creates a Message Authentication Code for clipboard text", true},
+          {"&Authenticate Selected Text", "Verifies integrity of MAC signed selected text", true},
           {"Authenticate Clipboard &Text", "Verifies integrity of MAC signed clipboard text",
-           false}}},
+           true}}},
         {"&Help",
          nullptr,
          {{"&Contents", "Display the help contents screen", true},
