@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "gui/editor_bytes.h"
@@ -168,10 +169,13 @@ void MainWindow::createStatusBar() {
         panels_[i]->setFixedWidth(kPanelWidths[i]);
         panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panels_[i]->setTextFormat(Qt::PlainText);
+        // Close to the sunken edge, so the texts fit the designed widths
+        // wherever they can.
+        panels_[i]->setIndent(1);
         row->addWidget(panels_[i]);
     }
     bar->addWidget(group);
-    panels_[0]->setText("0 file(s) selected for processing.");
+    SetStatusPanel(0, "0 file(s) selected for processing.");
 }
 
 QAction* MainWindow::addItem(QMenu* menu, const char* name, const char* caption, const char* hint) {
@@ -269,7 +273,8 @@ void MainWindow::createMenus() {
 
 void MainWindow::PlaceAsDesigned() {
     // The menu bar lies outside the designed client area.
-    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    resize(std::max(kClientWidth, StatusBarWidth()),
+           kClientHeight + menuBar()->sizeHint().height());
     CentreOnScreen(*this);
 }
 
@@ -375,7 +380,23 @@ void MainWindow::SetCaption(const std::string& caption) {
 }
 
 void MainWindow::SetStatusPanel(int panel, const std::string& text) {
-    if (panel >= 0 && panel < 3) panels_[panel]->setText(ProgramText(text));
+    if (panel < 0 || panel >= 3) return;
+    QLabel* label = panels_[panel];
+    label->setText(ProgramText(text));
+    // A panel keeps its designed width unless its text needs more at the font
+    // in use ("Encoding format...BINARY IMPORT CBC", a long count or size);
+    // then it widens, and the window with it if it must, so nothing is cut off.
+    label->setMinimumWidth(0);  // the size hint is never less than the minimum
+    label->setFixedWidth(std::max(kPanelWidths[panel], label->sizeHint().width()));
+    if (StatusBarWidth() > width()) resize(StatusBarWidth(), height());
+}
+
+int MainWindow::StatusBarWidth() const {
+    // Beside the panels the bar keeps the room it has as designed (its
+    // margins and the size grip).
+    int bar = kClientWidth - (kPanelWidths[0] + kPanelWidths[1] + kPanelWidths[2]);
+    for (const QLabel* label : panels_) bar += label->minimumWidth();
+    return bar;
 }
 
 void MainWindow::SetUndoEnabled(bool enabled) {

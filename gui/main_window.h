@@ -86,6 +86,8 @@ class MainWindow : public QMainWindow, public desktop::MainWindowView {
     void createSpeedBar(QWidget* bar);
     void createEditor();
     void createStatusBar();
+    // The window width at which the status bar shows its panels whole.
+    int StatusBarWidth() const;
     void createMenus();
     QAction* addItem(QMenu* menu, const char* name, const char* caption, const char* hint);
 

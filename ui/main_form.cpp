@@ -155,6 +155,8 @@ void Tmainform::ShowStartState() {
     view_.SetEditScrollPosition(session_.viewedIndex);
     editorFile_ = EditorFileText::Empty("");
     FillFontList();
+    // Typing starts in the editor, not in the first control of the speed bar.
+    editor_.SetFocus();
 }
 
 void Tmainform::ShowCurrentFile(const std::string& name) {
@@ -162,6 +164,10 @@ void Tmainform::ShowCurrentFile(const std::string& name) {
     context.currentFile = name;
     view_.SetCaption(Caption(name));
     view_.SetStatusPanel(0, std::to_string(session_.selectedlist.size()) + kFilesSelectedSuffix);
+    // Before the detection, which may fail: the text loaded next belongs to
+    // this name either way and is no edit the user could undo.
+    freshText_ = true;
+    view_.SetUndoEnabled(false);
     if (name != kUntitled) {
         try {
             DetectEncodingFormat(context, name);
@@ -181,8 +187,6 @@ void Tmainform::ShowCurrentFile(const std::string& name) {
         view_.SetStatusPanel(1, std::string(kSizePrefix) + "0");
         view_.SetStatusPanel(2, std::string(kFormatPrefix) + "NONENCODED");
     }
-    freshText_ = true;
-    view_.SetUndoEnabled(false);
 }
 
 void Tmainform::LoadViewedFile(const std::string& path) {

@@ -76,6 +76,8 @@ void Answer(QWidget* modal, bool accept) {
     }
 }
 
+constexpr int kDesignedPanelWidths[3] = {180, 175, 200};
+
 std::string HelpFile() {
     const char* source = std::getenv("TW_SOURCE_DIR");
     return std::string(source ? source : ".") + "/help/Tarnwhel.hlp";
@@ -149,6 +151,15 @@ TEST_F(MainWindowTest, StartsWithTheUntitledStateAndFilledFontControls) {
     EXPECT_GT(window.fontNameBox()->count(), 0);
 }
 
+TEST_F(MainWindowTest, TypingAtStartGoesToTheEditor) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(QApplication::focusWidget(), window.editor());
+    QTest::keyClicks(QApplication::focusWidget(), "Dear Bob");
+    EXPECT_EQ(window.editor()->toPlainText(), "Dear Bob");
+}
+
 TEST_F(MainWindowTest, ControlsSitWhereTheyWereDesignedWithTheirHints) {
     struct Placed {
         const char* name;
@@ -205,6 +216,35 @@ TEST_F(MainWindowTest, ControlsSitWhereTheyWereDesignedWithTheirHints) {
     EXPECT_EQ(window.panel(0)->width(), 180);
     EXPECT_EQ(window.panel(1)->width(), 175);
     EXPECT_EQ(window.panel(2)->width(), 200);
+}
+
+TEST_F(MainWindowTest, StatusPanelsWidenToFitEveryTextTheyShow) {
+    window.PlaceAsDesigned();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::vector<std::vector<std::string>> texts = {
+        {"0 file(s) selected for processing.", "", ""},
+        {"12 file(s) selected for processing.", "Current File Size ... 1045",
+         "Encoding format...BINARY IMPORT CBC"},
+        {"1234567 file(s) selected for processing.", "Current File Size ... 9223372036854775807",
+         "Encoding format...NONENCODED"},
+        {"3 file(s) selected for processing.", "Current File Size ... 0", "Encoding format...MAIL"},
+    };
+    for (const auto& row : texts) {
+        SCOPED_TRACE(row[0]);
+        for (int i = 0; i < 3; ++i) window.SetStatusPanel(i, row[std::size_t(i)]);
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            QLabel* label = window.panel(i);
+            // The room inside the sunken frame holds the whole text...
+            EXPECT_GE(label->contentsRect().width() - std::max(0, label->indent()),
+                      label->fontMetrics().horizontalAdvance(label->text()))
+                << i;
+            EXPECT_GE(label->width(), kDesignedPanelWidths[i]) << i;
+            // ...and the window is wide enough to show the panel.
+            EXPECT_LE(label->mapTo(&window, QPoint(label->width(), 0)).x(), window.width()) << i;
+        }
+    }
 }
 
 TEST_F(MainWindowTest, EditorIsPlainWrappingTextWithAVerticalScrollBarOnly) {
