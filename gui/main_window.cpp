@@ -157,9 +157,13 @@ void MainWindow::createStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar");
     bar->setFixedHeight(kStatusBarHeight);
+    // The size grip would cover the end of the last panel; the window's frame
+    // resizes it as well.
+    bar->setSizeGripEnabled(false);
     // The panels sit side by side at their own widths, as one group, so the
     // status bar's own spacing does not push them apart.
     auto* group = new QWidget(bar);
+    statusPanels_ = group;
     auto* row = new QHBoxLayout(group);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
@@ -273,8 +277,7 @@ void MainWindow::createMenus() {
 
 void MainWindow::PlaceAsDesigned() {
     // The menu bar lies outside the designed client area.
-    resize(std::max(kClientWidth, StatusBarWidth()),
-           kClientHeight + menuBar()->sizeHint().height());
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     CentreOnScreen(*this);
 }
 
@@ -388,15 +391,21 @@ void MainWindow::SetStatusPanel(int panel, const std::string& text) {
     // then it widens, and the window with it if it must, so nothing is cut off.
     label->setMinimumWidth(0);  // the size hint is never less than the minimum
     label->setFixedWidth(std::max(kPanelWidths[panel], label->sizeHint().width()));
-    if (StatusBarWidth() > width()) resize(StatusBarWidth(), height());
+    FitWidthToStatusPanels();
 }
 
-int MainWindow::StatusBarWidth() const {
-    // Beside the panels the bar keeps the room it has as designed (its
-    // margins and the size grip).
-    int bar = kClientWidth - (kPanelWidths[0] + kPanelWidths[1] + kPanelWidths[2]);
-    for (const QLabel* label : panels_) bar += label->minimumWidth();
-    return bar;
+void MainWindow::FitWidthToStatusPanels() {
+    // Only a bar that has been laid out tells how much room it keeps beside
+    // the panels (its margins); showEvent comes back here once it has.
+    if (!statusBar()->isVisible()) return;
+    const int room = statusBar()->width() - statusPanels_->width();
+    const int needed = statusPanels_->sizeHint().width() + room;
+    if (needed > width()) resize(needed, height());
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FitWidthToStatusPanels();
 }
 
 void MainWindow::SetUndoEnabled(bool enabled) {
