@@ -130,6 +130,28 @@ TEST_F(TextMenusTest, SelectionBlockTravelsByClipboardAndMailAndDecryptsBothWays
     EXPECT_EQ(Shown(), kMessage);
 }
 
+TEST_F(TextMenusTest, OneUndoTakesBackWhatACommandPutInTheEditor) {
+    window.editorControl().SetText("Meet me at noon.", desktop::TextEncoding::Utf8);
+    Trigger("editselectall");
+    Trigger("emnuencryptseltext");
+    const QString block = Shown();
+    ASSERT_TRUE(block.startsWith("Begin ciphertext>>>"));
+    // Decrypted under another password, a block without a check field turns
+    // into unreadable text; Undo brings the block back.
+    session.settings.appendChecksum = 0;
+    Trigger("editselectall");
+    Trigger("emnuencryptseltext");
+    const QString unchecked = Shown();
+    session.context.password = "not the password";
+    Trigger("editselectall");
+    Trigger("dmnuDecryptSelectedText");
+    EXPECT_NE(Shown(), unchecked);
+    Trigger("EditUndoItem");
+    EXPECT_EQ(Shown(), unchecked);
+    Trigger("EditUndoItem");
+    EXPECT_EQ(Shown(), block);
+}
+
 TEST_F(TextMenusTest, MacBlockSurvivesTheClipboardAndAChangedLineFails) {
     window.editorControl().SetText("Meet me at noon.\r\nBring the map.",
                                    desktop::TextEncoding::Utf8);
