@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
+#include <QTimer>
+#include <iostream>
 
 #include "cipher/session.h"
 #include "gui/file_selection_widget.h"
@@ -17,11 +20,25 @@
 #include "processing/file_selection_window.h"
 #include "text/password_dialog.h"
 #include "ui/application_title.h"
+#include "ui/help_file_location.h"
 #include "ui/main_form.h"
+#include "ui/start_arguments.h"
 
 int main(int argc, char** argv) {
+    if (const auto answered = tw::AnswerHelpOrVersion({argv + 1, argv + argc}, std::cout)) {
+        return *answered;
+    }
     QApplication app(argc, argv);
+    // The toolkit has taken its own options out of argv; the rest are ours.
+    const tw::StartArguments start = tw::ReadStartArguments({argv + 1, argv + argc});
+    if (!start.unknownOption.empty()) {
+        std::cerr << tw::UnknownOptionMessage(start.unknownOption) << "\n";
+        return tw::kExitUnknownOption;
+    }
     QApplication::setApplicationName("Tarnwheel");
+    // Ties the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(TARNWHEEL_APP_ID);
+    QApplication::setWindowIcon(QIcon::fromTheme(TARNWHEEL_APP_ID));
     // The windows were laid out for an 8-point sans-serif face; DejaVu Sans
     // at 8 points fits the same places.
     QApplication::setFont(QFont("DejaVu Sans", 8));
@@ -57,7 +74,7 @@ int main(int argc, char** argv) {
 
     tw::Tmainform presenter(
         session, {mainform, mainform.editorControl(), boxes, saveDialog, printer, help, clipboard},
-        openform, passwordbox, tw::gui::FileSystemBytes(programFolder + "/" + tw::kHelpFileName));
+        openform, passwordbox, tw::HelpFilePath(tw::gui::FileSystemBytes(programFolder)));
     mainform.SetPresenter(&presenter);
     presenter.ShowStartState();
 
@@ -65,5 +82,7 @@ int main(int argc, char** argv) {
                      Qt::QueuedConnection);
     mainform.PlaceAsDesigned();
     mainform.show();
+    // Once the window is up, so that a message about a path comes over it.
+    QTimer::singleShot(0, &mainform, [&] { presenter.OpenStartFiles(start.paths); });
     return app.exec();
 }

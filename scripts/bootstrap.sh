@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   xdotool xclip python3 poppler-utils
+  scdoc librsvg2-bin
+  desktop-file-utils appstream man-db dpkg-dev file
 )
 
 missing=()

@@ -159,6 +159,23 @@ void Tmainform::ShowStartState() {
     editor_.SetFocus();
 }
 
+void Tmainform::OpenStartFiles(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    const std::vector<std::string> added = openform_.AddPaths(paths);
+    if (added.empty()) return;
+    // The first file named, wherever the sorted list put it.
+    const std::string& first = added.front();
+    session_.viewedIndex = IndexOf(first);
+    view_.SetEditScrollMax(static_cast<int>(session_.selectedlist.size()) - 1);
+    view_.SetEditScrollPosition(session_.viewedIndex);
+    if (!Guarded([&] {
+            ShowCurrentFile(first);
+            ReloadEditor(first);
+        })) {
+        ShowViewedEntryAfterError();
+    }
+}
+
 void Tmainform::ShowCurrentFile(const std::string& name) {
     ProcessingContext& context = session_.context;
     context.currentFile = name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cipher/session.h"
 #include "desktop/clipboard.h"
@@ -48,6 +49,10 @@ class Tmainform : public MainWindowSteps {
     // The window as it first appears: "Untitled", an empty list, Undo
     // disabled, the font controls filled. Run once after the view is built.
     void ShowStartState();
+    // The files and folders the program was started with (a file manager's
+    // "Open With", say): added to the selected list as "Add ->" adds files,
+    // and the first of the files shown. Nothing happens for an empty list.
+    void OpenStartFiles(const std::vector<std::string>& paths);
 
     // Steps that other commands call (they may throw FileError).
     void ShowCurrentFile(const std::string& name) override;

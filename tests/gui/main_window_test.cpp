@@ -52,6 +52,10 @@ class RecordingFileSelection : public FileSelection {
   public:
     void ShowModal() override { ++shown; }
     void AddToSelection(const std::string& path) override { added.push_back(path); }
+    std::vector<std::string> AddPaths(const std::vector<std::string>& paths) override {
+        added.insert(added.end(), paths.begin(), paths.end());
+        return paths;
+    }
     void RereadFileList() override {}
     int shown = 0;
     std::vector<std::string> added;

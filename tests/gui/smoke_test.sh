@@ -3,8 +3,10 @@
 # window by its caption, takes a text once round through the real clipboard
 # (Encrypt Clipboard, the block kept with LF line breaks as a mail program
 # would keep it, Decrypt Clipboard), erases the clipboard and the editor's
-# primary selection, closes the window through its close box (the
-# WM_DELETE_WINDOW message a window manager sends) and expects exit status 0.
+# primary selection, opens Help, Contents and expects the help window (so the
+# program found its help file), closes the main window through its close box
+# (the WM_DELETE_WINDOW message a window manager sends) and expects exit
+# status 0.
 set -euo pipefail
 
 program=${1:?usage: smoke_test.sh PATH_TO_TARNWHEEL}
@@ -103,8 +105,9 @@ wait_for clipboard_is "" || fail "the clipboard was not erased"
 [ -z "$(clipboard primary)" ] || fail "the primary selection was not erased: $(clipboard primary)"
 echo "Erase Clipboard emptied the clipboard and the primary selection"
 
-# What a window manager does when the user clicks the close box.
-python3 - "$window" <<'PY'
+# What a window manager does when the user clicks a window's close box.
+close_window() {
+    python3 - "$1" <<'PY'
 import ctypes, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -139,6 +142,30 @@ x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
 x.XFlush(display)
 x.XCloseDisplay(display)
 PY
+}
+
+# Help, Contents: the help window shows the help file's title; a missing file
+# would bring a message box captioned with the application title instead.
+help_caption='Tarnwheel Help'
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+xdotool key --clearmodifiers alt+h
+sleep 0.3
+xdotool key c
+help_window=
+for _ in $(seq 1 50); do
+    help_window=$(xdotool search --onlyvisible --name "^${help_caption}\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$help_window" ] && break
+    sleep 0.2
+done
+if [ -z "$help_window" ]; then
+    echo "FAIL: Help, Contents showed no window captioned \"$help_caption\""
+    xwininfo -root -tree 2>/dev/null | grep -E '"[^"]+"' | head -n 20 || true
+    kill "$pid" 2>/dev/null || true
+    exit 1
+fi
+echo "found help window $help_window: $(xdotool getwindowname "$help_window")"
+
+close_window "$window"
 
 # The typed line is unsaved: the program asks first, and No lets it end.
 asked=
@@ -162,4 +189,4 @@ wait "$pid" || status=$?
 if [ "$status" -ne 0 ]; then
     echo "FAIL: the program ended with status $status"; cat "$work/out.log"; exit 1
 fi
-echo "PASS: main window found by its caption and closed; exit status 0"
+echo "PASS: main window found by its caption, its help shown, closed; exit status 0"

@@ -166,9 +166,14 @@ class ScriptedFileSelection : public FileSelection {
     explicit ScriptedFileSelection(Session& session) : session_(session) {}
     void ShowModal() override;
     void AddToSelection(const std::string& path) override;
+    // Takes every path as a file, as given (none with takeNothing), and
+    // records the call.
+    std::vector<std::string> AddPaths(const std::vector<std::string>& paths) override;
     void RereadFileList() override { ++rereadCount; }
 
     std::deque<std::vector<std::string>> listsToChoose;
+    std::vector<std::vector<std::string>> addPathsCalls;
+    bool takeNothing = false;
     int showCount = 0;
     int rereadCount = 0;
 

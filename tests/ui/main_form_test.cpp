@@ -312,6 +312,45 @@ TEST_F(MainFormTest, OpenViewsTheFirstChosenFile) {
     EXPECT_EQ(h.editor.text, "A");
 }
 
+// ---- files the program was started with ----
+
+TEST_F(MainFormTest, StartFilesJoinTheListAndTheFirstOfThemIsViewed) {
+    const auto paths = h.MakeFiles({{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
+    h.session.selectedlist = {paths[0]};  // the first one named is not the list's first entry
+    h.form.OpenStartFiles({paths[2], paths[1]});
+    ASSERT_EQ(h.openform.addPathsCalls.size(), 1u);
+    EXPECT_THAT(h.openform.addPathsCalls[0], ElementsAre(paths[2], paths[1]));
+    EXPECT_THAT(h.session.selectedlist, ElementsAre(paths[0], paths[2], paths[1]));
+    EXPECT_EQ(h.session.viewedIndex, 1);
+    EXPECT_EQ(h.view.scrollMax, 2);
+    EXPECT_EQ(h.view.scrollPosition, 1);
+    EXPECT_EQ(h.view.caption, paths[2] + " - Tarnwheel v1.51");
+    EXPECT_EQ(h.view.panels[0], "3 file(s) selected for processing.");
+    EXPECT_EQ(h.editor.text, "C");
+    EXPECT_FALSE(h.editor.modified);
+}
+
+TEST_F(MainFormTest, NoStartFilesOrNoneTakenLeaveTheStartState) {
+    h.form.OpenStartFiles({});
+    EXPECT_TRUE(h.openform.addPathsCalls.empty());
+    h.openform.takeNothing = true;
+    h.form.OpenStartFiles({"/nowhere"});
+    EXPECT_EQ(h.openform.addPathsCalls.size(), 1u);
+    EXPECT_EQ(h.view.caption, "Untitled - Tarnwheel v1.51");
+    EXPECT_TRUE(h.boxes.shown().empty());
+}
+
+TEST_F(MainFormTest, AStartFileThatCannotBeReadIsReportedAndNothingForeignIsInTheEditor) {
+    const auto paths = h.MakeFiles({{"a.txt", "A"}});
+    std::filesystem::remove(paths[0]);  // gone between the adding and the viewing
+    h.form.OpenStartFiles({paths[0]});
+    ASSERT_EQ(h.boxes.shown().size(), 1u);
+    EXPECT_EQ(h.boxes.shown()[0].kind, MessageKind::Error);
+    EXPECT_EQ(h.session.viewedIndex, 0);
+    EXPECT_EQ(h.session.context.currentFile, paths[0]);
+    EXPECT_EQ(h.editor.text, "");
+}
+
 TEST_F(MainFormTest, OpenWithAnEmptyListShowsUntitledAndSaveThenAsksForAName) {
     const auto paths = h.MakeFiles({{"a.txt", "A"}});
     h.Open(paths);
