@@ -34,6 +34,7 @@ class NoFileSelection : public FileSelection {
   public:
     void ShowModal() override {}
     void AddToSelection(const std::string&) override {}
+    std::vector<std::string> AddPaths(const std::vector<std::string>&) override { return {}; }
     void RereadFileList() override {}
 };
 
