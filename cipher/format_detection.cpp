@@ -9,10 +9,10 @@ void DetectEncodingFormat(ProcessingContext& context, const std::string& path) {
     context.storedCheck.clear();
     context.currentFileSize = 0;
 
-    // One open for both the size and the tail; it is opened for reading and
-    // writing because a file this program cannot rewrite is not one it offers
-    // to process.
-    PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
+    // One open for both the size and the tail. Looking needs no write access:
+    // a read-only file is shown with its format like any other, and only the
+    // commands that rewrite it ask for more.
+    PosixFile file = PosixFile::Open(path, FileAccess::ReadOnly);
     const std::int64_t size = file.Size();
     const std::int64_t windowStart = size >= kTailWindowLength ? size - kTailWindowLength : 0;
     char window[kTailWindowLength + 1];

@@ -8,8 +8,8 @@ namespace tw {
 
 // Reads the tail of the file and sets encodingFormat, storedCheck,
 // currentFileSize and, for a recognised trailer, chained and trailerLength.
-// The file is never changed. Throws FileError when it cannot be opened for
-// reading and writing.
+// The file is opened for reading only and never changed. Throws FileError when
+// it cannot be opened or read.
 void DetectEncodingFormat(ProcessingContext& context, const std::string& path);
 
 }  // namespace tw

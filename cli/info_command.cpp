@@ -22,8 +22,8 @@ std::string InfoCommand::Help() const {
                "Writes one line per FILE, the fields separated by tabs: the path as given, the\n"
                "size in bytes, and the encoding format in capitals (NONENCODED, BINARY,\n"
                "ASCII, MAIL, each with IMPORT when a key file was used), followed by \" CBC\"\n"
-               "when the file is chained. A file is examined as the program opens files to\n"
-               "process them, for reading and writing; it is never changed.\n"
+               "when the file is chained. A file is only read, so a read-only file is\n"
+               "shown like any other; it is never changed.\n"
                "\n") +
            OptionParser().OptionsHelp() + kExitStatusHelp;
 }

@@ -21,6 +21,11 @@ class Clipboard {
     virtual void SetText(const std::string& bytes) = 0;
     // Empties the clipboard.
     virtual void Clear() = 0;
+    // Empties the primary selection (the text last highlighted, which the
+    // middle mouse button pastes) when this program is the one that holds it;
+    // another program's selection is left alone. Without a primary selection
+    // on the system it does nothing.
+    virtual void ClearOwnSelection() = 0;
 };
 
 }  // namespace tw::desktop

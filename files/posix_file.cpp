@@ -33,6 +33,19 @@ FileError NotRegular(const std::string& path, mode_t mode) {
     return FileError(path, "Cannot process \"" + path + "\". " + NotRegularReason(mode));
 }
 
+bool IsWriteRefusal(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Only the commands that rewrite a file open it for writing; viewing it does
+// not, so a file that can be viewed may still be refused here.
+FileError NotWritable(const std::string& path, int error) {
+    return FileError(path, "Cannot open file \"" + path + "\" for writing. " +
+                               std::strerror(error) +
+                               ". Encrypting, decrypting and destroying rewrite a file in place, "
+                               "so it must be writable.");
+}
+
 }  // namespace
 
 std::string NotRegularFileReason(const std::string& path) {
@@ -56,7 +69,12 @@ PosixFile PosixFile::Open(const std::string& path, FileAccess access) {
     do {
         fd = ::open(path.c_str(), flags);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw FileError::FromErrno(path, "Cannot open file", errno);
+    if (fd < 0) {
+        const int error = errno;
+        if (access == FileAccess::ReadWrite && IsWriteRefusal(error))
+            throw NotWritable(path, error);
+        throw FileError::FromErrno(path, "Cannot open file", error);
+    }
     PosixFile file(fd, path);
 
     struct stat after {};

@@ -10,6 +10,7 @@
 #include "gui/main_window.h"
 #include "gui/password_dialog_widget.h"
 #include "gui/progress_dialog.h"
+#include "gui/qt_clipboard.h"
 #include "gui/qt_editor.h"
 #include "gui/qt_key_file_chooser.h"
 #include "gui/qt_message_boxes.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     tw::gui::QtSaveDialog saveDialog(&mainform, programFolder);
     tw::gui::QtPrinter printer(&mainform);
     tw::gui::HelpViewer help(title, &mainform);
+    tw::gui::QtClipboard clipboard;
 
     tw::gui::PasswordDialogWidget passwordView(&mainform);
     tw::gui::QtKeyFileChooser keyFileChooser(&mainform);
@@ -71,8 +73,8 @@ int main(int argc, char** argv) {
     openView.Attach(openform);
 
     tw::Tmainform presenter(
-        session, {mainform, mainform.editorControl(), boxes, saveDialog, printer, help}, openform,
-        passwordbox, tw::HelpFilePath(tw::gui::FileSystemBytes(programFolder)));
+        session, {mainform, mainform.editorControl(), boxes, saveDialog, printer, help, clipboard},
+        openform, passwordbox, tw::HelpFilePath(tw::gui::FileSystemBytes(programFolder)));
     mainform.SetPresenter(&presenter);
     presenter.ShowStartState();
 

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "gui/editor_bytes.h"
@@ -156,9 +157,13 @@ void MainWindow::createStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar");
     bar->setFixedHeight(kStatusBarHeight);
+    // The size grip would cover the end of the last panel; the window's frame
+    // resizes it as well.
+    bar->setSizeGripEnabled(false);
     // The panels sit side by side at their own widths, as one group, so the
     // status bar's own spacing does not push them apart.
     auto* group = new QWidget(bar);
+    statusPanels_ = group;
     auto* row = new QHBoxLayout(group);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
@@ -168,10 +173,13 @@ void MainWindow::createStatusBar() {
         panels_[i]->setFixedWidth(kPanelWidths[i]);
         panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panels_[i]->setTextFormat(Qt::PlainText);
+        // Close to the sunken edge, so the texts fit the designed widths
+        // wherever they can.
+        panels_[i]->setIndent(1);
         row->addWidget(panels_[i]);
     }
     bar->addWidget(group);
-    panels_[0]->setText("0 file(s) selected for processing.");
+    SetStatusPanel(0, "0 file(s) selected for processing.");
 }
 
 QAction* MainWindow::addItem(QMenu* menu, const char* name, const char* caption, const char* hint) {
@@ -262,11 +270,7 @@ void MainWindow::createMenus() {
 
     // Their commands are not part of this version yet; they are shown so the
     // menu has its final shape, but cannot be chosen.
-    for (QAction* later :
-         {eraseclipboard, editselectall, TarnwheelPreferences1, ChangeAdministratorPassword1,
-          emnuencryptseltext, emnuencryptclipboard, dmnuDecryptSelectedText, dmnudecryptclipboard,
-          HashSelectedText1, HashClipboard, AuthenticateMessageBlock1, AuthenticateClipboardText1,
-          HelpAboutItem}) {
+    for (QAction* later : {TarnwheelPreferences1, ChangeAdministratorPassword1, HelpAboutItem}) {
         later->setEnabled(false);
     }
 }
@@ -318,16 +322,33 @@ void MainWindow::connectMenus() {
     connect(FileSaveAsItem, &QAction::triggered, this, forward(&Tmainform::FileSaveAs));
     connect(filemnudeselect, &QAction::triggered, this, forward(&Tmainform::filemnudeselectClick));
     connect(destroymnu, &QAction::triggered, this, forward(&Tmainform::destroymnuClick));
+    connect(eraseclipboard, &QAction::triggered, this, forward(&Tmainform::eraseclipboardClick));
     connect(FilePrintItem, &QAction::triggered, this, forward(&Tmainform::FilePrint));
     connect(FileExitItem, &QAction::triggered, this, forward(&Tmainform::FileExit));
     connect(EditUndoItem, &QAction::triggered, this, forward(&Tmainform::EditUndo));
     connect(EditCutItem, &QAction::triggered, this, forward(&Tmainform::EditCut));
     connect(EditCopyItem, &QAction::triggered, this, forward(&Tmainform::EditCopy));
     connect(EditPasteItem, &QAction::triggered, this, forward(&Tmainform::EditPaste));
+    connect(editselectall, &QAction::triggered, this, forward(&Tmainform::editselectallClick));
     connect(dmnuEncryptFiles, &QAction::triggered, this,
             forward(&Tmainform::dmnuEncryptFilesClick));
+    connect(emnuencryptseltext, &QAction::triggered, this,
+            forward(&Tmainform::emnuencryptseltextClick));
+    connect(emnuencryptclipboard, &QAction::triggered, this,
+            forward(&Tmainform::emnuencryptclipboardClick));
     connect(dmnuDecryptFiles, &QAction::triggered, this,
             forward(&Tmainform::dmnuDecryptFilesClick));
+    connect(dmnuDecryptSelectedText, &QAction::triggered, this,
+            forward(&Tmainform::dmnuDecryptSelectedTextClick));
+    connect(dmnudecryptclipboard, &QAction::triggered, this,
+            forward(&Tmainform::dmnudecryptclipboardClick));
+    connect(HashSelectedText1, &QAction::triggered, this,
+            forward(&Tmainform::HashSelectedText1Click));
+    connect(HashClipboard, &QAction::triggered, this, forward(&Tmainform::HashClipboardClick));
+    connect(AuthenticateMessageBlock1, &QAction::triggered, this,
+            forward(&Tmainform::AuthenticateMessageBlock1Click));
+    connect(AuthenticateClipboardText1, &QAction::triggered, this,
+            forward(&Tmainform::AuthenticateClipboardText1Click));
     connect(HelpContentsItem, &QAction::triggered, this, forward(&Tmainform::HelpContents));
     connect(HelpSearchItem, &QAction::triggered, this, forward(&Tmainform::HelpSearch));
     connect(HelpHowToUseItem, &QAction::triggered, this, forward(&Tmainform::HelpHowToUse));
@@ -362,7 +383,29 @@ void MainWindow::SetCaption(const std::string& caption) {
 }
 
 void MainWindow::SetStatusPanel(int panel, const std::string& text) {
-    if (panel >= 0 && panel < 3) panels_[panel]->setText(ProgramText(text));
+    if (panel < 0 || panel >= 3) return;
+    QLabel* label = panels_[panel];
+    label->setText(ProgramText(text));
+    // A panel keeps its designed width unless its text needs more at the font
+    // in use ("Encoding format...BINARY IMPORT CBC", a long count or size);
+    // then it widens, and the window with it if it must, so nothing is cut off.
+    label->setMinimumWidth(0);  // the size hint is never less than the minimum
+    label->setFixedWidth(std::max(kPanelWidths[panel], label->sizeHint().width()));
+    FitWidthToStatusPanels();
+}
+
+void MainWindow::FitWidthToStatusPanels() {
+    // Only a bar that has been laid out tells how much room it keeps beside
+    // the panels (its margins); showEvent comes back here once it has.
+    if (!statusBar()->isVisible()) return;
+    const int room = statusBar()->width() - statusPanels_->width();
+    const int needed = statusPanels_->sizeHint().width() + room;
+    if (needed > width()) resize(needed, height());
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FitWidthToStatusPanels();
 }
 
 void MainWindow::SetUndoEnabled(bool enabled) {

@@ -76,6 +76,7 @@ class MainWindow : public QMainWindow, public desktop::MainWindowView {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void connectControls();
@@ -86,6 +87,8 @@ class MainWindow : public QMainWindow, public desktop::MainWindowView {
     void createSpeedBar(QWidget* bar);
     void createEditor();
     void createStatusBar();
+    // Widens the window when the status bar cannot show its panels whole.
+    void FitWidthToStatusPanels();
     void createMenus();
     QAction* addItem(QMenu* menu, const char* name, const char* caption, const char* hint);
 
@@ -107,6 +110,7 @@ class MainWindow : public QMainWindow, public desktop::MainWindowView {
     UpDown* editscroll = nullptr;
     PlainTextEditor* RichEdit1 = nullptr;
     QLabel* panels_[3] = {};
+    QWidget* statusPanels_ = nullptr;
     std::unique_ptr<QtEditor> editorControl_;
     Tmainform* presenter_ = nullptr;
 

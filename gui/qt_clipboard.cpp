@@ -27,4 +27,11 @@ void QtClipboard::Clear() {
     QGuiApplication::clipboard()->clear();
 }
 
+void QtClipboard::ClearOwnSelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && clipboard->ownsSelection()) {
+        clipboard->clear(QClipboard::Selection);
+    }
+}
+
 }  // namespace tw::gui

@@ -11,6 +11,7 @@ class QtClipboard : public desktop::Clipboard {
     std::string Text() const override;
     void SetText(const std::string& bytes) override;
     void Clear() override;
+    void ClearOwnSelection() override;
 };
 
 }  // namespace tw::gui

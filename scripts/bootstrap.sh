@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
-  xdotool python3 poppler-utils
+  xdotool xclip python3 poppler-utils
   scdoc librsvg2-bin
   desktop-file-utils appstream man-db dpkg-dev file
   clang-format

@@ -32,6 +32,16 @@ const unsigned char* Bytes(std::string_view s) {
 
 }  // namespace
 
+bool SameCode(std::string_view computed, std::string_view stored) {
+    // The length of a code says little (each digest byte takes one to three
+    // digits); the digits themselves are compared in time that does not
+    // depend on where they first differ.
+    if (computed.size() != stored.size()) return false;
+    if (computed.empty()) return true;
+    EnsureSodium();
+    return sodium_memcmp(computed.data(), stored.data(), computed.size()) == 0;
+}
+
 std::string_view MacFallbackKey() {
     return kFallbackKey;
 }
@@ -68,7 +78,7 @@ std::optional<bool> VerifyMacBlock(Session& session, PasswordRequest& request,
                                    std::string_view text) {
     const SealedMessage sealed = FindSealedMessage(text);
     if (sealed.message.empty()) return std::nullopt;
-    return ComputeMac(session, request, sealed.message) == sealed.storedCode;
+    return SameCode(ComputeMac(session, request, sealed.message), sealed.storedCode);
 }
 
 }  // namespace tw

@@ -24,6 +24,10 @@ std::string_view MacFallbackKey();
 // code holds digits only and every byte of the message counts.
 std::string MacCode(std::string_view message, std::string_view key);
 
+// Whether a computed code and a stored one are the same text, compared in
+// constant time once their lengths agree.
+bool SameCode(std::string_view computed, std::string_view stored);
+
 // Asks for the password through request; when it leaves context.password
 // empty (nothing typed, or cancelled) the fallback key becomes the password and
 // stays there. A chosen key file plays no part. Builds the schedule over the
@@ -33,7 +37,8 @@ std::string ComputeMac(Session& session, PasswordRequest& request, std::string_v
 
 // The check of the Authenticate commands over a text holding a MAC block:
 // nullopt (and no password asked) when the text holds no message; otherwise
-// whether the code computed over the message equals the stored code exactly.
+// whether the code computed over the message equals the stored code exactly
+// (SameCode).
 std::optional<bool> VerifyMacBlock(Session& session, PasswordRequest& request,
                                    std::string_view text);
 

@@ -120,7 +120,9 @@ Tmainform::Tmainform(Session& session, MainFormDesktop desktop, FileSelection& o
       openform_(openform),
       helpFile_(std::move(helpFile)),
       fileCommands_(session, desktop.boxes, passwordbox, *this),
-      destroyCommands_(session, desktop.boxes, openform, *this) {}
+      destroyCommands_(session, desktop.boxes, openform, *this),
+      textCommands_(session, desktop.editor, desktop.clipboard, desktop.boxes, passwordbox),
+      macCommands_(session, desktop.editor, desktop.clipboard, desktop.boxes, passwordbox) {}
 
 // ---- errors at the command boundary ----
 
@@ -153,6 +155,8 @@ void Tmainform::ShowStartState() {
     view_.SetEditScrollPosition(session_.viewedIndex);
     editorFile_ = EditorFileText::Empty("");
     FillFontList();
+    // Typing starts in the editor, not in the first control of the speed bar.
+    editor_.SetFocus();
 }
 
 void Tmainform::OpenStartFiles(const std::vector<std::string>& paths) {
@@ -177,6 +181,10 @@ void Tmainform::ShowCurrentFile(const std::string& name) {
     context.currentFile = name;
     view_.SetCaption(Caption(name));
     view_.SetStatusPanel(0, std::to_string(session_.selectedlist.size()) + kFilesSelectedSuffix);
+    // Before the detection, which may fail: the text loaded next belongs to
+    // this name either way and is no edit the user could undo.
+    freshText_ = true;
+    view_.SetUndoEnabled(false);
     if (name != kUntitled) {
         try {
             DetectEncodingFormat(context, name);
@@ -206,8 +214,6 @@ void Tmainform::ShowFileStatus(const std::string& name) {
         view_.SetStatusPanel(1, std::string(kSizePrefix) + "0");
         view_.SetStatusPanel(2, std::string(kFormatPrefix) + "NONENCODED");
     }
-    freshText_ = true;
-    view_.SetUndoEnabled(false);
 }
 
 void Tmainform::LoadViewedFile(const std::string& path) {

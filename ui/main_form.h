@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/clipboard.h"
 #include "desktop/editor.h"
 #include "desktop/help.h"
 #include "desktop/main_window_view.h"
@@ -14,7 +15,9 @@
 #include "processing/file_selection.h"
 #include "processing/main_window_steps.h"
 #include "session/session.h"
+#include "text/mac_commands.h"
 #include "text/password_request.h"
+#include "text/text_commands.h"
 #include "ui/editor_file_text.h"
 
 namespace tw {
@@ -27,6 +30,7 @@ struct MainFormDesktop {
     desktop::SaveDialog& saveDialog;
     desktop::Printer& printer;
     desktop::Help& help;
+    desktop::Clipboard& clipboard;
 };
 
 // The main window's presenter: the state that ties the editor to the selected
@@ -102,6 +106,18 @@ class Tmainform : public MainWindowSteps {
     void deletebuttnClick() { destroyCommands_.deletebuttnClick(); }
     void destroymnuClick() { destroyCommands_.destroymnuClick(); }
 
+    // Text and clipboard commands, and the MAC menu.
+    void emnuencryptseltextClick() { textCommands_.emnuencryptseltextClick(); }
+    void emnuencryptclipboardClick() { textCommands_.emnuencryptclipboardClick(); }
+    void dmnuDecryptSelectedTextClick() { textCommands_.dmnuDecryptSelectedTextClick(); }
+    void dmnudecryptclipboardClick() { textCommands_.dmnudecryptclipboardClick(); }
+    void editselectallClick() { textCommands_.editselectallClick(); }
+    void eraseclipboardClick() { textCommands_.eraseclipboardClick(); }
+    void HashSelectedText1Click() { macCommands_.HashSelectedText1Click(); }
+    void HashClipboardClick() { macCommands_.HashClipboardClick(); }
+    void AuthenticateMessageBlock1Click() { macCommands_.AuthenticateMessageBlock1Click(); }
+    void AuthenticateClipboardText1Click() { macCommands_.AuthenticateClipboardText1Click(); }
+
     // State for tests and for the later commands.
     bool freshText() const { return freshText_; }
     const std::string& helpFile() const { return helpFile_; }
@@ -139,6 +155,8 @@ class Tmainform : public MainWindowSteps {
 
     FileCommands fileCommands_;
     DestroyCommands destroyCommands_;
+    TextCommands textCommands_;
+    MacCommands macCommands_;
 };
 
 // The session as the windows start until the settings file takes over: the

@@ -182,14 +182,16 @@ TEST(DetectEncodingFormat, RefusesAFifoWithoutWaitingOnIt) {
     }
 }
 
-TEST(DetectEncodingFormat, ReadOnlyFileIsRefused) {
+TEST(DetectEncodingFormat, ReadOnlyFileIsDetectedWithoutWriteAccess) {
     TempDir dir;
     std::string reason;
     if (!dir.MountTmpfs(64 * 1024, &reason)) GTEST_SKIP() << reason;
     const std::string path = dir.Write("ro", "x" + kBinTag);
     if (!dir.RemountReadOnly(true, &reason)) GTEST_SKIP() << reason;
     ProcessingContext c;
-    EXPECT_THROW(DetectEncodingFormat(c, path), FileError);
+    EXPECT_NO_THROW(DetectEncodingFormat(c, path));
+    EXPECT_EQ(c.encodingFormat, EncodingFormat::Binary);
+    EXPECT_EQ(c.currentFileSize, static_cast<std::int64_t>(1 + kBinTag.size()));
     dir.RemountReadOnly(false, nullptr);
 }
 

@@ -60,5 +60,27 @@ TEST_F(CliTest, InfoReportsAMissingFileAndGoesOn) {
     EXPECT_EQ(run.err, "tarnwheel-cli info: " + missing + ": no such file\n");
 }
 
+TEST_F(CliTest, InfoShowsAReadOnlyFileThatEncryptRefusesToRewrite) {
+    tw::test::TempDir readOnly;
+    std::string reason;
+    if (!readOnly.MountTmpfs(1 << 20, &reason)) GTEST_SKIP() << reason;
+    const std::string password = PasswordFile("pw");
+    const std::string sealed = readOnly.Write("sealed.bin", "binary data");
+    const std::string plain = readOnly.Write("plain.txt", "plain");
+    ASSERT_EQ(Run({"encrypt", "--chain", "--password-file", password, sealed}).status, 0);
+    if (!readOnly.RemountReadOnly(true, &reason)) GTEST_SKIP() << reason;
+
+    const CliRun info = Run({"info", sealed, plain});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.err, "");
+    EXPECT_EQ(info.out, sealed + "\t43\tBINARY CBC\n" + plain + "\t5\tNONENCODED\n");
+
+    const CliRun encrypt = Run({"encrypt", "--password-file", password, plain});
+    EXPECT_EQ(encrypt.status, 3);
+    EXPECT_THAT(encrypt.err, ::testing::HasSubstr(plain + "\" for writing"));
+    EXPECT_THAT(encrypt.err, ::testing::HasSubstr("must be writable"));
+    readOnly.RemountReadOnly(false, nullptr);
+}
+
 }  // namespace
 }  // namespace tw::cli::test

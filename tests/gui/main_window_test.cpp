@@ -30,6 +30,7 @@
 #include "gui/help_viewer.h"
 #include "gui/main_window.h"
 #include "gui/plain_text_editor.h"
+#include "gui/qt_clipboard.h"
 #include "gui/qt_editor.h"
 #include "gui/qt_printer.h"
 #include "gui/qt_save_dialog.h"
@@ -79,6 +80,8 @@ void Answer(QWidget* modal, bool accept) {
     }
 }
 
+constexpr int kDesignedPanelWidths[3] = {180, 175, 200};
+
 std::string HelpFile() {
     const char* source = std::getenv("TW_SOURCE_DIR");
     return std::string(source ? source : ".") + "/help/Tarnwhel.hlp";
@@ -88,10 +91,11 @@ class MainWindowTest : public ::testing::Test {
   public:
     void SetUp() override {
         PrepareSessionForPlainStart(session);
-        presenter = std::make_unique<Tmainform>(
-            session,
-            MainFormDesktop{window, window.editorControl(), boxes, saveDialog, printer, help},
-            openform, passwordbox, HelpFile());
+        presenter =
+            std::make_unique<Tmainform>(session,
+                                        MainFormDesktop{window, window.editorControl(), boxes,
+                                                        saveDialog, printer, help, clipboard},
+                                        openform, passwordbox, HelpFile());
         window.SetPresenter(presenter.get());
         presenter->ShowStartState();
     }
@@ -131,6 +135,7 @@ class MainWindowTest : public ::testing::Test {
     QtSaveDialog saveDialog{&window, QDir::tempPath()};
     QtPrinter printer{&window};
     HelpViewer help{"Tarnwheel v1.51", &window};
+    QtClipboard clipboard;
     RecordingFileSelection openform;
     RecordingPasswordRequest passwordbox;
     std::unique_ptr<Tmainform> presenter;
@@ -148,6 +153,15 @@ TEST_F(MainWindowTest, StartsWithTheUntitledStateAndFilledFontControls) {
     EXPECT_EQ(window.fontSizeField()->text(), QString::number(editorFont.pointSize()));
     EXPECT_EQ(window.fontNameBox()->currentText(), editorFont.family());
     EXPECT_GT(window.fontNameBox()->count(), 0);
+}
+
+TEST_F(MainWindowTest, TypingAtStartGoesToTheEditor) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(QApplication::focusWidget(), window.editor());
+    QTest::keyClicks(QApplication::focusWidget(), "Dear Bob");
+    EXPECT_EQ(window.editor()->toPlainText(), "Dear Bob");
 }
 
 TEST_F(MainWindowTest, ControlsSitWhereTheyWereDesignedWithTheirHints) {
@@ -208,6 +222,35 @@ TEST_F(MainWindowTest, ControlsSitWhereTheyWereDesignedWithTheirHints) {
     EXPECT_EQ(window.panel(2)->width(), 200);
 }
 
+TEST_F(MainWindowTest, StatusPanelsWidenToFitEveryTextTheyShow) {
+    window.PlaceAsDesigned();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::vector<std::vector<std::string>> texts = {
+        {"0 file(s) selected for processing.", "", ""},
+        {"12 file(s) selected for processing.", "Current File Size ... 1045",
+         "Encoding format...BINARY IMPORT CBC"},
+        {"1234567 file(s) selected for processing.", "Current File Size ... 9223372036854775807",
+         "Encoding format...NONENCODED"},
+        {"3 file(s) selected for processing.", "Current File Size ... 0", "Encoding format...MAIL"},
+    };
+    for (const auto& row : texts) {
+        SCOPED_TRACE(row[0]);
+        for (int i = 0; i < 3; ++i) window.SetStatusPanel(i, row[std::size_t(i)]);
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            QLabel* label = window.panel(i);
+            // The room inside the sunken frame holds the whole text...
+            EXPECT_GE(label->contentsRect().width() - std::max(0, label->indent()),
+                      label->fontMetrics().horizontalAdvance(label->text()))
+                << i;
+            EXPECT_GE(label->width(), kDesignedPanelWidths[i]) << i;
+            // ...and the window is wide enough to show the panel.
+            EXPECT_LE(label->mapTo(&window, QPoint(label->width(), 0)).x(), window.width()) << i;
+        }
+    }
+}
+
 TEST_F(MainWindowTest, EditorIsPlainWrappingTextWithAVerticalScrollBarOnly) {
     PlainTextEditor* editor = Find<PlainTextEditor>("RichEdit1");
     EXPECT_EQ(editor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
@@ -239,7 +282,7 @@ TEST_F(MainWindowTest, MenuHasEveryItemWithItsCaptionHintAndState) {
           {"Save &As...", "Save current file under a new name", true},
           {"&Deselect File", "Remove from processing list", true},
           {"Destroy &File(s)", "Secure Delete", true},
-          {"&Erase Clipboard", nullptr, false},
+          {"&Erase Clipboard", nullptr, true},
           {"-", nullptr, true},
           {"&Print", "Print current file", true},
           {"-", nullptr, true},
@@ -254,25 +297,25 @@ TEST_F(MainWindowTest, MenuHasEveryItemWithItsCaptionHintAndState) {
           {"&Copy", "Copy selected item to clipboard", true},
           {"&Paste", "Paste contents of clipboard", true},
           {"-", nullptr, true},
-          {"&Select All", "Highlight ALL editor text", false}}},
+          {"&Select All", "Highlight ALL editor text", true}}},
         {"&Encrypt",
          nullptr,
          {{"Encrypt &File(s)", "Encrypts files with current preferences", true},
-          {"&Encrypt Selected Text", "Encrypts highlighted text in the editor", false},
-          {"Encrypt &Clipboard", "Encrypts Clipboard Text", false}}},
+          {"&Encrypt Selected Text", "Encrypts highlighted text in the editor", true},
+          {"Encrypt &Clipboard", "Encrypts Clipboard Text", true}}},
         {"&Decrypt",
          nullptr,
          {{"Decrypt &File(s)", "Decrypts files with current preferences", true},
-          {"&Decrypt Selected Text", "Decrypts highlighted text in the editor", false},
-          {"Decrypt &Clipboard", "Decrypts clipboard contents", false}}},
+          {"&Decrypt Selected Text", "Decrypts highlighted text in the editor", true},
+          {"Decrypt &Clipboard", "Decrypts clipboard contents", true}}},
         {"&MAC",
          nullptr,
          {{"MAC &Selected Text", "Creates a Message Authentication Code for highlighted text",
-           false},
-          {"MAC &Clipboard", "Creates a Message Authentication Code for clipboard text", false},
-          {"&Authenticate Selected Text", "Verifies integrity of MAC signed selected text", false},
+           true},
+          {"MAC &Clipboard", "Creates a Message Authentication Code for clipboard text", true},
+          {"&Authenticate Selected Text", "Verifies integrity of MAC signed selected text", true},
           {"Authenticate Clipboard &Text", "Verifies integrity of MAC signed clipboard text",
-           false}}},
+           true}}},
         {"&Help",
          nullptr,
          {{"&Contents", "Display the help contents screen", true},
@@ -408,21 +451,21 @@ TEST_F(MainWindowTest, FontControlsChangeTheEditorFont) {
 }
 
 TEST_F(MainWindowTest, CutCopyPasteGoThroughTheClipboard) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
+    QClipboard* system = QGuiApplication::clipboard();
     window.editorControl().SetText("one\r\ntwo", TextEncoding::Utf8);
     window.editor()->selectAll();
     Click("CopyButton");
-    EXPECT_EQ(clipboard->text(), "one\ntwo");
+    EXPECT_EQ(system->text(), "one\ntwo");
     Trigger("EditCutItem");
     EXPECT_EQ(window.editor()->toPlainText(), "");
-    clipboard->setText("pasted");
+    system->setText("pasted");
     Click("PasteButton");
     Trigger("EditPasteItem");
     EXPECT_EQ(window.editor()->toPlainText(), "pastedpasted");
     window.editor()->selectAll();
     Trigger("EditCopyItem");
     Click("CutButton");
-    EXPECT_EQ(clipboard->text(), "pastedpasted");
+    EXPECT_EQ(system->text(), "pastedpasted");
     EXPECT_EQ(window.editor()->toPlainText(), "");
 }
 

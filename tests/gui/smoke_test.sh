@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Starts the real desktop program under a virtual X server, finds its main
-# window by its caption, opens Help, Contents and expects the help window (so
-# the program found its help file), closes the main window through its close
-# box (the WM_DELETE_WINDOW message a window manager sends) and expects exit
+# window by its caption, takes a text once round through the real clipboard
+# (Encrypt Clipboard, the block kept with LF line breaks as a mail program
+# would keep it, Decrypt Clipboard), erases the clipboard and the editor's
+# primary selection, opens Help, Contents and expects the help window (so the
+# program found its help file), closes the main window through its close box
+# (the WM_DELETE_WINDOW message a window manager sends) and expects exit
 # status 0.
 set -euo pipefail
 
@@ -10,7 +13,7 @@ program=${1:?usage: smoke_test.sh PATH_TO_TARNWHEEL}
 caption='Untitled - Tarnwheel v1.51'
 
 if [ -z "${TW_SMOKE_INNER:-}" ]; then
-    for tool in xvfb-run xdotool python3; do
+    for tool in xvfb-run xdotool xclip python3; do
         command -v "$tool" >/dev/null || { echo "smoke test needs $tool (scripts/bootstrap.sh installs it)"; exit 1; }
     done
     export TW_SMOKE_INNER=1
@@ -43,6 +46,64 @@ if [ -z "$window" ]; then
     exit 1
 fi
 echo "found main window $window: $(xdotool getwindowname "$window")"
+
+fail() {
+    echo "FAIL: $*"
+    kill "$pid" 2>/dev/null || true
+    cat "$work/out.log"
+    exit 1
+}
+# Waits up to ten seconds for a command to succeed.
+wait_for() {
+    for _ in $(seq 1 50); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+clipboard() { xclip -o -selection "${1:-clipboard}" 2>/dev/null; }
+clipboard_starts_with() { [[ "$(clipboard)" == "$1"* ]]; }
+clipboard_is() { [ "$(clipboard)" == "$1" ]; }
+primary_is() { [ "$(clipboard primary)" == "$1" ]; }
+dialog_shown() { dialog=$(xdotool search --onlyvisible --name '^Password Dialog$' 2>/dev/null | head -n 1) && [ -n "$dialog" ]; }
+dialog_gone() { ! xdotool search --onlyvisible --name '^Password Dialog$' >/dev/null 2>&1; }
+# Keys go to the main window, as after a click on it.
+keys() { xdotool windowfocus --sync "$window" && xdotool key --clearmodifiers "$@"; }
+# Types the password twice in the password dialog, Enter after each, and OK.
+answer_password() {
+    wait_for dialog_shown || fail "the password dialog did not appear"
+    xdotool windowfocus --sync "$dialog"
+    xdotool type --delay 20 "$1"; xdotool key Return
+    xdotool type --delay 20 "$1"; xdotool key Return Return
+    wait_for dialog_gone || fail "the password dialog did not close"
+}
+
+plain=$'Meet me at noon.\nBring the map.'
+printf '%s' "$plain" | xclip -i -selection clipboard
+keys alt+e c  # Encrypt, Encrypt Clipboard
+answer_password "swordfish"
+wait_for clipboard_starts_with $'Begin ciphertext>>>\n' || fail "no ciphertext block on the clipboard: $(clipboard)"
+block=$(clipboard)
+[[ "$block" != *noon* && "$block" == *"NORMAL____<<<End ciphertext" ]] || fail "unexpected block: $block"
+echo "Encrypt Clipboard put a block on the clipboard"
+
+# The block as a mail program keeps it: LF line breaks, a signature after it.
+printf '%s\n-- \nAl\n' "$block" | xclip -i -selection clipboard
+keys alt+e Right c  # Decrypt, Decrypt Clipboard
+answer_password "swordfish"
+wait_for clipboard_is "$plain"$'\n-- \nAl' || fail "the clipboard did not decrypt: $(clipboard)"
+echo "Decrypt Clipboard gave the text back with the text after the block"
+
+# A line typed and highlighted in the editor is the primary selection too;
+# Erase Clipboard empties both.
+keys ctrl+End
+xdotool type --delay 20 "not for pasting"
+keys shift+Home
+wait_for primary_is "not for pasting" || fail "the highlighted text is not the primary selection"
+keys alt+f e  # File, Erase Clipboard
+wait_for clipboard_is "" || fail "the clipboard was not erased"
+[ -z "$(clipboard primary)" ] || fail "the primary selection was not erased: $(clipboard primary)"
+echo "Erase Clipboard emptied the clipboard and the primary selection"
 
 # What a window manager does when the user clicks a window's close box.
 close_window() {
@@ -106,10 +167,18 @@ echo "found help window $help_window: $(xdotool getwindowname "$help_window")"
 
 close_window "$window"
 
+# The typed line is unsaved: the program asks first, and No lets it end.
+asked=
 for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
+    if [ -z "$asked" ] && box=$(xdotool search --onlyvisible --name '^Tarnwheel v1\.51$' 2>/dev/null | head -n 1) && [ -n "$box" ]; then
+        xdotool windowfocus --sync "$box" && xdotool key n
+        asked=1
+    fi
     sleep 0.1
 done
+[ -n "$asked" ] || fail "closing with unsaved text did not ask to save it"
+
 if kill -0 "$pid" 2>/dev/null; then
     echo "FAIL: the program did not end after its main window was closed"
     kill "$pid" 2>/dev/null || true

@@ -101,12 +101,15 @@ class FakeEditor : public desktop::Editor {
     void Changed();
 };
 
+// The clipboard, and the primary selection when the program holds one.
 class FakeClipboard : public desktop::Clipboard {
   public:
     std::string Text() const override { return text.substr(0, text.find('\0')); }
     void SetText(const std::string& bytes) override { text = bytes; }
     void Clear() override { text.clear(); }
+    void ClearOwnSelection() override { ownSelection.reset(); }
     std::string text;
+    std::optional<std::string> ownSelection;
 };
 
 class FakeSaveDialog : public desktop::SaveDialog {

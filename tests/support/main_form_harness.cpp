@@ -3,8 +3,8 @@
 namespace tw::test {
 
 MainFormHarness::MainFormHarness()
-    : form(session, {view, editor, boxes, saveDialog, printer, help}, openform, passwordbox,
-           "/opt/tarnwheel/Tarnwhel.hlp") {
+    : form(session, {view, editor, boxes, saveDialog, printer, help, clipboard}, openform,
+           passwordbox, "/opt/tarnwheel/Tarnwhel.hlp") {
     PrepareSessionForPlainStart(session);
     editor.onChange = [this] { form.RichEdit1Change(); };
     view.onClose = [this] { return form.FormCloseQuery(); };

@@ -30,6 +30,7 @@ struct MainFormHarness {
     FakeSaveDialog saveDialog;
     FakePrinter printer;
     FakeHelp help;
+    FakeClipboard clipboard;
     ScriptedFileSelection openform{session};
     ScriptedPasswordRequest passwordbox{session};
     Tmainform form;

@@ -1,7 +1,9 @@
 #include "ui/main_form.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +85,49 @@ TEST_F(MainFormTest, LoadingNeverEnablesUndoButTheFirstEditDoes) {
     EXPECT_FALSE(h.view.undoEnabled);
     h.editor.Type("x");
     EXPECT_TRUE(h.view.undoEnabled);
+}
+
+TEST_F(MainFormTest, StartGivesTheEditorTheKeyboardFocus) {
+    MainFormHarness fresh;
+    EXPECT_EQ(fresh.editor.focusCount, 1);
+}
+
+TEST_F(MainFormTest, LoadingAfterAFailedDetectionLeavesUndoDisabled) {
+    const auto paths = h.MakeFiles({{"locked.txt", "in use elsewhere"}});
+    h.editor.Type("t");
+    h.editor.Type("yped");
+    h.editor.modified = false;
+    ASSERT_TRUE(h.view.undoEnabled);
+    // Another program holds the file: it can be read but not examined.
+    const int holder = ::open(paths[0].c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    h.Open(paths);
+    ::close(holder);
+    ASSERT_EQ(h.boxes.shown().size(), 1u);
+    EXPECT_EQ(h.editor.text, "in use elsewhere");
+    EXPECT_FALSE(h.view.undoEnabled);
+}
+
+TEST_F(MainFormTest, ReadOnlyFileIsViewedWithItsFormatAndEncryptingItSaysWhy) {
+    test::TempDir readOnly;
+    std::string reason;
+    if (!readOnly.MountTmpfs(64 * 1024, &reason)) GTEST_SKIP() << reason;
+    const std::string path = readOnly.Write("notes.txt", "kept\r\nASC+Encode_Tarn-Wheel");
+    if (!readOnly.RemountReadOnly(true, &reason)) GTEST_SKIP() << reason;
+    h.Open({path});
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+    EXPECT_EQ(h.view.panels[1], "Current File Size ... 27");
+    EXPECT_EQ(h.view.panels[2], "Encoding format...ASCII CBC");
+    EXPECT_EQ(h.editor.text, "kept\r\nASC+Encode_Tarn-Wheel");
+
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.decryptbuttnClick();
+    ASSERT_EQ(h.boxes.shown().size(), 1u);
+    EXPECT_EQ(h.boxes.shown()[0].kind, MessageKind::Error);
+    EXPECT_THAT(h.boxes.shown()[0].text, ::testing::HasSubstr("must be writable"));
+    EXPECT_EQ(test::ReadAll(path), "kept\r\nASC+Encode_Tarn-Wheel");
+    readOnly.RemountReadOnly(false, nullptr);
 }
 
 // ---- browsing with editscroll ----
