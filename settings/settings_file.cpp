@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cipher/file_error.h"
+#include "settings/state_file.h"
 
 namespace tw {
 
@@ -53,6 +54,11 @@ std::string SettingsFilePath() {
     return SettingsDirectory() + "/" + kSettingsFileName;
 }
 
+std::string UserHomeDirectory() {
+    const char* home = std::getenv("HOME");
+    return IsAbsolute(home) ? std::string(home) : HomeFromUserDatabase();
+}
+
 bool ReadSettingsFile(const std::string& path, SettingsRecord& record) {
     int fd;
     do {
@@ -79,6 +85,11 @@ bool ReadSettingsFile(const std::string& path, SettingsRecord& record) {
     ::close(fd);
     record = SettingsRecord::FromBytes(bytes);
     return true;
+}
+
+void WriteSettingsFile(const std::string& path, const SettingsRecord& record) {
+    const auto bytes = record.ToBytes();
+    WriteStateFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace tw
