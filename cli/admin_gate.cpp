@@ -149,8 +149,8 @@ std::optional<int> PassAdministratorGate(const AdminPasswordOptions& options, Io
     }
     // Without a record the desktop program would create one holding the
     // initial password; until it has, that password is the one in force.
-    const bool right = haveRecord ? AdminPasswordMatches(stored, password)
-                                  : password == InitialAdminPassword();
+    const bool right =
+        haveRecord ? AdminPasswordMatches(stored, password) : password == InitialAdminPassword();
     WipeSecret(password);
     if (right) return std::nullopt;
     io.err << kProgramName << " " << command << ": wrong administrator password\n";

@@ -8,7 +8,8 @@
 #include "settings/state_file.h"
 
 #ifndef TARNWHEEL_INITIAL_ADMIN_PASSWORD
-#error "TARNWHEEL_INITIAL_ADMIN_PASSWORD comes from the build (CMake cache variable of the same name)"
+#error \
+    "TARNWHEEL_INITIAL_ADMIN_PASSWORD comes from the build (CMake cache variable of the same name)"
 #endif
 
 namespace tw {
@@ -42,10 +43,9 @@ std::string AdminRecordPath() {
 std::string HashAdminPassword(std::string_view password) {
     EnsureSodium();
     char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(hash, password.data(), password.size(),
-                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE,
-                              crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    if (crypto_pwhash_str_alg(
+            hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw std::runtime_error("Not enough memory to protect the administrator password.");
     }
     return hash;

@@ -65,7 +65,8 @@ bool ReadSettingsFile(const std::string& path, SettingsRecord& record) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (errno == ENOENT) return false;
+        // A path through something that is not a folder names no file either.
+        if (errno == ENOENT || errno == ENOTDIR) return false;
         throw FileError::FromErrno(path, "Cannot open file", errno);
     }
 
@@ -89,7 +90,8 @@ bool ReadSettingsFile(const std::string& path, SettingsRecord& record) {
 
 void WriteSettingsFile(const std::string& path, const SettingsRecord& record) {
     const auto bytes = record.ToBytes();
-    WriteStateFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    WriteStateFile(path,
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace tw

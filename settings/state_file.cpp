@@ -96,7 +96,8 @@ bool ReadStateFile(const std::string& path, std::size_t limit, std::string& byte
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (errno == ENOENT) return false;
+        // A path through something that is not a folder names no file either.
+        if (errno == ENOENT || errno == ENOTDIR) return false;
         throw FileError::FromErrno(path, "Cannot open file", errno);
     }
     std::string got(limit, '\0');
