@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     tw::cli::ControllingTerminal terminal;
-    tw::cli::Io io{std::cin, std::cout, std::cerr, terminal, tw::SettingsFilePath(),
-                   tw::AdminRecordPath()};
+    tw::cli::Io io{
+        std::cin, std::cout, std::cerr, terminal, tw::SettingsFilePath(), tw::AdminRecordPath()};
     return tw::cli::RunApplication(args, io);
 }
