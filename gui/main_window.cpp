@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <functional>
 
 #include "gui/editor_bytes.h"
@@ -93,7 +94,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     SpeedBar->setFixedHeight(kSpeedBarHeight);
     createSpeedBar(SpeedBar);
     createEditor();
-    layout->addWidget(SpeedBar);
+    // With the editor hidden the speed bar keeps to the top of the window.
+    layout->addWidget(SpeedBar, 0, Qt::AlignTop);
     layout->addWidget(RichEdit1, 1);
     setCentralWidget(central);
     createStatusBar();
@@ -263,10 +265,9 @@ void MainWindow::createMenus() {
     // Their commands are not part of this version yet; they are shown so the
     // menu has its final shape, but cannot be chosen.
     for (QAction* later :
-         {eraseclipboard, editselectall, TarnwheelPreferences1, ChangeAdministratorPassword1,
-          emnuencryptseltext, emnuencryptclipboard, dmnuDecryptSelectedText, dmnudecryptclipboard,
-          HashSelectedText1, HashClipboard, AuthenticateMessageBlock1, AuthenticateClipboardText1,
-          HelpAboutItem}) {
+         {eraseclipboard, editselectall, emnuencryptseltext, emnuencryptclipboard,
+          dmnuDecryptSelectedText, dmnudecryptclipboard, HashSelectedText1, HashClipboard,
+          AuthenticateMessageBlock1, AuthenticateClipboardText1}) {
         later->setEnabled(false);
     }
 }
@@ -281,6 +282,15 @@ void MainWindow::SetPresenter(Tmainform* presenter) {
     presenter_ = presenter;
     connectControls();
     connectMenus();
+}
+
+void MainWindow::SetSettingsCommands(std::function<void()> preferences,
+                                     std::function<void()> changeAdministratorPassword,
+                                     std::function<void()> about) {
+    connect(TarnwheelPreferences1, &QAction::triggered, this, std::move(preferences));
+    connect(ChangeAdministratorPassword1, &QAction::triggered, this,
+            std::move(changeAdministratorPassword));
+    connect(HelpAboutItem, &QAction::triggered, this, std::move(about));
 }
 
 std::function<void()> MainWindow::forward(void (Tmainform::*handler)()) {
@@ -415,15 +425,12 @@ void MainWindow::SetFontSizeText(const std::string& text) {
 
 void MainWindow::SetTopmost(bool topmost) {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == topmost) return;
-    // Changing a window flag takes the window off the screen; put it back
-    // where it was, at the same size.
-    const bool visible = isVisible();
-    const QRect place = geometry();
-    setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-    if (visible) {
-        setGeometry(place);
-        show();
-    }
+    // Told to the native window as it is: setting the widget's flag would
+    // renew the native window, which takes it off the screen and leaves the
+    // windows that belong to it (the options window) behind.
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowStaysOnTopHint, topmost);
+    overrideWindowFlags(flags);
+    if (QWindow* native = windowHandle()) native->setFlags(flags);
 }
 
 bool MainWindow::Close() {

@@ -1,0 +1,74 @@
+#include "gui/about_box_widget.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+#include "gui/program_icon.h"
+#include "gui/screen_placement.h"
+#include "ui/about_box.h"
+
+namespace tw::gui {
+
+namespace {
+
+QLabel* Label(QWidget* parent, const char* name, const QString& text, QPoint place) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(place);
+    label->adjustSize();
+    return label;
+}
+
+}  // namespace
+
+AboutBoxWidget::AboutBoxWidget(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName("AboutBox");
+    setWindowTitle(QString::fromUtf8(kAboutCaption));
+    setFixedSize(357, 243);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName("ProgramIcon");
+    icon->setGeometry(8, 12, 65, 65);
+    icon->setPixmap(ProgramIcon(65));
+
+    Label(this, "Label1", QString::fromUtf8(kAboutProductLine), {81, 22});
+    auto* bevel = new QFrame(this);
+    bevel->setObjectName("Bevel1");
+    bevel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    bevel->setGeometry(81, 134, 260, 2);
+    Label(this, "Label3", QString::fromUtf8(kAboutPhysMemLabel), {81, 145});
+    PhysMem_ = Label(this, "PhysMem", QString(), {275, 145});
+    Label(this, "Label4", QString::fromUtf8(kAboutMemoryInUseLabel), {81, 167});
+    FreeRes_ = Label(this, "FreeRes", QString(), {276, 167});
+
+    auto* ok = new QPushButton("OK", this);
+    ok->setObjectName("OKButton");
+    ok->setGeometry(269, 210, 75, 25);
+    ok->setDefault(true);
+    // OK is the cancel button too: Escape closes the box as it does.
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void AboutBoxWidget::SetPhysMem(const std::string& text) {
+    PhysMem_->setText(QString::fromUtf8(text));
+    PhysMem_->adjustSize();
+}
+
+void AboutBoxWidget::SetFreeRes(const std::string& text) {
+    FreeRes_->setText(QString::fromUtf8(text));
+    FreeRes_->adjustSize();
+}
+
+void AboutBoxWidget::ExecModal() {
+    CentreOnScreen(*this);
+    exec();
+}
+
+std::unique_ptr<desktop::AboutBoxView> QtAboutBoxFactory::CreateAboutBox() {
+    return std::make_unique<AboutBoxWidget>(parent_);
+}
+
+}  // namespace tw::gui
