@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "gui/font_fitting.h"
 #include "gui/program_icon.h"
 #include "gui/screen_placement.h"
 #include "ui/about_box.h"
@@ -11,6 +12,10 @@
 namespace tw::gui {
 
 namespace {
+
+constexpr int kWidth = 357;
+constexpr int kHeight = 243;
+constexpr int kPhysMemLeft = 275;
 
 QLabel* Label(QWidget* parent, const char* name, const QString& text, QPoint place) {
     auto* label = new QLabel(text, parent);
@@ -27,7 +32,7 @@ AboutBoxWidget::AboutBoxWidget(QWidget* parent)
                           Qt::WindowCloseButtonHint) {
     setObjectName("AboutBox");
     setWindowTitle(QString::fromUtf8(kAboutCaption));
-    setFixedSize(357, 243);
+    setFixedSize(kWidth, kHeight);
 
     auto* icon = new QLabel(this);
     icon->setObjectName("ProgramIcon");
@@ -39,8 +44,11 @@ AboutBoxWidget::AboutBoxWidget(QWidget* parent)
     bevel->setObjectName("Bevel1");
     bevel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     bevel->setGeometry(81, 134, 260, 2);
-    Label(this, "Label3", QString::fromUtf8(kAboutPhysMemLabel), {81, 145});
-    PhysMem_ = Label(this, "PhysMem", QString(), {275, 145});
+    QLabel* label3 = Label(this, "Label3", QString::fromUtf8(kAboutPhysMemLabel), {81, 145});
+    // The figure follows at x 275: the caption keeps clear of it.
+    ShrinkFontToFit(*label3, label3->text(), kPhysMemLeft - 81 - 4);
+    label3->adjustSize();
+    PhysMem_ = Label(this, "PhysMem", QString(), {kPhysMemLeft, 145});
     Label(this, "Label4", QString::fromUtf8(kAboutMemoryInUseLabel), {81, 167});
     FreeRes_ = Label(this, "FreeRes", QString(), {276, 167});
 
@@ -53,7 +61,10 @@ AboutBoxWidget::AboutBoxWidget(QWidget* parent)
 }
 
 void AboutBoxWidget::SetPhysMem(const std::string& text) {
-    PhysMem_->setText(QString::fromUtf8(text));
+    const QString figure = QString::fromUtf8(text);
+    PhysMem_->setFont(font());
+    ShrinkFontToFit(*PhysMem_, figure, kWidth - kPhysMemLeft - 4);
+    PhysMem_->setText(figure);
     PhysMem_->adjustSize();
 }
 

@@ -1,11 +1,13 @@
 #include "gui/main_window_frame.h"
 
+#include <QEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QStatusBar>
 
 #include "gui/main_window.h"
 #include "gui/plain_text_editor.h"
+#include "gui/screen_placement.h"
 
 namespace tw::gui {
 
@@ -25,6 +27,14 @@ int MenuBarHeight(const QMainWindow& window) {
 
 }  // namespace
 
+QtMainWindowFrame::QtMainWindowFrame(MainWindow& window) : window_(window) {
+    window_.installEventFilter(this);
+}
+
+bool QtMainWindowFrame::FrameKnown() const {
+    return window_.isVisible() && window_.frameGeometry().size() != window_.size();
+}
+
 void QtMainWindowFrame::SetClientHeight(int height) {
     // With no room below the menu bar the speed bar and the status bar go out
     // of sight too, so that the window can shrink to its caption and menu.
@@ -36,13 +46,38 @@ void QtMainWindowFrame::SetClientHeight(int height) {
 }
 
 void QtMainWindowFrame::SetOuterWidth(int width) {
-    const int frame = window_.frameGeometry().width() - window_.geometry().width();
-    window_.resize(width - frame, window_.height());
+    if (!FrameKnown()) pendingWidth_ = width;
+    ResizeOuter(width, std::nullopt);
 }
 
 void QtMainWindowFrame::SetOuterHeight(int height) {
-    const int frame = window_.frameGeometry().height() - window_.geometry().height();
-    window_.resize(window_.width(), height - frame);
+    if (!FrameKnown()) pendingHeight_ = height;
+    ResizeOuter(std::nullopt, height);
+}
+
+void QtMainWindowFrame::ResizeOuter(std::optional<int> width, std::optional<int> height) {
+    const QSize frame = window_.frameGeometry().size() - window_.size();
+    window_.resize(width ? *width - frame.width() : window_.width(),
+                   height ? *height - frame.height() : window_.height());
+}
+
+bool QtMainWindowFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && (pendingWidth_ || pendingHeight_) && window_.isVisible()) {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Move || type == QEvent::Resize) && FrameKnown()) {
+            const auto width = pendingWidth_;
+            const auto height = pendingHeight_;
+            pendingWidth_.reset();
+            pendingHeight_.reset();
+            ResizeOuter(width, height);
+            CentreOnScreen(window_);
+        } else if (type == QEvent::WindowActivate) {
+            // A window manager that draws no frame: the sizes stand as set.
+            pendingWidth_.reset();
+            pendingHeight_.reset();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void QtMainWindowFrame::SetEditorVisible(bool visible) {
