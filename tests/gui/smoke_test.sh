@@ -2,6 +2,10 @@
 # Starts the real desktop program under a virtual X server, finds its main
 # window by its caption, closes it through the window's close box (the
 # WM_DELETE_WINDOW message a window manager sends) and expects exit status 0.
+# The first start creates the settings file and the administrator record; a
+# second start with settings that require the administrator password must
+# show the administrator dialog first, refuse a wrong password and reach the
+# main window with the right one.
 set -euo pipefail
 
 program=${1:?usage: smoke_test.sh PATH_TO_TARNWHEEL}
@@ -21,29 +25,30 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
+state="$XDG_CONFIG_HOME/tarnwheel"
 
-"$program" >"$work/out.log" 2>&1 &
-pid=$!
-
-window=
-for _ in $(seq 1 100); do
-    window=$(xdotool search --name "^${caption//./\\.}\$" 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "FAIL: the program ended before its main window appeared"; cat "$work/out.log"; exit 1
-    fi
-    sleep 0.2
-done
-if [ -z "$window" ]; then
-    echo "FAIL: no window captioned \"$caption\" appeared"
-    xwininfo -root -tree 2>/dev/null | head -n 40 || true
+fail() {
+    echo "FAIL: $*"
+    cat "$work/out.log" 2>/dev/null || true
     kill "$pid" 2>/dev/null || true
     exit 1
-fi
-echo "found main window $window: $(xdotool getwindowname "$window")"
+}
+
+# Waits up to 20 s for a window whose whole name is $1; prints its id.
+find_window() {
+    local name=$1 found=
+    for _ in $(seq 1 100); do
+        found=$(xdotool search --onlyvisible --name "^${name//./\\.}\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.2
+    done
+    return 1
+}
 
 # What a window manager does when the user clicks the close box.
-python3 - "$window" <<'PY'
+close_window() {
+python3 - "$1" <<'PY'
 import ctypes, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -78,19 +83,59 @@ x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
 x.XFlush(display)
 x.XCloseDisplay(display)
 PY
+}
 
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    echo "FAIL: the program did not end after its main window was closed"
-    kill "$pid" 2>/dev/null || true
-    exit 1
-fi
-status=0
-wait "$pid" || status=$?
-if [ "$status" -ne 0 ]; then
-    echo "FAIL: the program ended with status $status"; cat "$work/out.log"; exit 1
-fi
+# Closes the main window and expects the program to end with status 0.
+close_and_expect_exit() {
+    close_window "$1"
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program did not end after its main window was closed"
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# Types text into a window and presses Enter.
+type_into() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+    sleep 0.3
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+}
+
+# ---- first start: the state files are created, no password is asked ----
+"$program" >"$work/out.log" 2>&1 &
+pid=$!
+window=$(find_window "$caption") || {
+    xwininfo -root -tree 2>/dev/null | head -n 40 || true
+    fail "no window captioned \"$caption\" appeared"
+}
+echo "found main window $window: $(xdotool getwindowname "$window")"
+close_and_expect_exit "$window"
+[ "$(od -An -tu1 "$state/tarnwhl2.ini" | tr -s ' ')" = " 2 0 0 1 0 1 1 0 0" ] ||
+    fail "the first start did not write the default settings"
+[ "$(stat -c %a "$state/tarnwhl2.ini" "$state/tarnwadm.rec" "$state")" = "$(printf '600\n600\n700')" ] ||
+    fail "the state files are not private: $(stat -c '%a %n' "$state"/* "$state")"
+echo "PASS: first start wrote the settings and the administrator record, privately"
+
+# ---- the administrator password is required ----
+printf '\002\000\000\001\000\001\001\001\000' >"$state/tarnwhl2.ini"
+"$program" >"$work/out.log" 2>&1 &
+pid=$!
+dialog=$(find_window "Administrator Entry") || fail "no administrator dialog appeared"
+xdotool search --onlyvisible --name "^${caption//./\\.}\$" >/dev/null 2>&1 &&
+    fail "the main window appeared before the administrator password was given"
+type_into "$dialog" "wrong"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "a wrong administrator password ended the program"
+xdotool search --onlyvisible --name "^${caption//./\\.}\$" >/dev/null 2>&1 &&
+    fail "a wrong administrator password opened the main window"
+dialog=$(find_window "Administrator Entry") || fail "the administrator dialog did not come back"
+type_into "$dialog" "pelto"
+window=$(find_window "$caption") || fail "the right administrator password did not open the main window"
+echo "found main window $window after the administrator password"
+close_and_expect_exit "$window"
 echo "PASS: main window found by its caption and closed; exit status 0"
