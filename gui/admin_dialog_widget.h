@@ -20,6 +20,9 @@ class AdminDialogWidget : public QDialog, public desktop::AdminDialogView {
     Q_OBJECT
   public:
     explicit AdminDialogWidget(QWidget* parent = nullptr);
+    // Children going away with the window may still signal; by then the
+    // presenter may be gone already.
+    ~AdminDialogWidget() override { presenter_ = nullptr; }
 
     void Attach(TAdpasswordbox& presenter) { presenter_ = &presenter; }
 

@@ -22,6 +22,9 @@ class OptionsWindow : public QWidget, public desktop::OptionsWindowView {
     Q_OBJECT
   public:
     explicit OptionsWindow(QWidget* parent = nullptr);
+    // Children going away with the window may still signal; by then the
+    // presenter may be gone already.
+    ~OptionsWindow() override { presenter_ = nullptr; }
 
     void Attach(TOptionsForm& presenter) { presenter_ = &presenter; }
 

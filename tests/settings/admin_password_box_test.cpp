@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  }},
                       DamagedRow{"NotAHash", [] { return std::string("pelto\0", 6); }},
                       DamagedRow{"OverlongGarbage", [] { return std::string(1000, 'x'); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- the start-up check ----
 
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {Box::kOldPrompt, Box::kNewCarefullyPrompt, Box::kConfirmPrompt},
                   {},
                   "pelto"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(AdminBoxTest, MessagesHaveTheirKinds) {
     StartWith("Gate");

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 false,
                 true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(OptionsFormTest, AdministratorCheckComesLastAndSelectsRequired) {
     std::filesystem::create_directories(h.dir.File("config/tarnwheel"));
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  0,
                  true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(OptionsFormTest, AlwaysOnTopPutsTheOptionsWindowOnTopEitherWay) {
     LoadDefaults();
@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, ByteCase,
                                            ByteRow{"AdministratorRequired", G::RadioGroup8, 0, 7,
                                                    1},
                                            ByteRow{"ScrambleNames", G::RadioGroup9, 0, 8, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(OptionsFormTest, RequiringTheAdministratorAsksNothingNow) {
     LoadDefaults();
