@@ -264,10 +264,9 @@ void MainWindow::createMenus() {
 
     // Their commands are not part of this version yet; they are shown so the
     // menu has its final shape, but cannot be chosen.
-    for (QAction* later :
-         {eraseclipboard, editselectall, emnuencryptseltext, emnuencryptclipboard,
-          dmnuDecryptSelectedText, dmnudecryptclipboard, HashSelectedText1, HashClipboard,
-          AuthenticateMessageBlock1, AuthenticateClipboardText1}) {
+    for (QAction* later : {eraseclipboard, editselectall, emnuencryptseltext, emnuencryptclipboard,
+                           dmnuDecryptSelectedText, dmnudecryptclipboard, HashSelectedText1,
+                           HashClipboard, AuthenticateMessageBlock1, AuthenticateClipboardText1}) {
         later->setEnabled(false);
     }
 }
