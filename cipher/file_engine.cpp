@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "cipher/byte_transform.h"
-#include "cipher/file_error.h"
-#include "cipher/posix_file.h"
 #include "cipher/progress_report.h"
 #include "cipher/trailer.h"
+#include "files/file_error.h"
+#include "files/posix_file.h"
 
 namespace tw {
 
@@ -81,13 +81,13 @@ void SyncAndClose(PosixFile& file, const char* done) {
 // The file and what was done to it so far, enough to undo it.
 class EngineRun {
   public:
-    EngineRun(Session& session, const std::string& path, bool textMember, Direction direction)
+    EngineRun(CipherState& state, const std::string& path, bool textMember, Direction direction)
         : path_(path),
           textMember_(textMember),
           direction_(direction),
-          chained_(session.context.chained),
-          table_(session.schedule.table.data()),
-          initialTable_(session.schedule.table),
+          chained_(state.context.chained),
+          table_(state.schedule.table.data()),
+          initialTable_(state.schedule.table),
           file_(PosixFile::Open(path, FileAccess::ReadWrite)),
           buffer_(kBlockSize) {}
 
@@ -198,18 +198,19 @@ class EngineRun {
     std::vector<unsigned char> buffer_;
 };
 
-void EncodeFile(Session& session, const std::string& path, bool textMember) {
-    const ProcessingContext& context = session.context;
+void EncodeFile(CipherState& state, const std::string& path, bool textMember,
+                const FileEngineOptions& options) {
+    const ProcessingContext& context = state.context;
     const EncodingFormat importFormat =
         textMember ? EncodingFormat::AsciiImport : EncodingFormat::BinaryImport;
-    const std::string trailer = BuildTrailer(
-        textMember, context.encodingFormat == importFormat, context.chained, context.indexSequence,
-        IsOn(session.settings.appendChecksum), session.schedule.checkString);
+    const std::string trailer =
+        BuildTrailer(textMember, context.encodingFormat == importFormat, context.chained,
+                     context.indexSequence, options.appendChecksum, state.schedule.checkString);
 
-    EngineRun run(session, path, textMember, Direction::Encrypt);
+    EngineRun run(state, path, textMember, Direction::Encrypt);
     PosixFile& file = run.file();
     const std::int64_t dataLength = file.Size();
-    ProgressReport report(session.progress, path, dataLength);
+    ProgressReport report(options.progress, path, dataLength);
 
     // Claim the trailer's room before any byte changes, so that a full disk
     // refuses the file while it is still untouched.
@@ -237,9 +238,9 @@ void EncodeFile(Session& session, const std::string& path, bool textMember) {
     SyncAndClose(file, "encrypted whole and given its trailer");
 }
 
-void DecodeFile(Session& session, const std::string& path, std::int64_t trailerLength,
-                bool textMember) {
-    EngineRun run(session, path, textMember, Direction::Decrypt);
+void DecodeFile(CipherState& state, const std::string& path, std::int64_t trailerLength,
+                bool textMember, const FileEngineOptions& options) {
+    EngineRun run(state, path, textMember, Direction::Decrypt);
     PosixFile& file = run.file();
     const std::int64_t size = file.Size();
     if (trailerLength < 0 || trailerLength > size) {
@@ -248,7 +249,7 @@ void DecodeFile(Session& session, const std::string& path, std::int64_t trailerL
                                   std::to_string(size) + " bytes. The file is unchanged.");
     }
     const std::int64_t dataLength = size - trailerLength;
-    ProgressReport report(session.progress, path, dataLength);
+    ProgressReport report(options.progress, path, dataLength);
 
     // The data first, the trailer last: until the cut the file still says it
     // is encrypted, and if the data cannot be restored it is enciphered again.
@@ -263,20 +264,23 @@ void DecodeFile(Session& session, const std::string& path, std::int64_t trailerL
 
 }  // namespace
 
-void EncodeBinaryFile(Session& session, const std::string& path) {
-    EncodeFile(session, path, false);
+void EncodeBinaryFile(CipherState& state, const std::string& path,
+                      const FileEngineOptions& options) {
+    EncodeFile(state, path, false, options);
 }
 
-void EncodeTextFile(Session& session, const std::string& path) {
-    EncodeFile(session, path, true);
+void EncodeTextFile(CipherState& state, const std::string& path, const FileEngineOptions& options) {
+    EncodeFile(state, path, true, options);
 }
 
-void DecodeBinaryFile(Session& session, const std::string& path, std::int64_t trailerLength) {
-    DecodeFile(session, path, trailerLength, false);
+void DecodeBinaryFile(CipherState& state, const std::string& path, std::int64_t trailerLength,
+                      const FileEngineOptions& options) {
+    DecodeFile(state, path, trailerLength, false, options);
 }
 
-void DecodeTextFile(Session& session, const std::string& path, std::int64_t trailerLength) {
-    DecodeFile(session, path, trailerLength, true);
+void DecodeTextFile(CipherState& state, const std::string& path, std::int64_t trailerLength,
+                    const FileEngineOptions& options) {
+    DecodeFile(state, path, trailerLength, true, options);
 }
 
 }  // namespace tw

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "cipher/file_error.h"
 #include "cipher/index_sequence.h"
-#include "cipher/posix_file.h"
 #include "cipher/trailer.h"
+#include "files/file_error.h"
+#include "files/posix_file.h"
 
 namespace tw {
 
@@ -61,9 +61,9 @@ bool AllWithin(const IndexPositions& positions, std::int64_t keyLength) {
                        [&](std::int32_t p) { return p >= 0 && p < keyLength; });
 }
 
-void Refuse(ProcessingContext& context, desktop::MessageBoxes& boxes, const std::string& text) {
-    boxes.ShowMessage(desktop::MessageKind::Error, text, desktop::MessageButtons::Ok);
+KeyImportRefusal Refuse(ProcessingContext& context, std::string message) {
     context.skip = true;
+    return {std::move(message)};
 }
 
 std::string FileRefusal(const ProcessingContext& context) {
@@ -100,8 +100,8 @@ EncodingFormat ImportFormatFor(EncodingFormat plain) {
 
 }  // namespace
 
-void ImportKeyForFile(Session& session, desktop::MessageBoxes& boxes) {
-    ProcessingContext& context = session.context;
+std::optional<KeyImportRefusal> ImportKeyForFile(CipherState& state) {
+    ProcessingContext& context = state.context;
     if (++context.importCounter > kMaxImportCounter) context.importCounter = 1;
 
     KeyFile key = OpenKeyFile(context.keyFilePath);
@@ -117,25 +117,25 @@ void ImportKeyForFile(Session& session, desktop::MessageBoxes& boxes) {
         context.encodingFormat = ImportFormatFor(context.encodingFormat);
         const std::uint32_t bound = key.blocks + static_cast<std::uint32_t>(context.importCounter);
         for (auto& position : positions) {
-            position = static_cast<std::int32_t>(session.generator.Draw(bound) % key.blocks);
+            position = static_cast<std::int32_t>(state.generator.Draw(bound) % key.blocks);
         }
         context.indexSequence = FormatIndexSequence(positions);
     } else {
         context.indexSequence = ReadSequenceFromFile(context);
         const auto read = ParseIndexSequence(context.indexSequence);
         if (!read || !AllWithin(*read, key.length)) {
-            Refuse(context, boxes, FileRefusal(context));
-            return;
+            return Refuse(context, FileRefusal(context));
         }
         positions = *read;
     }
     context.indexPositions = positions;
     context.password = ReadKeyCharacters(key, positions);
     key.file.Close();
+    return std::nullopt;
 }
 
-void ImportKeyForText(Session& session, desktop::MessageBoxes& boxes, const std::string& text) {
-    ProcessingContext& context = session.context;
+std::optional<KeyImportRefusal> ImportKeyForText(CipherState& state, const std::string& text) {
+    ProcessingContext& context = state.context;
 
     KeyFile key = OpenKeyFile(context.keyFilePath);
     IndexPositions positions{};
@@ -143,12 +143,11 @@ void ImportKeyForText(Session& session, desktop::MessageBoxes& boxes, const std:
         // Positions run up to the block count itself, which an empty key file
         // cannot serve.
         if (key.length == 0) {
-            Refuse(context, boxes, kTextEmptyKeyRefusal);
-            return;
+            return Refuse(context, kTextEmptyKeyRefusal);
         }
-        session.generator.SeedFromClock(*session.clock);
+        state.generator.SeedFromClock(*state.clock);
         for (auto& position : positions) {
-            position = static_cast<std::int32_t>(session.generator.Draw(key.blocks + 1));
+            position = static_cast<std::int32_t>(state.generator.Draw(key.blocks + 1));
         }
         context.indexSequence = FormatIndexSequence(positions);
     } else {
@@ -157,14 +156,14 @@ void ImportKeyForText(Session& session, desktop::MessageBoxes& boxes, const std:
                                     : text;
         const auto read = ParseIndexSequence(context.indexSequence);
         if (!read || !AllWithin(*read, key.length)) {
-            Refuse(context, boxes, kTextRefusal);
-            return;
+            return Refuse(context, kTextRefusal);
         }
         positions = *read;
     }
     context.indexPositions = positions;
     context.password = ReadKeyCharacters(key, positions);
     key.file.Close();
+    return std::nullopt;
 }
 
 }  // namespace tw

@@ -7,13 +7,13 @@
 #include <charconv>
 #include <cstring>
 
-#include "cipher/file_error.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/password_options.h"
+#include "files/file_error.h"
+#include "files/file_path.h"
 #include "settings/admin_record.h"
 #include "settings/settings_file.h"
-#include "settings/state_file.h"
 
 namespace tw::cli {
 
@@ -51,7 +51,7 @@ std::optional<std::string> Accept(std::string_view name, const std::string& valu
 
 std::string RecordPath(const Io& io) {
     if (!io.adminRecordPath.empty()) return io.adminRecordPath;
-    return FolderOfPath(io.settingsPath) + "/" + kAdminRecordFileName;
+    return FolderOf(io.settingsPath) + "/" + kAdminRecordFileName;
 }
 
 // The administrator password from the options or the terminal, or the reason

@@ -2,12 +2,72 @@
 
 namespace tw::cli {
 
-void OptionParser::AddFlag(std::string name, std::function<void()> action) {
-    options_.push_back({std::move(name), false, std::move(action), nullptr});
+namespace {
+
+// Where an option's help text starts on its line.
+constexpr std::size_t kHelpColumn = 22;
+
+}  // namespace
+
+void OptionParser::AddFlag(std::string name, std::string help, std::function<void()> action) {
+    Option option;
+    option.name = std::move(name);
+    option.flagAction = std::move(action);
+    option.help = std::move(help);
+    options_.push_back(std::move(option));
 }
 
-void OptionParser::AddValue(std::string name, ValueAction action) {
-    options_.push_back({std::move(name), true, nullptr, std::move(action)});
+void OptionParser::AddContraryFlag(std::string name, std::function<void()> action) {
+    Option option;
+    option.name = std::move(name);
+    option.flagAction = std::move(action);
+    option.contrary = true;
+    options_.push_back(std::move(option));
+}
+
+void OptionParser::AddValue(std::string name, std::string valueName, std::string help,
+                            ValueAction action) {
+    Option option;
+    option.name = std::move(name);
+    option.takesValue = true;
+    option.valueAction = std::move(action);
+    option.valueName = std::move(valueName);
+    option.help = std::move(help);
+    options_.push_back(std::move(option));
+}
+
+void OptionParser::AddUnlisted(std::string name, ValueAction action) {
+    Option option;
+    option.name = std::move(name);
+    option.takesValue = true;
+    option.valueAction = std::move(action);
+    option.listed = false;
+    options_.push_back(std::move(option));
+}
+
+std::string OptionParser::OptionsHelp() const {
+    std::string text;
+    for (std::size_t k = 0; k < options_.size(); ++k) {
+        const Option& option = options_[k];
+        if (!option.listed || option.contrary) continue;
+        std::string names = "  " + option.name;
+        if (!option.valueName.empty()) names += " " + option.valueName;
+        for (std::size_t next = k + 1; next < options_.size() && options_[next].contrary; ++next) {
+            names += ", " + options_[next].name;
+        }
+        // Names too long for the column get a line of their own.
+        if (names.size() < kHelpColumn) {
+            text += names + std::string(kHelpColumn - names.size(), ' ');
+        } else {
+            text += names + "\n" + std::string(kHelpColumn, ' ');
+        }
+        for (const char c : option.help) {
+            text += c;
+            if (c == '\n') text += std::string(kHelpColumn, ' ');
+        }
+        text += "\n";
+    }
+    return text;
 }
 
 const OptionParser::Option* OptionParser::Find(const std::string& name) const {
@@ -22,7 +82,8 @@ OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) c
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
         if (arg == "--") {
-            result.operands.insert(result.operands.end(), args.begin() + k + 1, args.end());
+            result.operands.insert(result.operands.end(),
+                                   args.begin() + static_cast<std::ptrdiff_t>(k) + 1, args.end());
             break;
         }
         if (arg.size() < 2 || arg[0] != '-') {

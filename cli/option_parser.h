@@ -10,13 +10,27 @@ namespace tw::cli {
 // Parses "--name" flags and "--name VALUE" / "--name=VALUE" options, mixed
 // freely with operands; "--" ends the options, so a file may be called
 // "--chain". There are no short options: a lone "-" is an operand.
+//
+// Each option is declared with its help, and the help's option lines are made
+// from the declarations, so the help lists exactly what a command accepts.
+// A help text may hold line breaks; its later lines are indented like its first.
 class OptionParser {
   public:
     // Returns an error message to refuse the value, or nullopt to accept it.
     using ValueAction = std::function<std::optional<std::string>(const std::string& value)>;
 
-    void AddFlag(std::string name, std::function<void()> action);
-    void AddValue(std::string name, ValueAction action);
+    void AddFlag(std::string name, std::string help, std::function<void()> action);
+    // A flag that says the opposite of the one declared just before it; the
+    // help names both on one line: "--chain, --no-chain".
+    void AddContraryFlag(std::string name, std::function<void()> action);
+    // valueName stands for the value in the help ("--key-file K").
+    void AddValue(std::string name, std::string valueName, std::string help, ValueAction action);
+    // An option that is understood, so that its refusal can say why, but not
+    // offered: the help does not list it.
+    void AddUnlisted(std::string name, ValueAction action);
+
+    // The help's lines for the options, in their declared order.
+    std::string OptionsHelp() const;
 
     struct Result {
         std::vector<std::string> operands;
@@ -34,6 +48,10 @@ class OptionParser {
         bool takesValue = false;
         std::function<void()> flagAction;
         ValueAction valueAction;
+        std::string valueName;
+        std::string help;
+        bool listed = true;
+        bool contrary = false;  // shown with the option before it
     };
     const Option* Find(const std::string& name) const;
 

@@ -1,7 +1,6 @@
 #include "cli/password_options.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,15 +9,11 @@
 #include <string_view>
 
 #include "cli/diagnostics.h"
+#include "files/file_status.h"
 
 namespace tw::cli {
 
-const char* const kPasswordOptionsHelp =
-    "  --password-file F   the password is the first line of file F (its bytes as they\n"
-    "                      are, without the line ending)\n"
-    "  --password-fd N     the password is the first line read from file descriptor N\n"
-    "  --key-file K        take the key from key file K; the password, possibly empty,\n"
-    "                      then masks that key\n"
+const char* const kPasswordPromptHelp =
     "Without --password-file or --password-fd the password is asked for on the\n"
     "terminal, without echo.\n";
 
@@ -85,18 +80,29 @@ std::optional<std::string> Ask(const Prompts& prompts, bool confirm, Terminal& t
 
 }  // namespace
 
-void AddPasswordOptions(OptionParser& parser, PasswordOptions& options) {
-    parser.AddValue("--password-file", [&options](const std::string& value) {
-        options.passwordFile = value;
-        return std::optional<std::string>();
-    });
-    parser.AddValue("--password-fd", [&options](const std::string& value) {
-        return ParseDescriptor(value, options);
-    });
-    parser.AddValue("--key-file", [&options](const std::string& value) {
+void AddPasswordOptions(OptionParser& parser, PasswordOptions& options, KeyFileOption keyFile) {
+    parser.AddValue("--password-file", "F",
+                    "the password is the first line of file F (its bytes as they\n"
+                    "are, without the line ending)",
+                    [&options](const std::string& value) {
+                        options.passwordFile = value;
+                        return std::optional<std::string>();
+                    });
+    parser.AddValue(
+        "--password-fd", "N", "the password is the first line read from file descriptor N",
+        [&options](const std::string& value) { return ParseDescriptor(value, options); });
+    auto takeKeyFile = [&options](const std::string& value) {
         options.keyFile = value;
         return std::optional<std::string>();
-    });
+    };
+    if (keyFile == KeyFileOption::Offered) {
+        parser.AddValue("--key-file", "K",
+                        "take the key from key file K; the password, possibly empty,\n"
+                        "then masks that key",
+                        takeKeyFile);
+    } else {
+        parser.AddUnlisted("--key-file", takeKeyFile);
+    }
 }
 
 std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool confirm, Io& io,
@@ -105,11 +111,11 @@ std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool c
         return "give either --password-file or --password-fd, not both";
     }
     if (options.keyFile) {
-        struct stat st {};
-        if (stat(options.keyFile->c_str(), &st) != 0) {
-            return "key file \"" + *options.keyFile + "\": " + std::strerror(errno);
+        const FileStatus status = StatusOf(*options.keyFile);
+        if (!status.IsThere()) {
+            return "key file \"" + *options.keyFile + "\": " + std::strerror(status.error);
         }
-        if (!S_ISREG(st.st_mode)) {
+        if (!status.IsRegular()) {
             return "key file \"" + *options.keyFile + "\" is not a regular file";
         }
     }

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cipher/session.h"
 #include "cli/io.h"
 #include "cli/password_options.h"
 #include "desktop/message_box.h"
+#include "session/session.h"
 #include "text/password_request.h"
 
 namespace tw::cli {
@@ -16,6 +16,9 @@ namespace tw::cli {
 // The text filters read the whole of standard input as bytes: a NUL or a
 // missing last line break is data like any other.
 std::string ReadAllInput(Io& io);
+
+// The options of the MAC filters: the password options without a key file.
+void DeclareMacOptions(OptionParser& parser, PasswordOptions& password);
 
 // The start the MAC filters share: their arguments are the password options
 // only (a key file plays no part in a MAC), then the session. Returns the exit

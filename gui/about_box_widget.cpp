@@ -1,6 +1,8 @@
 #include "gui/about_box_widget.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
@@ -37,7 +39,9 @@ AboutBoxWidget::AboutBoxWidget(QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setObjectName("ProgramIcon");
     icon->setGeometry(8, 12, 65, 65);
-    icon->setPixmap(ProgramIcon(65));
+    // The program's own icon as the windows show it, or the drawn one.
+    const QIcon windows = QApplication::windowIcon();
+    icon->setPixmap(windows.isNull() ? ProgramIcon(65) : windows.pixmap(65, 65));
 
     Label(this, "Label1", QString::fromUtf8(kAboutProductLine), {81, 22});
     auto* bevel = new QFrame(this);

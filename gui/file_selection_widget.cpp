@@ -1,6 +1,7 @@
 #include "gui/file_selection_widget.h"
 
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFont>
 #include <QFrame>
 #include <QHeaderView>
@@ -8,11 +9,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 
@@ -21,6 +24,7 @@
 #include "gui/presenter_forwarding.h"
 #include "gui/screen_placement.h"
 #include "processing/file_selection_window.h"
+#include "processing/paths_to_add.h"
 
 namespace tw::gui {
 namespace {
@@ -100,6 +104,32 @@ void PrepareList(QAbstractItemView* list, const char* name, const char* hint) {
     list->setTextElideMode(Qt::ElideNone);
 }
 
+// The local files and folders a drag carries, read from the address list's
+// own bytes: QUrl would turn a name that is not UTF-8 into another one.
+std::vector<std::string> DraggedPaths(const QMimeData* data) {
+    if (!data) return {};
+    const QByteArray list = data->data("text/uri-list");
+    return LocalPathsFromUriList(
+        std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
+}
+
+// The window only notes where the files are; it never takes them. A drop
+// answered as a move would let the file manager delete the originals, so the
+// answer is a copy (or a link), and a drag that offers neither is refused.
+bool TakeAsCopyOrLink(QDropEvent* event) {
+    const Qt::DropActions offered = event->possibleActions();
+    if (offered & Qt::CopyAction) {
+        event->setDropAction(Qt::CopyAction);
+    } else if (offered & Qt::LinkAction) {
+        event->setDropAction(Qt::LinkAction);
+    } else {
+        event->ignore();
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
 QAction* MenuItem(QMenu* menu, FileSelectionMenuItem item, const char* name, const char* caption,
                   const char* hint) {
     QAction* action = menu->addAction(caption);
@@ -118,6 +148,7 @@ FileSelectionWidget::FileSelectionWidget(QWidget* parent)
     setObjectName("openform");
     setWindowTitle("Select files for processing.");
     setFixedSize(591, 393);
+    setAcceptDrops(true);
     CreateTopRow();
     CreateLists();
     CreateButtons();
@@ -333,6 +364,29 @@ void FileSelectionWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void FileSelectionWidget::dragEnterEvent(QDragEnterEvent* event) {
+    dragTaken_ = presenter_ && presenter_->FormDragOver(DraggedPaths(event->mimeData())) &&
+                 TakeAsCopyOrLink(event);
+    if (!dragTaken_) event->ignore();
+}
+
+void FileSelectionWidget::dragMoveEvent(QDragMoveEvent* event) {
+    if (!dragTaken_ || !TakeAsCopyOrLink(event)) event->ignore();
+}
+
+void FileSelectionWidget::dropEvent(QDropEvent* event) {
+    if (!dragTaken_ || !TakeAsCopyOrLink(event)) {
+        event->ignore();
+        return;
+    }
+    dragTaken_ = false;
+    // Handled once the drop is over: a message box shown from inside the drop
+    // would hold the file manager until it is answered.
+    QTimer::singleShot(0, this, [this, paths = DraggedPaths(event->mimeData())] {
+        if (presenter_) presenter_->FormDragDrop(paths);
+    });
 }
 
 // --- desktop::FileSelectionView -------------------------------------------------

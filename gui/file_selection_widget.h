@@ -63,6 +63,10 @@ class FileSelectionWidget : public QDialog, public desktop::FileSelectionView {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Files and folders dragged from a file manager.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateTopRow();
@@ -77,6 +81,7 @@ class FileSelectionWidget : public QDialog, public desktop::FileSelectionView {
     QLabel* MenuTitleLabel(desktop::MenuTitle title) const;
 
     Topenform* presenter_ = nullptr;
+    bool dragTaken_ = false;  // the presenter took the drag now over the window
     QLabel* filelabel_;
     QLabel* selectedlabel_;
     QPushButton* Button1_;

@@ -1,8 +1,9 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QTimer>
+#include <iostream>
 
-#include "cipher/session.h"
 #include "gui/about_box_widget.h"
 #include "gui/admin_dialog_widget.h"
 #include "gui/file_selection_widget.h"
@@ -21,6 +22,7 @@
 #include "gui/qt_save_dialog.h"
 #include "gui/screen_placement.h"
 #include "processing/file_selection_window.h"
+#include "session/session.h"
 #include "settings/admin_password_box.h"
 #include "settings/admin_record.h"
 #include "settings/options_form.h"
@@ -28,19 +30,33 @@
 #include "text/password_dialog.h"
 #include "ui/about_box.h"
 #include "ui/application_title.h"
+#include "ui/help_file_location.h"
 #include "ui/main_form.h"
+#include "ui/start_arguments.h"
 #include "ui/start_up.h"
 
 int main(int argc, char** argv) {
+    if (const auto answered = tw::AnswerHelpOrVersion({argv + 1, argv + argc}, std::cout)) {
+        return *answered;
+    }
     QApplication app(argc, argv);
+    // The toolkit has taken its own options out of argv; the rest are ours.
+    const tw::StartArguments start = tw::ReadStartArguments({argv + 1, argv + argc});
+    if (!start.unknownOption.empty()) {
+        std::cerr << tw::UnknownOptionMessage(start.unknownOption) << "\n";
+        return tw::kExitUnknownOption;
+    }
     QApplication::setApplicationName("Tarnwheel");
+    // Ties the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(TARNWHEEL_APP_ID);
+    // The installed icon; the drawn one where the program runs uninstalled.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(TARNWHEEL_APP_ID, QIcon(tw::gui::ProgramIcon(64))));
     // The windows were laid out for an 8-point sans-serif face; DejaVu Sans
     // at 8 points fits the same places.
     QApplication::setFont(QFont("DejaVu Sans", 8));
     // Closing the main window ends the program, even while the help window is open.
     QApplication::setQuitOnLastWindowClosed(false);
-
-    QApplication::setWindowIcon(QIcon(tw::gui::ProgramIcon(64)));
 
     const QString title = QString::fromUtf8(tw::kApplicationTitle);
     const QString programFolder = QCoreApplication::applicationDirPath();
@@ -76,7 +92,7 @@ int main(int argc, char** argv) {
 
     tw::Tmainform presenter(
         session, {mainform, mainform.editorControl(), boxes, saveDialog, printer, help}, openform,
-        passwordbox, tw::gui::FileSystemBytes(programFolder + "/" + tw::kHelpFileName));
+        passwordbox, tw::HelpFilePath(tw::gui::FileSystemBytes(programFolder)));
     tw::TOptionsForm optionsForm(session, {optionsView, mainFrame, boxes}, presenter, adpasswordbox,
                                  tw::SettingsFilePath());
     optionsView.Attach(optionsForm);
@@ -100,5 +116,7 @@ int main(int argc, char** argv) {
     if (!tw::RunStartUpSequence(session, {adpasswordbox, optionsForm, boxes})) return 0;
     tw::gui::CentreOnScreen(mainform);
     mainform.show();
+    // Once the window is up, so that a message about a path comes over it.
+    QTimer::singleShot(0, &mainform, [&] { presenter.OpenStartFiles(start.paths); });
     return app.exec();
 }

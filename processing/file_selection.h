@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tw {
 
@@ -13,6 +14,10 @@ class FileSelection {
     virtual void ShowModal() = 0;
     // Adds a full path unless the list already holds it, and refreshes the window's count.
     virtual void AddToSelection(const std::string& path) = 0;
+    // Adds files and folders handed over from outside (see ExpandPathsToAdd) as
+    // "Add ->" adds files, and tells the user of those it could not add.
+    // Returns the full paths of the files it took, in the order they came.
+    virtual std::vector<std::string> AddPaths(const std::vector<std::string>& paths) = 0;
     // Re-reads the window's file list (after files were deleted or deselected).
     virtual void RereadFileList() = 0;
 };

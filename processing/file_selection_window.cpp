@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-#include "cipher/file_error.h"
 #include "cipher/format_detection.h"
-#include "cipher/letter_case.h"
+#include "cipher/format_display.h"
+#include "processing/command_boundary.h"
 #include "processing/directory_listing.h"
 #include "processing/file_mask.h"
 #include "processing/mounted_volumes.h"
+#include "processing/paths_to_add.h"
 #include "processing/sorted_insertion.h"
 
 namespace tw {
@@ -19,6 +20,24 @@ constexpr const char* kSelectedSuffix = " file(s) selected for processing.";
 constexpr const char* kEncryptedSuffix = " files(s) encrypted.";
 // The menus open this far below a label's top, from the window's outer corner.
 constexpr int kMenuDrop = 40;
+// A message naming what could not be added names at most this many paths.
+constexpr std::size_t kMostRefusalsNamed = 10;
+
+std::string RefusalMessage(const std::vector<std::string>& refused) {
+    std::string message =
+        refused.size() == 1
+            ? "This was not added to the selected files list, as it is neither a file nor a "
+              "folder:\n"
+            : "These were not added to the selected files list, as they are neither files nor "
+              "folders:\n";
+    for (std::size_t i = 0; i < refused.size() && i < kMostRefusalsNamed; ++i) {
+        message += "\n" + refused[i];
+    }
+    if (refused.size() > kMostRefusalsNamed) {
+        message += "\n... and " + std::to_string(refused.size() - kMostRefusalsNamed) + " more";
+    }
+    return message;
+}
 
 }  // namespace
 
@@ -34,12 +53,7 @@ Topenform::Topenform(Session& session, desktop::FileSelectionView& view,
 // file layer's message; the window stays open.
 template <typename Action>
 void Topenform::Guarded(Action action) {
-    try {
-        action();
-    } catch (const FileError& error) {
-        messages_.ShowMessage(desktop::MessageKind::Error, error.what(),
-                              desktop::MessageButtons::Ok);
-    }
+    ShowingFileErrors(messages_, action);
 }
 
 void Topenform::ShowModal() {
@@ -178,6 +192,29 @@ void Topenform::AddToSelection(const std::string& path) {
     ShowSelectionCount();
 }
 
+std::vector<std::string> Topenform::AddPaths(const std::vector<std::string>& paths) {
+    const PathsToAdd expanded = ExpandPathsToAdd(paths);
+    if (!expanded.files.empty()) {
+        Guarded([&] {
+            for (const std::string& path : expanded.files) AddToSelection(path);
+            ShowEncryptedCount();
+        });
+    }
+    if (!expanded.refused.empty()) {
+        messages_.ShowMessage(desktop::MessageKind::Warning, RefusalMessage(expanded.refused),
+                              desktop::MessageButtons::Ok);
+    }
+    return expanded.files;
+}
+
+bool Topenform::FormDragOver(const std::vector<std::string>& paths) const {
+    return AnyFileOrFolder(paths);
+}
+
+void Topenform::FormDragDrop(const std::vector<std::string>& paths) {
+    AddPaths(paths);
+}
+
 bool Topenform::IsEncrypted(const std::string& path) {
     DetectEncodingFormat(session_.context, path);
     return session_.context.encodingFormat != EncodingFormat::Nonencoded;
@@ -287,12 +324,8 @@ void Topenform::selectedlistMouseDown(desktop::MouseButton button) {
     Guarded([&] {
         auto& context = session_.context;
         DetectEncodingFormat(context, session_.selectedlist[static_cast<std::size_t>(row)]);
-        std::string info = "Filesize " + std::to_string(context.currentFileSize) + " " +
-                           AsciiUpperCopy(FormatWord(context.encodingFormat));
-        if (context.chained && context.encodingFormat != EncodingFormat::Nonencoded) {
-            info += " CBC";
-        }
-        view_.SetStatusPanel(2, info);
+        view_.SetStatusPanel(2, "Filesize " + std::to_string(context.currentFileSize) + " " +
+                                    FormatDisplay(context));
     });
 }
 

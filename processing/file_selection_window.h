@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cipher/session.h"
 #include "desktop/file_selection_view.h"
 #include "desktop/message_box.h"
 #include "processing/directory_tree.h"
 #include "processing/file_selection.h"
+#include "session/session.h"
 
 namespace tw {
 
@@ -29,11 +29,16 @@ class Topenform : public FileSelection {
     // FileSelection
     void ShowModal() override;
     void AddToSelection(const std::string& path) override;
+    std::vector<std::string> AddPaths(const std::vector<std::string>& paths) override;
     void RereadFileList() override;
 
     // Window events.
     void FormActivate();
     void FormClose();
+    // Files and folders dragged over the window from a file manager: whether
+    // the window takes them, and what it does when they are dropped.
+    bool FormDragOver(const std::vector<std::string>& paths) const;
+    void FormDragDrop(const std::vector<std::string>& paths);
 
     // Buttons.
     void acceptbuttnClick();

@@ -9,6 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   xdotool python3 poppler-utils
+  scdoc librsvg2-bin
+  desktop-file-utils appstream man-db dpkg-dev file
+  clang-format
 )
 
 missing=()

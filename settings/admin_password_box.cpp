@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
 #include "settings/admin_record.h"
 
 namespace tw {

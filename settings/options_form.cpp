@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
 #include "settings/settings_file.h"
 
 namespace tw {

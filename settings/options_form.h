@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cipher/session.h"
 #include "desktop/main_window_frame.h"
 #include "desktop/message_box.h"
 #include "desktop/options_window_view.h"
 #include "processing/main_window_steps.h"
+#include "session/session.h"
 #include "settings/administrator_check.h"
 
 namespace tw {

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
+#include "files/file_path.h"
 
 namespace tw {
 
@@ -37,17 +38,10 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string FolderOfPath(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 void EnsurePrivateFolder(const std::string& folder) {
     struct stat st {};
     if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
-    const std::string parent = FolderOfPath(folder);
+    const std::string parent = FolderOf(folder);
     if (parent != folder && parent != ".") EnsurePrivateFolder(parent);
     // mkdir applies the umask, which can only take bits away from 0700.
     if (::mkdir(folder.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) {
@@ -56,12 +50,10 @@ void EnsurePrivateFolder(const std::string& folder) {
 }
 
 void WriteStateFile(const std::string& path, std::string_view bytes) {
-    const std::string folder = FolderOfPath(path);
+    const std::string folder = FolderOf(path);
     EnsurePrivateFolder(folder);
 
-    const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string pattern = folder + "/." + name + ".tw-XXXXXX";
+    const std::string pattern = FolderPrefixOf(path) + "." + FileNameOf(path) + ".tw-XXXXXX";
     std::vector<char> temp(pattern.begin(), pattern.end());
     temp.push_back('\0');
     // mkstemp creates the file with mode 0600, so the bytes are never readable

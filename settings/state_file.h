@@ -24,7 +24,4 @@ void WriteStateFile(const std::string& path, std::string_view bytes);
 // file exists at path. Throws FileError when it exists but cannot be read.
 bool ReadStateFile(const std::string& path, std::size_t limit, std::string& bytes);
 
-// The folder part of a path ("." when it has none).
-std::string FolderOfPath(const std::string& path);
-
 }  // namespace tw

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cipher/session.h"
 #include "desktop/message_box.h"
+#include "session/session.h"
 #include "settings/admin_password_box.h"
 #include "settings/options_form.h"
 

@@ -119,8 +119,8 @@ TEST(OptionParser, DoubleDashEndsOptionsAndValuesComeEitherWay) {
     std::vector<std::string> keys;
     bool chain = false;
     OptionParser parser;
-    parser.AddFlag("--chain", [&] { chain = true; });
-    parser.AddValue("--key-file", [&](const std::string& value) {
+    parser.AddFlag("--chain", "chain", [&] { chain = true; });
+    parser.AddValue("--key-file", "K", "key file", [&](const std::string& value) {
         keys.push_back(value);
         return std::optional<std::string>();
     });
@@ -132,6 +132,30 @@ TEST(OptionParser, DoubleDashEndsOptionsAndValuesComeEitherWay) {
     EXPECT_THAT(keys, ElementsAre("k1", "k=2"));
     EXPECT_FALSE(chain);
     EXPECT_FALSE(AsksForHelp({"a", "--", "--help"}));
+}
+
+// The help's option lines are made from the declarations: what is declared
+// is listed, in order, and an unlisted option is understood but not offered.
+TEST(OptionParser, HelpListsTheDeclaredOptions) {
+    OptionParser parser;
+    parser.AddValue("--engine", "E", "one engine\nor another",
+                    [](const std::string&) { return std::optional<std::string>(); });
+    parser.AddFlag("--chain", "chain, or not", [] {});
+    parser.AddContraryFlag("--no-chain", [] {});
+    parser.AddFlag("--scramble-names", "scramble", [] {});
+    parser.AddContraryFlag("--preserve-names", [] {});
+    parser.AddUnlisted("--key-file", [](const std::string&) {
+        return std::optional<std::string>("no key file here");
+    });
+
+    EXPECT_EQ(parser.OptionsHelp(),
+              "  --engine E          one engine\n"
+              "                      or another\n"
+              "  --chain, --no-chain chain, or not\n"
+              "  --scramble-names, --preserve-names\n"
+              "                      scramble\n");
+    EXPECT_TRUE(parser.Parse({"--no-chain", "--preserve-names"}).ok());
+    EXPECT_EQ(parser.Parse({"--key-file", "k"}).error, "option --key-file: no key file here");
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include "gui/file_selection_widget.h"
 #include "processing/directory_listing.h"
@@ -287,6 +289,100 @@ TEST_F(FileSelectionWidgetTest, DoubleClickingAFolderListsIt) {
     form.ShowModal();
     ASSERT_TRUE(*ran);
     EXPECT_EQ(form.directory(), root + "/inner");
+}
+
+// What a file manager's drag offers: local files, perhaps an address that is
+// none, and the actions it allows.
+struct Drag {
+    QMimeData data;
+    Qt::DropActions offered;
+    Drag(const QList<QUrl>& urls, Qt::DropActions actions) : offered(actions) {
+        data.setUrls(urls);
+    }
+};
+
+TEST_F(FileSelectionWidgetTest, DroppedFilesAndFoldersAreAddedAsACopyNeverAMove) {
+    ASSERT_EQ(mkdir(dir.File("inner").c_str(), 0700), 0);
+    dir.Write("inner/c.txt", "c");
+    Drag drag({QUrl::fromLocalFile(QString::fromStdString(root + "/inner")),
+               QUrl("https://example.org/remote.txt"),
+               QUrl::fromLocalFile(QString::fromStdString(root + "/a.txt"))},
+              Qt::MoveAction | Qt::CopyAction);
+    const QPoint at(400, 150);
+
+    QDragEnterEvent enter(at, drag.offered, &drag.data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent move(at, drag.offered, &drag.data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    QDropEvent drop(at, drag.offered, &drag.data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+
+    // The files join the list once the drop is over.
+    EXPECT_TRUE(session.selectedlist.empty());
+    QTRY_COMPARE(session.selectedlist.size(), std::size_t{2});
+    EXPECT_THAT(session.selectedlist, ElementsAre(root + "/a.txt", root + "/inner/c.txt"));
+    auto* selected = Child<QListWidget>("selectedlist");
+    ASSERT_EQ(selected->count(), 2);
+    EXPECT_EQ(selected->item(1)->text(), QString::fromStdString(root + "/inner/c.txt"));
+    EXPECT_EQ(StatusPanel(1), "2 file(s) selected for processing.");
+}
+
+TEST_F(FileSelectionWidgetTest, ADroppedNameThatIsNotUtf8ArrivesByteForByte) {
+    const std::string latin1 = root + "/caf\xe9.txt";
+    dir.Write("caf\xe9.txt", "latin-1 name");
+    // As a file manager writes it: the name's bytes percent-encoded.
+    QMimeData data;
+    data.setData("text/uri-list",
+                 "file://" + QByteArray::fromStdString(latin1).toPercentEncoding("/") + "\r\n");
+    QDragEnterEvent enter(QPoint(400, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(400, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &drop);
+    QTRY_COMPARE(session.selectedlist.size(), std::size_t{1});
+    EXPECT_EQ(session.selectedlist[0], latin1);
+}
+
+TEST_F(FileSelectionWidgetTest, ADragOfNothingLocalOrOnlyToMoveIsRefusedAndALinkIsTaken) {
+    const QUrl local = QUrl::fromLocalFile(QString::fromStdString(root + "/a.txt"));
+    const struct {
+        const char* name;
+        QList<QUrl> urls;
+        Qt::DropActions offered;
+    } rows[] = {
+        {"remote only", {QUrl("https://example.org/a.txt")}, Qt::CopyAction},
+        {"missing file",
+         {QUrl::fromLocalFile(QString::fromStdString(root + "/gone"))},
+         Qt::CopyAction},
+        {"move only", {local}, Qt::MoveAction},
+    };
+    for (const auto& row : rows) {
+        Drag drag(row.urls, row.offered);
+        QDragEnterEvent enter(QPoint(400, 150), drag.offered, &drag.data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&widget, &enter);
+        EXPECT_FALSE(enter.isAccepted()) << row.name;
+        QDropEvent drop(QPointF(400, 150), drag.offered, &drag.data, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(&widget, &drop);
+        EXPECT_FALSE(drop.isAccepted()) << row.name;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(session.selectedlist.empty());
+
+    // Offered a move or a link, the window takes the link.
+    Drag drag({local}, Qt::MoveAction | Qt::LinkAction);
+    QDragEnterEvent enter(QPoint(400, 150), drag.offered, &drag.data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(&widget, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::LinkAction);
 }
 
 }  // namespace

@@ -51,6 +51,10 @@ class RecordingFileSelection : public FileSelection {
   public:
     void ShowModal() override { ++shown; }
     void AddToSelection(const std::string& path) override { added.push_back(path); }
+    std::vector<std::string> AddPaths(const std::vector<std::string>& paths) override {
+        added.insert(added.end(), paths.begin(), paths.end());
+        return paths;
+    }
     void RereadFileList() override {}
     int shown = 0;
     std::vector<std::string> added;
@@ -352,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandRow{"EncryptMenu", "dmnuEncryptFiles", true, "encrypt"},
                       CommandRow{"DecryptButton", "decryptbuttn", false, "decrypt"},
                       CommandRow{"DecryptMenu", "dmnuDecryptFiles", true, "decrypt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MainWindowTest, DestroyFromButtonAndMenuAsksFirst) {
     SelectTwoFiles();
@@ -462,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Provide filename and path for new, empty file"},
                       DialogRow{"PrintButton", "PrintButton", false, nullptr},
                       DialogRow{"PrintMenu", "FilePrintItem", true, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The dialog hides the last parentheses, so the names show as written; "*.*"
 // stands for every file, also one without a dot; a pattern list keeps each of

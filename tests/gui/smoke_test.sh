@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real desktop program under a virtual X server, finds its main
-# window by its caption, closes it through the window's close box (the
-# WM_DELETE_WINDOW message a window manager sends) and expects exit status 0.
-# The first start creates the settings file and the administrator record; a
+# window by its caption, opens Help, Contents and expects the help window (so
+# the program found its help file), closes the main window through its close
+# box (the WM_DELETE_WINDOW message a window manager sends) and expects exit
+# status 0. The first start creates the settings file and the administrator record; a
 # second start with settings that require the administrator password must
 # show the administrator dialog first, refuse a wrong password and reach the
 # main window with the right one.
@@ -114,6 +115,20 @@ window=$(find_window "$caption") || {
     fail "no window captioned \"$caption\" appeared"
 }
 echo "found main window $window: $(xdotool getwindowname "$window")"
+
+# Help, Contents: the help window shows the help file's title; a missing file
+# would bring a message box captioned with the application title instead.
+help_caption='Tarnwheel Help'
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+xdotool key --clearmodifiers alt+h
+sleep 0.3
+xdotool key c
+help_window=$(find_window "$help_caption") || {
+    xwininfo -root -tree 2>/dev/null | grep -E '"[^"]+"' | head -n 20 || true
+    fail "Help, Contents showed no window captioned \"$help_caption\""
+}
+echo "found help window $help_window: $(xdotool getwindowname "$help_window")"
+
 close_and_expect_exit "$window"
 [ "$(od -An -tu1 "$state/tarnwhl2.ini" | tr -s ' ')" = " 2 0 0 1 0 1 1 0 0" ] ||
     fail "the first start did not write the default settings"
@@ -138,4 +153,4 @@ type_into "$dialog" "pelto"
 window=$(find_window "$caption") || fail "the right administrator password did not open the main window"
 echo "found main window $window after the administrator password"
 close_and_expect_exit "$window"
-echo "PASS: main window found by its caption and closed; exit status 0"
+echo "PASS: main window found by its caption, its help shown, closed; exit status 0"

@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Topenform& w) { w.RunMenuItem(FileSelectionMenuItem::spopupclearlist); },
                    {},
                    {}}),
-    [](const testing::TestParamInfo<RemoveCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RemoveCase>& row) { return row.param.name; });
 
 TEST_F(FileSelectionWindowTest, FindEncryptedHighlightsOnlyEncryptedEntries) {
     session.selectedlist = {Encrypted("e1"), Plain("p2"), Encrypted("e3", 50, kChainedBinaryTag)};
@@ -431,6 +431,62 @@ TEST_F(FileSelectionWindowTest, RereadFileListShowsFilesDeletedSinceTheListWasRe
     ASSERT_EQ(unlink(a.c_str()), 0);
     window.RereadFileList();
     EXPECT_THAT(view.fileItems, ElementsAre("b"));
+}
+
+// ---- files and folders handed over from outside --------------------------------
+
+TEST_F(FileSelectionWindowTest, AddPathsAddsAsAddDoesAndReturnsTheFilesInTheOrderGiven) {
+    const auto b = Plain("b.txt");
+    const auto enc = Encrypted("enc.bin");
+    ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0700), 0);
+    const auto c = JoinPath(root, "sub/c.txt");
+    dir.Write("sub/c.txt", "c");
+    session.selectedlist = {b};  // already listed: not twice
+
+    const auto added = window.AddPaths({"sub", b, "enc.bin"});
+
+    EXPECT_THAT(added, ElementsAre(c, b, enc));
+    EXPECT_THAT(session.selectedlist, ElementsAre(b, enc, c));
+    EXPECT_THAT(view.SelectedTexts(), ElementsAre(b, enc, c));
+    EXPECT_EQ(view.status[0], "3 file(s) selected for processing.");
+    EXPECT_EQ(view.status[1], "1 files(s) encrypted.");
+    EXPECT_THAT(messages.shown(), testing::IsEmpty());
+}
+
+TEST_F(FileSelectionWindowTest, AddPathsNamesWhatItCouldNotAddInOneWarning) {
+    const auto a = Plain("a.txt");
+    const auto added = window.AddPaths({"missing", a, "/dev/null"});
+    EXPECT_THAT(added, ElementsAre(a));
+    EXPECT_THAT(session.selectedlist, ElementsAre(a));
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].kind, desktop::MessageKind::Warning);
+    EXPECT_EQ(messages.shown()[0].text,
+              "These were not added to the selected files list, as they are neither files nor "
+              "folders:\n\nmissing\n/dev/null");
+
+    messages.Clear();
+    std::vector<std::string> many;
+    for (int i = 0; i < 12; ++i) many.push_back("missing" + std::to_string(i));
+    EXPECT_THAT(window.AddPaths(many), testing::IsEmpty());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_THAT(messages.shown()[0].text, HasSubstr("\nmissing9\n... and 2 more"));
+    EXPECT_THAT(messages.shown()[0].text, testing::Not(HasSubstr("missing10")));
+}
+
+TEST_F(FileSelectionWindowTest, DroppedFilesAndFoldersJoinTheListWhileTheWindowIsOpen) {
+    const auto a = Plain("a.txt");
+    ASSERT_EQ(mkdir(dir.File("dropped").c_str(), 0700), 0);
+    dir.Write("dropped/z.txt", "z");
+    ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    Show([&] {
+        EXPECT_TRUE(window.FormDragOver({In("pipe"), In("dropped")}));
+        EXPECT_FALSE(window.FormDragOver({In("pipe"), In("missing")}));
+        window.FormDragDrop({In("dropped"), a});
+        EXPECT_THAT(session.selectedlist, ElementsAre(a, In("dropped/z.txt")));
+        EXPECT_EQ(view.status[0], "2 file(s) selected for processing.");
+        window.cancelbuttnClick();  // a drop is undone by Cancel like any addition
+    });
+    EXPECT_THAT(session.selectedlist, testing::IsEmpty());
 }
 
 }  // namespace

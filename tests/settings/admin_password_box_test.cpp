@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
 #include "settings/admin_record.h"
 #include "tests/support/fake_admin_dialog_view.h"
 #include "tests/support/fake_message_boxes.h"

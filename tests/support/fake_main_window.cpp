@@ -160,6 +160,13 @@ void ScriptedFileSelection::AddToSelection(const std::string& path) {
     if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
 }
 
+std::vector<std::string> ScriptedFileSelection::AddPaths(const std::vector<std::string>& paths) {
+    addPathsCalls.push_back(paths);
+    if (takeNothing) return {};
+    for (const auto& path : paths) AddToSelection(path);
+    return paths;
+}
+
 void ScriptedPasswordRequest::ShowModal() {
     ++showCount;
     operations.push_back(session_.context.operation);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cipher/session.h"
 #include "desktop/clipboard.h"
 #include "desktop/editor.h"
 #include "desktop/help.h"
@@ -14,6 +13,7 @@
 #include "desktop/printer.h"
 #include "desktop/save_dialog.h"
 #include "processing/file_selection.h"
+#include "session/session.h"
 #include "text/password_request.h"
 
 // Scripted stand-ins for the main window's desktop side: each records what the
@@ -165,9 +165,14 @@ class ScriptedFileSelection : public FileSelection {
     explicit ScriptedFileSelection(Session& session) : session_(session) {}
     void ShowModal() override;
     void AddToSelection(const std::string& path) override;
+    // Takes every path as a file, as given (none with takeNothing), and
+    // records the call.
+    std::vector<std::string> AddPaths(const std::vector<std::string>& paths) override;
     void RereadFileList() override { ++rereadCount; }
 
     std::deque<std::vector<std::string>> listsToChoose;
+    std::vector<std::vector<std::string>> addPathsCalls;
+    bool takeNothing = false;
     int showCount = 0;
     int rereadCount = 0;
 

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KnownCode{"Case6LongKey", std::string(131, '\xaa'),
                               "Test Using Larger Than Block-Size Key - Hash Key First",
                               "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"}),
-    [](const testing::TestParamInfo<KnownCode>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<KnownCode>& row) { return std::string(row.param.name); });
 
 TEST(MacCode, ZeroByteIsWrittenAsOneDigit) {
     // 0x00 and 0x0a in the digest become "0" and "10", never "00" or "010".
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         // then leaves no message before it.
         SealedCase{"MarkerInMessage", kHead + "a Begin MAC>>>b\r\nBegin MAC>>>1<<<End MAC", "",
                    "b\r\nBegin MAC>>>1"}),
-    [](const testing::TestParamInfo<SealedCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SealedCase>& row) { return std::string(row.param.name); });
 
 class VerifyMac : public testing::Test {
   protected:

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
 
 #include "tests/support/main_form_harness.h"
 
@@ -265,6 +265,45 @@ TEST_F(MainFormTest, OpenViewsTheFirstChosenFile) {
     EXPECT_EQ(h.view.caption, paths[0] + " - Tarnwheel v1.51");
     EXPECT_EQ(h.view.panels[0], "2 file(s) selected for processing.");
     EXPECT_EQ(h.editor.text, "A");
+}
+
+// ---- files the program was started with ----
+
+TEST_F(MainFormTest, StartFilesJoinTheListAndTheFirstOfThemIsViewed) {
+    const auto paths = h.MakeFiles({{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
+    h.session.selectedlist = {paths[0]};  // the first one named is not the list's first entry
+    h.form.OpenStartFiles({paths[2], paths[1]});
+    ASSERT_EQ(h.openform.addPathsCalls.size(), 1u);
+    EXPECT_THAT(h.openform.addPathsCalls[0], ElementsAre(paths[2], paths[1]));
+    EXPECT_THAT(h.session.selectedlist, ElementsAre(paths[0], paths[2], paths[1]));
+    EXPECT_EQ(h.session.viewedIndex, 1);
+    EXPECT_EQ(h.view.scrollMax, 2);
+    EXPECT_EQ(h.view.scrollPosition, 1);
+    EXPECT_EQ(h.view.caption, paths[2] + " - Tarnwheel v1.51");
+    EXPECT_EQ(h.view.panels[0], "3 file(s) selected for processing.");
+    EXPECT_EQ(h.editor.text, "C");
+    EXPECT_FALSE(h.editor.modified);
+}
+
+TEST_F(MainFormTest, NoStartFilesOrNoneTakenLeaveTheStartState) {
+    h.form.OpenStartFiles({});
+    EXPECT_TRUE(h.openform.addPathsCalls.empty());
+    h.openform.takeNothing = true;
+    h.form.OpenStartFiles({"/nowhere"});
+    EXPECT_EQ(h.openform.addPathsCalls.size(), 1u);
+    EXPECT_EQ(h.view.caption, "Untitled - Tarnwheel v1.51");
+    EXPECT_TRUE(h.boxes.shown().empty());
+}
+
+TEST_F(MainFormTest, AStartFileThatCannotBeReadIsReportedAndNothingForeignIsInTheEditor) {
+    const auto paths = h.MakeFiles({{"a.txt", "A"}});
+    std::filesystem::remove(paths[0]);  // gone between the adding and the viewing
+    h.form.OpenStartFiles({paths[0]});
+    ASSERT_EQ(h.boxes.shown().size(), 1u);
+    EXPECT_EQ(h.boxes.shown()[0].kind, MessageKind::Error);
+    EXPECT_EQ(h.session.viewedIndex, 0);
+    EXPECT_EQ(h.session.context.currentFile, paths[0]);
+    EXPECT_EQ(h.editor.text, "");
 }
 
 TEST_F(MainFormTest, OpenWithAnEmptyListShowsUntitledAndSaveThenAsksForAName) {
@@ -533,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(, FontSizeTest,
                                            FontSizeCase{"Letters", "abc", 8, true},
                                            FontSizeCase{"TrailingJunk", "12pt", 8, true},
                                            FontSizeCase{"Emptied", "", 8, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MainFormTest, HelpCommandsAskTheEngineAboutTheHelpFile) {
     h.form.HelpContents();
