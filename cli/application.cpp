@@ -2,6 +2,7 @@
 
 #include <iomanip>
 
+#include "cli/admin_gate.h"
 #include "cli/command_registry.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
@@ -29,7 +30,9 @@ void WriteOverallHelp(const std::vector<std::unique_ptr<Command>>& commands, std
            "  --version  show the version\n"
            "\n"
            "Passwords are never taken from the command line: use --password-file or\n"
-           "--password-fd, or type them when asked.\n";
+           "--password-fd, or type them when asked.\n"
+           "\n"
+        << kAdminGateHelp;
 }
 
 }  // namespace
@@ -57,12 +60,17 @@ int RunApplication(const std::vector<std::string>& args, Io& io) {
             (first.size() > 1 && first[0] == '-' ? "unknown option \"" : "unknown command \"") +
                 first + "\"");
     }
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    std::vector<std::string> rest(args.begin() + 1, args.end());
     if (AsksForHelp(rest)) {
-        io.out << command->Help();
+        io.out << command->Help() << "\n" << kAdminGateHelp;
         io.out.flush();
         return kExitOk;
     }
+    AdminPasswordOptions admin;
+    if (auto refusal = TakeAdminPasswordOptions(rest, admin)) {
+        return ReportUsageError(io, command->Name(), *refusal);
+    }
+    if (auto refused = PassAdministratorGate(admin, io, command->Name())) return *refused;
     try {
         return command->Run(rest, io);
     } catch (const FileError& error) {

@@ -18,6 +18,8 @@ struct Io {
     Terminal& terminal;
     // Where the settings file is read from (it need not exist).
     std::string settingsPath;
+    // Where the administrator record is read from; empty: beside the settings file.
+    std::string adminRecordPath = {};
 };
 
 }  // namespace tw::cli

@@ -17,11 +17,9 @@ const char* const kPasswordPromptHelp =
     "Without --password-file or --password-fd the password is asked for on the\n"
     "terminal, without echo.\n";
 
-namespace {
-
-// Reads up to the first line feed. A descriptor we were handed may carry more
-// than the password (the rest is someone else's), so it is read a byte at a
-// time; a file of our own can be read in blocks.
+// A descriptor we were handed may carry more than the password (the rest is
+// someone else's), so it is read a byte at a time; a file of our own can be
+// read in blocks.
 std::optional<std::string> ReadFirstLine(int fd, bool mayReadAhead, int* error) {
     std::string line;
     char buffer[4096];
@@ -43,6 +41,8 @@ std::optional<std::string> ReadFirstLine(int fd, bool mayReadAhead, int* error) 
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
+
+namespace {
 
 std::optional<std::string> ParseDescriptor(const std::string& value, PasswordOptions& options) {
     int fd = -1;

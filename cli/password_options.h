@@ -18,6 +18,11 @@ struct PasswordOptions {
     std::optional<std::string> keyFile;       // --key-file K
 };
 
+// Reads up to the first line feed of fd, without it (and without a CR before
+// it). With mayReadAhead the descriptor may be read past the line. nullopt,
+// with errno in *error, when reading fails.
+std::optional<std::string> ReadFirstLine(int fd, bool mayReadAhead, int* error);
+
 // Whether a command offers --key-file. A command without a use for a key file
 // still understands the option, so that it can say why it refuses it.
 enum class KeyFileOption { Offered, Unlisted };

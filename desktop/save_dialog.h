@@ -8,7 +8,7 @@ namespace tw::desktop {
 // The main window's save-file dialog (SaveDialog).
 //
 // The view shows the filter kSaveDialogFilter (entries "name|pattern" joined
-// by "|") and starts in the program's own folder; a name typed without an
+// by "|") and opens in the folder last set; a name typed without an
 // extension gets ".txt" (kSaveDialogDefaultExtension). The view never asks
 // about overwriting an existing file itself: the commands ask "OK to
 // overwrite %s" in their own words.
@@ -21,6 +21,8 @@ class SaveDialog {
     virtual ~SaveDialog() = default;
     // The title of the next showing; each command sets it before showing.
     virtual void SetTitle(const std::string& title) = 0;
+    // The folder the next showing opens in (file-system bytes).
+    virtual void SetFolder(const std::string& folder) = 0;
     // Shows the dialog modally. The chosen full path (file-system bytes), or
     // nothing when the user cancelled.
     virtual std::optional<std::string> Execute() = 0;

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 
@@ -94,7 +95,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     SpeedBar->setFixedHeight(kSpeedBarHeight);
     createSpeedBar(SpeedBar);
     createEditor();
-    layout->addWidget(SpeedBar);
+    // With the editor hidden the speed bar keeps to the top of the window.
+    layout->addWidget(SpeedBar, 0, Qt::AlignTop);
     layout->addWidget(RichEdit1, 1);
     setCentralWidget(central);
     createStatusBar();
@@ -267,12 +269,6 @@ void MainWindow::createMenus() {
         addItem(help, "HelpHowToUseItem", "&How to Use Help", "Help on using the help system");
     help->addSeparator();
     HelpAboutItem = addItem(help, "HelpAboutItem", "&About...", "Show program information");
-
-    // Their commands are not part of this version yet; they are shown so the
-    // menu has its final shape, but cannot be chosen.
-    for (QAction* later : {TarnwheelPreferences1, ChangeAdministratorPassword1, HelpAboutItem}) {
-        later->setEnabled(false);
-    }
 }
 
 void MainWindow::PlaceAsDesigned() {
@@ -285,6 +281,15 @@ void MainWindow::SetPresenter(Tmainform* presenter) {
     presenter_ = presenter;
     connectControls();
     connectMenus();
+}
+
+void MainWindow::SetSettingsCommands(std::function<void()> preferences,
+                                     std::function<void()> changeAdministratorPassword,
+                                     std::function<void()> about) {
+    connect(TarnwheelPreferences1, &QAction::triggered, this, std::move(preferences));
+    connect(ChangeAdministratorPassword1, &QAction::triggered, this,
+            std::move(changeAdministratorPassword));
+    connect(HelpAboutItem, &QAction::triggered, this, std::move(about));
 }
 
 std::function<void()> MainWindow::forward(void (Tmainform::*handler)()) {
@@ -458,15 +463,12 @@ void MainWindow::SetFontSizeText(const std::string& text) {
 
 void MainWindow::SetTopmost(bool topmost) {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == topmost) return;
-    // Changing a window flag takes the window off the screen; put it back
-    // where it was, at the same size.
-    const bool visible = isVisible();
-    const QRect place = geometry();
-    setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-    if (visible) {
-        setGeometry(place);
-        show();
-    }
+    // Told to the native window as it is: setting the widget's flag would
+    // renew the native window, which takes it off the screen and leaves the
+    // windows that belong to it (the options window) behind.
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowStaysOnTopHint, topmost);
+    overrideWindowFlags(flags);
+    if (QWindow* native = windowHandle()) native->setFlags(flags);
 }
 
 bool MainWindow::Close() {

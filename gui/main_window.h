@@ -44,6 +44,11 @@ class MainWindow : public QMainWindow, public desktop::MainWindowView {
     // Connects every control and menu item to the presenter's handler. Until
     // then the window only shows itself.
     void SetPresenter(Tmainform* presenter);
+    // Connects the menu items whose commands other presenters carry out:
+    // "&Tarnwheel Preferences", "&Change Administrator Password", "&About...".
+    void SetSettingsCommands(std::function<void()> preferences,
+                             std::function<void()> changeAdministratorPassword,
+                             std::function<void()> about);
 
     // desktop::MainWindowView
     void SetCaption(const std::string& caption) override;

@@ -40,6 +40,10 @@ void QtSaveDialog::SetTitle(const std::string& title) {
     dialog_->setWindowTitle(ProgramText(title));
 }
 
+void QtSaveDialog::SetFolder(const std::string& folder) {
+    dialog_->setDirectory(FileSystemName(folder));
+}
+
 std::optional<std::string> QtSaveDialog::Execute() {
     dialog_->selectFile(QString());
     if (dialog_->exec() != QDialog::Accepted) return std::nullopt;

@@ -10,15 +10,15 @@ class QWidget;
 
 namespace tw::gui {
 
-// SaveDialog through QFileDialog. One dialog lives as long as the window, so
-// the second showing starts in the folder the first one ended in; the first
-// starts in the given folder (the program's own).
+// SaveDialog through QFileDialog. One dialog lives as long as the window; it
+// opens in the folder last set (at first the given one).
 class QtSaveDialog : public desktop::SaveDialog {
   public:
     QtSaveDialog(QWidget* parent, const QString& startFolder);
     ~QtSaveDialog() override;
 
     void SetTitle(const std::string& title) override;
+    void SetFolder(const std::string& folder) override;
     std::optional<std::string> Execute() override;
 
     QFileDialog* dialog() const { return dialog_; }

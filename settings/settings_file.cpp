@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/file_error.h"
+#include "settings/state_file.h"
 
 namespace tw {
 
@@ -53,13 +54,19 @@ std::string SettingsFilePath() {
     return SettingsDirectory() + "/" + kSettingsFileName;
 }
 
+std::string UserHomeDirectory() {
+    const char* home = std::getenv("HOME");
+    return IsAbsolute(home) ? std::string(home) : HomeFromUserDatabase();
+}
+
 bool ReadSettingsFile(const std::string& path, SettingsRecord& record) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (errno == ENOENT) return false;
+        // A path through something that is not a folder names no file either.
+        if (errno == ENOENT || errno == ENOTDIR) return false;
         throw FileError::FromErrno(path, "Cannot open file", errno);
     }
 
@@ -79,6 +86,12 @@ bool ReadSettingsFile(const std::string& path, SettingsRecord& record) {
     ::close(fd);
     record = SettingsRecord::FromBytes(bytes);
     return true;
+}
+
+void WriteSettingsFile(const std::string& path, const SettingsRecord& record) {
+    const auto bytes = record.ToBytes();
+    WriteStateFile(path,
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace tw

@@ -20,10 +20,18 @@ std::string SettingsDirectory();
 // The full path of the settings file in SettingsDirectory().
 std::string SettingsFilePath();
 
+// The user's home folder: HOME when it is an absolute path, else the one the
+// user database names ("/" when there is none).
+std::string UserHomeDirectory();
+
 // Reads up to nine bytes from the start of the settings file into record, in
 // their stored order. A shorter file is accepted: the bytes it lacks keep the
 // value they had. Returns false, leaving record as it was, when no file exists
 // at path. Throws FileError when the file exists but cannot be read.
 bool ReadSettingsFile(const std::string& path, SettingsRecord& record);
+
+// Replaces the settings file with the nine bytes of record, atomically and
+// private to the user (see WriteStateFile). Throws FileError.
+void WriteSettingsFile(const std::string& path, const SettingsRecord& record);
 
 }  // namespace tw

@@ -15,6 +15,7 @@
 #include "files/file_status.h"
 #include "files/letter_case.h"
 #include "processing/command_boundary.h"
+#include "settings/settings_file.h"
 #include "ui/application_title.h"
 #include "ui/atomic_file_write.h"
 #include "ui/editor_text_lines.h"
@@ -93,6 +94,15 @@ void CreateEmptyFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) throw FileError::FromErrno(path, "Cannot create file", errno);
     if (::close(fd) != 0) throw FileError::FromErrno(path, "Cannot create file", errno);
+}
+
+// The save dialog opens beside the viewed file, else in the home folder: the
+// program's own folder is a system folder where the user cannot write.
+std::string SaveDialogFolder(const std::string& currentFile) {
+    if (currentFile == kUntitled || FolderPrefixOf(currentFile).empty()) {
+        return UserHomeDirectory();
+    }
+    return FolderOf(currentFile);
 }
 
 // A whole number, with an optional sign, and nothing else.
@@ -463,6 +473,7 @@ void Tmainform::RestoreTopmost() {
 void Tmainform::FileNew() {
     if (!Guarded([&] { AskSaveChanges(); })) return;
     saveDialog_.SetTitle("Provide filename and path for new, empty file");
+    saveDialog_.SetFolder(SaveDialogFolder(session_.context.currentFile));
     const std::optional<std::string> chosen = saveDialog_.Execute();
     if (!chosen) return;
     const std::string name = DialogName(*chosen);
@@ -496,6 +507,7 @@ void Tmainform::FileSaveAs() {
 
 bool Tmainform::SaveAsSteps() {
     saveDialog_.SetTitle("Save " + session_.context.currentFile + " as");
+    saveDialog_.SetFolder(SaveDialogFolder(session_.context.currentFile));
     DropTopmost();
     struct Restore {
         Tmainform* form;

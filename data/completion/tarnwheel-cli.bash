@@ -8,14 +8,16 @@ _tarnwheel_cli() {
 
     local password='--password-file --password-fd'
     local key='--key-file'
+    # Every command takes these, for settings that require the administrator password.
+    local admin='--admin-password-file --admin-password-fd'
     local -A options=(
-        [encrypt]="--engine --chain --no-chain --checksum --no-checksum --scramble-names --preserve-names $password $key --help"
-        [decrypt]="$password $key --help"
-        [info]="--help"
-        [encrypt-text]="--engine --chain --no-chain --checksum --no-checksum $password $key --help"
-        [decrypt-text]="$password $key --help"
-        [mac]="$password --help"
-        [verify]="$password --help"
+        [encrypt]="--engine --chain --no-chain --checksum --no-checksum --scramble-names --preserve-names $password $key $admin --help"
+        [decrypt]="$password $key $admin --help"
+        [info]="$admin --help"
+        [encrypt-text]="--engine --chain --no-chain --checksum --no-checksum $password $key $admin --help"
+        [decrypt-text]="$password $key $admin --help"
+        [mac]="$password $admin --help"
+        [verify]="$password $admin --help"
     )
 
     # The command is the first word after the program's name; before it only
@@ -44,14 +46,14 @@ _tarnwheel_cli() {
             mapfile -t COMPREPLY < <(compgen -W "$engines" -- "$cur")
             return
             ;;
-        --password-fd)
+        --password-fd | --admin-password-fd)
             # Descriptors this shell has open.
             local fds=() fd
             for fd in "/proc/$$/fd"/*; do fds+=("${fd##*/}"); done
             mapfile -t COMPREPLY < <(compgen -W "${fds[*]}" -- "$cur")
             return
             ;;
-        --password-file | --key-file)
+        --password-file | --key-file | --admin-password-file)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "cli/admin_gate.h"
 #include "cli/command_registry.h"
 #include "cli/option_parser.h"
 #include "cli_fixture.h"
@@ -102,7 +103,7 @@ TEST_F(CliTest, EveryCommandHasItsHelpEvenAmongOtherArguments) {
         const std::string name(command->Name());
         const CliRun run = Run({name, "--bogus", "--help", "FILE"});
         EXPECT_EQ(run.status, 0) << name;
-        EXPECT_EQ(run.out, command->Help()) << name;
+        EXPECT_EQ(run.out, command->Help() + "\n" + kAdminGateHelp) << name;
         EXPECT_THAT(run.out, StartsWith("Usage: tarnwheel-cli " + name + " ")) << name;
     }
     EXPECT_TRUE(terminal.prompts.empty());

@@ -286,8 +286,8 @@ TEST_F(MainWindowTest, MenuHasEveryItemWithItsCaptionHintAndState) {
           {"-", nullptr, true},
           {"&Print", "Print current file", true},
           {"-", nullptr, true},
-          {"&Tarnwheel Preferences", "Customize Tarnwheel", false},
-          {"&Change Administrator Password", "Restrict Program Use", false},
+          {"&Tarnwheel Preferences", "Customize Tarnwheel", true},
+          {"&Change Administrator Password", "Restrict Program Use", true},
           {"E&xit", "Exit this application", true}}},
         {"E&dit",
          nullptr,
@@ -322,7 +322,7 @@ TEST_F(MainWindowTest, MenuHasEveryItemWithItsCaptionHintAndState) {
           {"&Search for Help On...", "Search help file for a topic", true},
           {"&How to Use Help", "Help on using the help system", true},
           {"-", nullptr, true},
-          {"&About...", "Show program information", false}}},
+          {"&About...", "Show program information", true}}},
     };
     const QList<QAction*> bar = window.menuBar()->actions();
     ASSERT_EQ(bar.size(), qsizetype(menus.size()));

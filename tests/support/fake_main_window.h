@@ -115,11 +115,13 @@ class FakeClipboard : public desktop::Clipboard {
 class FakeSaveDialog : public desktop::SaveDialog {
   public:
     void SetTitle(const std::string& text) override { title = text; }
+    void SetFolder(const std::string& path) override { folder = path; }
     // Pops the next queued answer; nothing queued means Cancel.
     std::optional<std::string> Execute() override;
     void QueueAnswer(std::optional<std::string> path) { answers.push_back(std::move(path)); }
 
     std::string title;
+    std::string folder;
     std::vector<std::string> shownTitles;
     std::deque<std::optional<std::string>> answers;
     // Runs while the dialog is up (to look at the window behind it).
