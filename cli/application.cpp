@@ -28,8 +28,19 @@ void WriteOverallHelp(const std::vector<std::unique_ptr<Command>>& commands, std
            "  --help     show this help (COMMAND --help: the command's own)\n"
            "  --version  show the version\n"
            "\n"
-           "Passwords are never taken from the command line: use --password-file or\n"
-           "--password-fd, or type them when asked.\n";
+           "Options may come before, between and after the files; \"--\" ends them.\n"
+           "Passwords are never taken from the command line: use --password-file,\n"
+           "--password-fd or --password-env, or type them when asked.\n"
+           "\n"
+           "Exit status:\n"
+           "  0  all went well\n"
+           "  1  a file was skipped or refused, the others were processed (verify: the\n"
+           "     message did not authenticate; the text commands: the input was refused)\n"
+           "  2  a usage error: a bad command, option or value, or no way to get a\n"
+           "     password or a confirmation\n"
+           "  3  an input/output error stopped the command: files before it are done,\n"
+           "     later ones untouched\n"
+           "  4  the question before destroying was answered no: nothing was destroyed\n";
 }
 
 }  // namespace

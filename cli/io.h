@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -18,6 +20,15 @@ struct Io {
     Terminal& terminal;
     // Where the settings file is read from (it need not exist).
     std::string settingsPath;
+
+    // Whether standard error is a terminal: only there is progress drawn.
+    bool errIsTerminal = false;
+    // The width of that terminal in columns, asked each time (it may be
+    // resized); 0 or empty when unknown.
+    std::function<int()> errColumns = {};
+    // Milliseconds of a clock that never goes back, for the progress line's
+    // timing and rate; empty for the system's steady clock.
+    std::function<std::int64_t()> steadyMs = {};
 };
 
 }  // namespace tw::cli

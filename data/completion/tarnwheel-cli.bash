@@ -6,12 +6,14 @@ _tarnwheel_cli() {
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
 
-    local password='--password-file --password-fd'
+    local password='--password-file --password-fd --password-env'
     local key='--key-file'
+    local batch='-r --recursive -q --quiet -v --verbose'
     local -A options=(
-        [encrypt]="--engine --chain --no-chain --checksum --no-checksum --scramble-names --preserve-names $password $key --help"
-        [decrypt]="$password $key --help"
-        [info]="--help"
+        [encrypt]="--engine --chain --no-chain --checksum --no-checksum --scramble-names --preserve-names $batch $password $key --help"
+        [decrypt]="$batch $password $key --help"
+        [info]="-r --recursive --help"
+        [destroy]="$batch --yes --help"
         [encrypt-text]="--engine --chain --no-chain --checksum --no-checksum $password $key --help"
         [decrypt-text]="$password $key --help"
         [mac]="$password --help"
@@ -51,6 +53,10 @@ _tarnwheel_cli() {
             mapfile -t COMPREPLY < <(compgen -W "${fds[*]}" -- "$cur")
             return
             ;;
+        --password-env)
+            mapfile -t COMPREPLY < <(compgen -e -- "$cur")
+            return
+            ;;
         --password-file | --key-file)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -68,7 +74,7 @@ _tarnwheel_cli() {
         return
     fi
     case $cmd in
-        encrypt | decrypt | info)
+        encrypt | decrypt | info | destroy)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             ;;

@@ -45,10 +45,20 @@ class FakeTerminal : public Terminal {
     bool available = true;
     std::deque<std::optional<std::string>> answers;
     std::vector<std::string> prompts;
+    std::vector<bool> echoed;  // for each prompt, whether the answer was shown as typed
 
     bool Available() override { return available; }
     std::optional<std::string> ReadSecret(const std::string& prompt) override {
+        return Answer(prompt, false);
+    }
+    std::optional<std::string> ReadLine(const std::string& prompt) override {
+        return Answer(prompt, true);
+    }
+
+  private:
+    std::optional<std::string> Answer(const std::string& prompt, bool echo) {
         prompts.push_back(prompt);
+        echoed.push_back(echo);
         if (answers.empty()) return std::nullopt;
         auto answer = answers.front();
         answers.pop_front();

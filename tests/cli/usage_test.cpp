@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"NoFileForInfo", {"info"}, "no file given"},
         UsageRow{"BothPasswordOptions",
                  {"encrypt", "--password-file", "PWFILE", "--password-fd", "0", "FILE"},
-                 "not both"},
+                 "give only one of --password-file, --password-fd and --password-env"},
         UsageRow{
             "BadDescriptor", {"decrypt", "--password-fd", "3x", "FILE"}, "not a file descriptor"},
         UsageRow{"ClosedDescriptor", {"decrypt", "--password-fd", "987", "FILE"}, "descriptor 987"},
