@@ -21,7 +21,12 @@ struct BatchOptions {
 
 // -r, --recursive, with the command's own word on what a walk leaves out.
 void AddRecursiveOption(OptionParser& parser, BatchOptions& options, const std::string& help);
-// -q, --quiet and -v, --verbose; of the two, the last one given wins.
-void AddVerbosityOptions(OptionParser& parser, BatchOptions& options);
+// -q, --quiet and -v, --verbose, with the command's word on what --verbose
+// adds; of the two, the last one given wins.
+void AddVerbosityOptions(OptionParser& parser, BatchOptions& options,
+                         const std::string& verboseHelp);
+
+// What --verbose adds for encrypt and decrypt.
+extern const char* const kVerboseFileCommandHelp;
 
 }  // namespace tw::cli

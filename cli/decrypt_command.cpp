@@ -21,7 +21,7 @@ struct Options {
 // The options the command takes; its help is made from them.
 void Declare(OptionParser& parser, Options& options) {
     AddRecursiveOption(parser, options.batch, kRecursiveFileCommandHelp);
-    AddVerbosityOptions(parser, options.batch);
+    AddVerbosityOptions(parser, options.batch, kVerboseFileCommandHelp);
     AddPasswordOptions(parser, options.password);
 }
 

@@ -34,7 +34,9 @@ void Declare(OptionParser& parser, Options& options) {
                        "folders themselves stay)");
     parser.AddFlag("--yes", "destroy without asking first, as a script must",
                    [&options] { options.yes = true; });
-    AddVerbosityOptions(parser, options.batch);
+    AddVerbosityOptions(parser, options.batch,
+                        "also name what a folder's walk left out, and end with a\n"
+                        "count on standard error");
 }
 
 bool IsYes(std::string answer) {

@@ -30,7 +30,7 @@ void Declare(OptionParser& parser, Options& options) {
                        "store a password check value with the data, or not");
     AddNameOptions(parser, options.encryption);
     AddRecursiveOption(parser, options.batch, kRecursiveFileCommandHelp);
-    AddVerbosityOptions(parser, options.batch);
+    AddVerbosityOptions(parser, options.batch, kVerboseFileCommandHelp);
     AddPasswordOptions(parser, options.password);
 }
 

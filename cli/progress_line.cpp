@@ -112,8 +112,8 @@ std::string FormatProgressLine(const ProgressState& state, int columns) {
             static_cast<double>(state.bytesDone) * 1000.0 / static_cast<double>(state.elapsedMs);
         rate = FormatBytes(static_cast<std::int64_t>(perSecond)) + "/s";
         const double remaining = static_cast<double>(state.bytesTotal - state.bytesDone);
-        left =
-            FormatDuration(static_cast<std::int64_t>(std::llround(remaining / perSecond))) + " left";
+        left = FormatDuration(static_cast<std::int64_t>(std::llround(remaining / perSecond))) +
+               " left";
     }
     const std::string tail = "  " + FormatBytes(state.bytesDone) + " of " +
                              FormatBytes(state.bytesTotal) + "  " + rate + "  " + left;
