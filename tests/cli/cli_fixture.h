@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -80,6 +81,9 @@ class CliTest : public ::testing::Test {
         std::istringstream in(input);
         std::ostringstream out, err;
         Io io{in, out, err, terminal, settingsPath};
+        io.errIsTerminal = errIsTerminal;
+        io.errColumns = [this] { return errColumns; };
+        if (steadyMs) io.steadyMs = steadyMs;
         CliRun run;
         run.status = RunApplication(args, io);
         run.out = out.str();
@@ -98,6 +102,11 @@ class CliTest : public ::testing::Test {
     tw::test::TempDir keys;  // password and key files, kept apart from them
     FakeTerminal terminal;
     std::string settingsPath = keys.File("tarnwhl2.ini");
+    // Standard error as a terminal of that width, and the clock the progress
+    // line reads (the real one when empty).
+    bool errIsTerminal = false;
+    int errColumns = 80;
+    std::function<std::int64_t()> steadyMs;
 };
 
 }  // namespace tw::cli::test
