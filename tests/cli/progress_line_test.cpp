@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 
 #include "cli_fixture.h"
 
@@ -139,10 +139,17 @@ TEST_P(ProgressDrawing, OnlyOnATerminalForWorkThatTakesAWhile) {
         return;
     }
     // Nothing but lines drawn over and taken away again, the last one taken.
-    const std::regex drawing(
-        "(\r\\[[12]/2\\] [^\r\n]*  [^\r\n]* of 195\\.3 KiB  [^\r\n]*/s  "
-        "[^\r\n]* left\x1b\\[K|\r\x1b\\[K)+");
-    EXPECT_TRUE(std::regex_match(run.err, drawing)) << run.err;
+    ASSERT_THAT(run.err, testing::StartsWith("\r"));
+    for (std::size_t at = 0; at < run.err.size();) {
+        const std::size_t next = std::min(run.err.find('\r', at + 1), run.err.size());
+        const std::string drawn = run.err.substr(at + 1, next - at - 1);
+        if (drawn != "\x1b[K") {
+            EXPECT_THAT(drawn, testing::MatchesRegex("\\[[12]/2\\] .* of 195\\.3 KiB  .*/s  .* left"
+                                                     "\x1b\\[K"));
+            EXPECT_EQ(drawn.find('\n'), std::string::npos);
+        }
+        at = next;
+    }
     EXPECT_THAT(run.err, HasSubstr("/b.bin  "));
     EXPECT_THAT(run.err, testing::EndsWith("left\x1b[K\r\x1b[K"));
 }
