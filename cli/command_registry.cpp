@@ -2,6 +2,7 @@
 
 #include "cli/decrypt_command.h"
 #include "cli/decrypt_text_command.h"
+#include "cli/destroy_command.h"
 #include "cli/encrypt_command.h"
 #include "cli/encrypt_text_command.h"
 #include "cli/info_command.h"
@@ -27,6 +28,7 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
     Register<EncryptCommand>(commands);
     Register<DecryptCommand>(commands);
     Register<InfoCommand>(commands);
+    Register<DestroyCommand>(commands);
     Register<EncryptTextCommand>(commands);
     Register<DecryptTextCommand>(commands);
     Register<MacCommand>(commands);

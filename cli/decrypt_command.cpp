@@ -1,5 +1,7 @@
 #include "cli/decrypt_command.h"
 
+#include "cli/batch_options.h"
+#include "cli/batch_report.h"
 #include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
@@ -9,16 +11,32 @@
 
 namespace tw::cli {
 
+namespace {
+
+struct Options {
+    PasswordOptions password;
+    BatchOptions batch;
+};
+
+// The options the command takes; its help is made from them.
+void Declare(OptionParser& parser, Options& options) {
+    AddRecursiveOption(parser, options.batch, kRecursiveFileCommandHelp);
+    AddVerbosityOptions(parser, options.batch, kVerboseFileCommandHelp);
+    AddPasswordOptions(parser, options.password);
+}
+
+}  // namespace
+
 std::string_view DecryptCommand::Summary() const {
     return "decrypt files in place and restore their names";
 }
 
 std::string DecryptCommand::Help() const {
-    PasswordOptions password;
+    Options options;
     OptionParser parser;
-    AddPasswordOptions(parser, password);
+    Declare(parser, options);
     return std::string(
-               "Usage: tarnwheel-cli decrypt [OPTION]... FILE...\n"
+               "Usage: tarnwheel-cli decrypt [OPTION]... [--] FILE...\n"
                "Decrypts each FILE in place with the engine its trailer names, and renames\n"
                "it: a scrambled name is restored, any name is lower-cased. Files that are\n"
                "not encrypted are passed over. A file that stores a check value is refused,\n"
@@ -28,9 +46,9 @@ std::string DecryptCommand::Help() const {
 }
 
 int DecryptCommand::Run(const std::vector<std::string>& args, Io& io) {
-    PasswordOptions password;
+    Options options;
     OptionParser parser;
-    AddPasswordOptions(parser, password);
+    Declare(parser, options);
     const auto files = ParseCommandArguments(parser, args, Operands::Files, io, Name());
     if (!files) return kExitUsage;
 
@@ -38,10 +56,13 @@ int DecryptCommand::Run(const std::vector<std::string>& args, Io& io) {
     if (!StartCommandSession(session, io, Name())) return kExitIoError;
 
     session.context.operation = kOperationDecrypt;
-    if (!ObtainCommandPassword(password, /*confirm=*/false, io, Name(), session.context)) {
+    if (!ObtainCommandPassword(options.password, /*confirm=*/false, io, Name(), session.context)) {
         return kExitUsage;
     }
-    return ProcessFiles(session, *files, Name(), io);
+    const auto paths =
+        ListOperands(*files, options.batch.recursive, WalkExclusions(options.password));
+    BatchReport report(io, Name(), options.batch.verbosity);
+    return ProcessFiles(session, paths, report);
 }
 
 }  // namespace tw::cli

@@ -1,5 +1,7 @@
 #include "cli/encrypt_command.h"
 
+#include "cli/batch_options.h"
+#include "cli/batch_report.h"
 #include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/encryption_options.h"
@@ -15,6 +17,7 @@ namespace {
 struct Options {
     EncryptionOptions encryption;
     PasswordOptions password;
+    BatchOptions batch;
 };
 
 // The options the command takes; its help is made from them.
@@ -26,6 +29,8 @@ void Declare(OptionParser& parser, Options& options) {
     AddChecksumOptions(parser, options.encryption,
                        "store a password check value with the data, or not");
     AddNameOptions(parser, options.encryption);
+    AddRecursiveOption(parser, options.batch, kRecursiveFileCommandHelp);
+    AddVerbosityOptions(parser, options.batch, kVerboseFileCommandHelp);
     AddPasswordOptions(parser, options.password);
 }
 
@@ -40,7 +45,7 @@ std::string EncryptCommand::Help() const {
     OptionParser parser;
     Declare(parser, options);
     return std::string(
-               "Usage: tarnwheel-cli encrypt [OPTION]... FILE...\n"
+               "Usage: tarnwheel-cli encrypt [OPTION]... [--] FILE...\n"
                "Encrypts each FILE in place and renames it: the name is lower-cased, and\n"
                "scrambled behind \"{FE}\" when names are scrambled. Files that are already\n"
                "encrypted are passed over.\n"
@@ -69,8 +74,11 @@ int EncryptCommand::Run(const std::vector<std::string>& args, Io& io) {
         return kExitUsage;
     }
 
+    const auto paths =
+        ListOperands(*files, options.batch.recursive, WalkExclusions(options.password));
     session.generator.SeedFromClock(*session.clock);
-    return ProcessFiles(session, *files, Name(), io);
+    BatchReport report(io, Name(), options.batch.verbosity);
+    return ProcessFiles(session, paths, report);
 }
 
 }  // namespace tw::cli

@@ -2,32 +2,58 @@
 
 #include <cstring>
 
+#include "cipher/format_detection.h"
 #include "cipher/format_display.h"
-#include "cli/diagnostics.h"
-#include "cli/exit_code.h"
 #include "cli/file_check.h"
 #include "files/file_error.h"
 #include "processing/file_step.h"
 
 namespace tw::cli {
 
-int ProcessFiles(Session& session, const std::vector<std::string>& files, std::string_view command,
-                 Io& io) {
+const char* const kRecursiveFileCommandHelp =
+    "take each FILE that is a folder as the regular files in\n"
+    "it and its subfolders, not following symbolic links and\n"
+    "leaving out the key file and the password file";
+
+std::vector<WalkExclusion> WalkExclusions(const PasswordOptions& options) {
+    std::vector<WalkExclusion> exclusions;
+    if (options.keyFile) exclusions.push_back({*options.keyFile, "the key file"});
+    if (options.passwordFile) exclusions.push_back({*options.passwordFile, "the password file"});
+    return exclusions;
+}
+
+namespace {
+
+// The format a file now has, for --verbose; read from its trailer so that it
+// is what the next command will find there.
+std::string FormatOnDisk(const std::string& path) {
+    try {
+        ProcessingContext probe;
+        DetectEncodingFormat(probe, path);
+        return FormatDisplay(probe);
+    } catch (const FileError&) {
+        return "format unknown";
+    }
+}
+
+}  // namespace
+
+int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchReport& report) {
     ProcessingContext& context = session.context;
     const bool encrypting = context.IsEncrypt();
     const char* done = encrypting ? "encrypted" : "decrypted";
-    int result = kExitOk;
+    const bool verbose = report.verbosity() == Verbosity::Verbose;
+    session.progress = report.progress();
+    report.Begin(paths);
 
-    for (const std::string& path : files) {
-        auto passOver = [&](const std::string& why) {
-            io.out << path << ": " << why << "\n";
-            result = kExitSkipped;
-        };
+    for (const ListedPath& listed : paths) {
+        if (!report.Take(listed)) continue;
+        const std::string& path = listed.path;
 
         // A name that is no file at all is a bad argument, passed over with a
         // word; the window's list only ever holds files.
         if (const std::string why = NotAFileReason(path); !why.empty()) {
-            passOver("skipped, " + why);
+            report.PassedOver(path, "skipped, " + why);
             continue;
         }
         // Detecting an encrypted file earlier in the batch rewrote the flag;
@@ -36,36 +62,45 @@ int ProcessFiles(Session& session, const std::vector<std::string>& files, std::s
         if (encrypting) context.chained = IsOn(session.settings.chaining);
 
         FileOutcome outcome;
+        std::string formatBefore;
+        report.StartFile(path);
         try {
-            outcome = ProcessListedFile(session, path);
+            outcome =
+                ProcessListedFile(session, path, [&] { formatBefore = FormatDisplay(context); });
         } catch (const FileError& error) {
-            io.out.flush();
-            return ReportIoError(io, command, error.what());
+            return report.IoFailure(error.what());
         }
+        report.EndFile();
         switch (outcome.kind) {
             case FileOutcome::Kind::Missing:
-                passOver("skipped, no such file");
+                report.PassedOver(path, "skipped, no such file");
                 break;
             case FileOutcome::Kind::InWantedState:
-                passOver(encrypting ? "skipped, already encrypted (" + FormatDisplay(context) + ")"
-                                    : std::string("skipped, not encrypted"));
+                report.PassedOver(
+                    path, encrypting ? "skipped, already encrypted (" + FormatDisplay(context) + ")"
+                                     : std::string("skipped, not encrypted"));
                 break;
             case FileOutcome::Kind::Refused:
-                io.err << outcome.refusal.message << "\n";
-                io.err.flush();
-                passOver("refused: " + outcome.refusal.reason);
+                report.Message(outcome.refusal.message);
+                report.PassedOver(path, "refused: " + outcome.refusal.reason);
                 break;
-            case FileOutcome::Kind::Done:
-                io.out << path << ": " << done << " as " << outcome.renamed.newFullName << "\n";
+            case FileOutcome::Kind::Done: {
+                std::string what = std::string(done) + " as " + outcome.renamed.newFullName;
+                if (verbose) {
+                    what += encrypting ? " (" + FormatOnDisk(outcome.renamed.newFullName) + ")"
+                                       : " (was " + formatBefore + ")";
+                }
+                report.Done(path, what);
                 break;
+            }
             case FileOutcome::Kind::KeptName:
-                passOver(std::string(done) + ", but not renamed to " + outcome.renamed.newFullName +
-                         ": " + std::strerror(outcome.renamed.error));
+                report.PassedOver(path, std::string(done) + ", but not renamed to " +
+                                            outcome.renamed.newFullName + ": " +
+                                            std::strerror(outcome.renamed.error));
                 break;
         }
     }
-    io.out.flush();
-    return result;
+    return report.Finish(done);
 }
 
 }  // namespace tw::cli

@@ -2,39 +2,64 @@
 
 #include "cipher/format_detection.h"
 #include "cipher/format_display.h"
+#include "cli/batch_options.h"
 #include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/file_check.h"
+#include "cli/file_walk.h"
 #include "cli/option_parser.h"
 #include "files/file_error.h"
 #include "session/session.h"
 
 namespace tw::cli {
 
+namespace {
+
+void Declare(OptionParser& parser, BatchOptions& options) {
+    AddRecursiveOption(parser, options,
+                       "take each FILE that is a folder as the regular files in\n"
+                       "it and its subfolders, not following symbolic links");
+}
+
+}  // namespace
+
 std::string_view InfoCommand::Summary() const {
     return "show the size and encoding format of files";
 }
 
 std::string InfoCommand::Help() const {
+    BatchOptions options;
+    OptionParser parser;
+    Declare(parser, options);
     return std::string(
-               "Usage: tarnwheel-cli info FILE...\n"
+               "Usage: tarnwheel-cli info [-r] [--] FILE...\n"
                "Writes one line per FILE, the fields separated by tabs: the path as given, the\n"
                "size in bytes, and the encoding format in capitals (NONENCODED, BINARY,\n"
                "ASCII, MAIL, each with IMPORT when a key file was used), followed by \" CBC\"\n"
                "when the file is chained. A file is only read, so a read-only file is\n"
                "shown like any other; it is never changed.\n"
                "\n") +
-           OptionParser().OptionsHelp() + kExitStatusHelp;
+           parser.OptionsHelp() + "\n" + kExitStatusHelp;
 }
 
 int InfoCommand::Run(const std::vector<std::string>& args, Io& io) {
-    const auto files = ParseCommandArguments(OptionParser(), args, Operands::Files, io, Name());
+    BatchOptions options;
+    OptionParser parser;
+    Declare(parser, options);
+    const auto files = ParseCommandArguments(parser, args, Operands::Files, io, Name());
     if (!files) return kExitUsage;
 
     Session session;
     int result = kExitOk;
-    for (const std::string& path : *files) {
+    for (const ListedPath& listed : ListOperands(*files, options.recursive)) {
+        const std::string& path = listed.path;
+        if (listed.kind == ListedPath::Kind::LeftOut) continue;
+        if (listed.kind == ListedPath::Kind::Failed) {
+            io.err << kProgramName << " " << Name() << ": " << path << ": " << listed.why << "\n";
+            result = kExitSkipped;
+            continue;
+        }
         if (const std::string why = NotAFileReason(path); !why.empty()) {
             io.err << kProgramName << " " << Name() << ": " << path << ": " << why << "\n";
             result = kExitSkipped;

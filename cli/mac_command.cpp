@@ -25,8 +25,8 @@ std::string MacCommand::Help() const {
                "seals with the program's fixed fallback key. Empty input is refused.\n"
                "\n") +
            parser.OptionsHelp() +
-           "Without either the password is asked for on the terminal, twice, without\n"
-           "echo.\n"
+           "Without any of them the password is asked for on the terminal, twice,\n"
+           "without echo.\n"
            "\n" +
            kExitStatusHelp;
 }

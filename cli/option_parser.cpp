@@ -45,12 +45,18 @@ void OptionParser::AddUnlisted(std::string name, ValueAction action) {
     options_.push_back(std::move(option));
 }
 
+void OptionParser::AddShortName(std::string shortName) {
+    options_.back().shortName = std::move(shortName);
+}
+
 std::string OptionParser::OptionsHelp() const {
     std::string text;
     for (std::size_t k = 0; k < options_.size(); ++k) {
         const Option& option = options_[k];
         if (!option.listed || option.contrary) continue;
-        std::string names = "  " + option.name;
+        std::string names = "  ";
+        if (!option.shortName.empty()) names += option.shortName + ", ";
+        names += option.name;
         if (!option.valueName.empty()) names += " " + option.valueName;
         for (std::size_t next = k + 1; next < options_.size() && options_[next].contrary; ++next) {
             names += ", " + options_[next].name;
@@ -72,9 +78,26 @@ std::string OptionParser::OptionsHelp() const {
 
 const OptionParser::Option* OptionParser::Find(const std::string& name) const {
     for (const Option& option : options_) {
-        if (option.name == name) return &option;
+        if (option.name == name || (!option.shortName.empty() && option.shortName == name)) {
+            return &option;
+        }
     }
     return nullptr;
+}
+
+std::vector<const OptionParser::Option*> OptionParser::FindShortFlags(const std::string& arg,
+                                                                      std::string& unknown) const {
+    std::vector<const Option*> flags;
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+        const std::string name = {'-', arg[k]};
+        const Option* option = Find(name);
+        if (option == nullptr || option->takesValue) {
+            unknown = name;
+            return {};
+        }
+        flags.push_back(option);
+    }
+    return flags;
 }
 
 OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) const {
@@ -94,6 +117,16 @@ OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) c
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
         const Option* option = Find(name);
+        if (option == nullptr && arg[1] != '-' && equals == std::string::npos && arg.size() > 2) {
+            std::string unknown;
+            const std::vector<const Option*> flags = FindShortFlags(arg, unknown);
+            if (flags.empty()) {
+                result.error = "unknown option \"" + unknown + "\" in \"" + arg + "\"";
+                return result;
+            }
+            for (const Option* flag : flags) flag->flagAction();
+            continue;
+        }
         if (option == nullptr) {
             result.error = "unknown option \"" + name + "\"";
             return result;

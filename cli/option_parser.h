@@ -9,7 +9,8 @@ namespace tw::cli {
 
 // Parses "--name" flags and "--name VALUE" / "--name=VALUE" options, mixed
 // freely with operands; "--" ends the options, so a file may be called
-// "--chain". There are no short options: a lone "-" is an operand.
+// "--chain". A flag may also have a short name ("-r"), and short flags may be
+// written together ("-rq" is "-r -q"). A lone "-" is an operand.
 //
 // Each option is declared with its help, and the help's option lines are made
 // from the declarations, so the help lists exactly what a command accepts.
@@ -28,6 +29,9 @@ class OptionParser {
     // An option that is understood, so that its refusal can say why, but not
     // offered: the help does not list it.
     void AddUnlisted(std::string name, ValueAction action);
+    // Gives the flag declared last a short name as well ("-r" beside
+    // "--recursive"); the help names both: "-r, --recursive".
+    void AddShortName(std::string shortName);
 
     // The help's lines for the options, in their declared order.
     std::string OptionsHelp() const;
@@ -45,6 +49,7 @@ class OptionParser {
   private:
     struct Option {
         std::string name;
+        std::string shortName;
         bool takesValue = false;
         std::function<void()> flagAction;
         ValueAction valueAction;
@@ -54,6 +59,8 @@ class OptionParser {
         bool contrary = false;  // shown with the option before it
     };
     const Option* Find(const std::string& name) const;
+    // The flags of "-rq", or the first letter that names no short flag.
+    std::vector<const Option*> FindShortFlags(const std::string& arg, std::string& unknown) const;
 
     std::vector<Option> options_;
 };

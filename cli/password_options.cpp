@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -14,8 +15,8 @@
 namespace tw::cli {
 
 const char* const kPasswordPromptHelp =
-    "Without --password-file or --password-fd the password is asked for on the\n"
-    "terminal, without echo.\n";
+    "Without --password-file, --password-fd or --password-env the password is\n"
+    "asked for on the terminal, without echo.\n";
 
 // A descriptor we were handed may carry more than the password (the rest is
 // someone else's), so it is read a byte at a time; a file of our own can be
@@ -44,6 +45,18 @@ std::optional<std::string> ReadFirstLine(int fd, bool mayReadAhead, int* error) 
 
 namespace {
 
+// The value of the variable, which then leaves the environment. Its bytes
+// are overwritten first: the string may be the one the process was started
+// with, which /proc/PID/environ shows for as long as the process runs.
+std::optional<std::string> TakeFromEnvironment(const std::string& name) {
+    char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    std::string taken = value;
+    explicit_bzero(value, taken.size());
+    ::unsetenv(name.c_str());
+    return taken;
+}
+
 std::optional<std::string> ParseDescriptor(const std::string& value, PasswordOptions& options) {
     int fd = -1;
     const char* end = value.data() + value.size();
@@ -64,8 +77,8 @@ struct Prompts {
 std::optional<std::string> Ask(const Prompts& prompts, bool confirm, Terminal& terminal,
                                std::string& password) {
     if (!terminal.Available()) {
-        return "no password given and no terminal to ask on: use --password-file or "
-               "--password-fd";
+        return "no password given and no terminal to ask on: use --password-file, "
+               "--password-fd or --password-env";
     }
     auto first = terminal.ReadSecret(prompts.first);
     if (!first) return "no password entered";
@@ -91,6 +104,17 @@ void AddPasswordOptions(OptionParser& parser, PasswordOptions& options, KeyFileO
     parser.AddValue(
         "--password-fd", "N", "the password is the first line read from file descriptor N",
         [&options](const std::string& value) { return ParseDescriptor(value, options); });
+    parser.AddValue(
+        "--password-env", "VAR",
+        "the password is the value of environment variable VAR,\n"
+        "which is then removed from the environment",
+        [&options](const std::string& value) {
+            if (value.empty() || value.find('=') != std::string::npos) {
+                return std::optional<std::string>("\"" + value + "\" is not a variable name");
+            }
+            options.passwordEnv = value;
+            return std::optional<std::string>();
+        });
     auto takeKeyFile = [&options](const std::string& value) {
         options.keyFile = value;
         return std::optional<std::string>();
@@ -107,8 +131,10 @@ void AddPasswordOptions(OptionParser& parser, PasswordOptions& options, KeyFileO
 
 std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool confirm, Io& io,
                                           ProcessingContext& context) {
-    if (options.passwordFile && options.passwordFd) {
-        return "give either --password-file or --password-fd, not both";
+    if (int{options.passwordFile.has_value()} + int{options.passwordFd.has_value()} +
+            int{options.passwordEnv.has_value()} >
+        1) {
+        return "give only one of --password-file, --password-fd and --password-env";
     }
     if (options.keyFile) {
         const FileStatus status = StatusOf(*options.keyFile);
@@ -136,6 +162,10 @@ std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool c
             return "password file \"" + *options.passwordFile + "\": " + std::strerror(error);
         }
         password = *line;
+    } else if (options.passwordEnv) {
+        auto value = TakeFromEnvironment(*options.passwordEnv);
+        if (!value) return "environment variable " + *options.passwordEnv + " is not set";
+        password = *value;
     } else if (options.passwordFd) {
         auto line = ReadFirstLine(*options.passwordFd, false, &error);
         if (!line) {

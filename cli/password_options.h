@@ -15,6 +15,7 @@ namespace tw::cli {
 struct PasswordOptions {
     std::optional<std::string> passwordFile;  // --password-file F: the first line of F
     std::optional<int> passwordFd;            // --password-fd N: the first line read from N
+    std::optional<std::string> passwordEnv;   // --password-env VAR: the value of VAR
     std::optional<std::string> keyFile;       // --key-file K
 };
 
@@ -27,7 +28,7 @@ std::optional<std::string> ReadFirstLine(int fd, bool mayReadAhead, int* error);
 // still understands the option, so that it can say why it refuses it.
 enum class KeyFileOption { Offered, Unlisted };
 
-// Adds --password-file, --password-fd and --key-file to parser.
+// Adds --password-file, --password-fd, --password-env and --key-file to parser.
 void AddPasswordOptions(OptionParser& parser, PasswordOptions& options,
                         KeyFileOption keyFile = KeyFileOption::Offered);
 
@@ -41,6 +42,10 @@ extern const char* const kPasswordPromptHelp;
 // useKeyFile and keyFilePath say whether a key file was named, and keyMask is
 // the password when it was. The password may be empty. Returns an error
 // message for the user instead when no password can be had.
+//
+// A password taken from the environment is wiped from it and the variable
+// removed, so that no program this one starts inherits it and the process's
+// environment, which other tools can read, no longer shows it.
 std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool confirm, Io& io,
                                           ProcessingContext& context);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <iterator>
+#include <optional>
 
 namespace tw::cli {
 
@@ -91,6 +92,14 @@ bool ControllingTerminal::Available() {
 }
 
 std::optional<std::string> ControllingTerminal::ReadSecret(const std::string& prompt) {
+    return Ask(prompt, /*echo=*/false);
+}
+
+std::optional<std::string> ControllingTerminal::ReadLine(const std::string& prompt) {
+    return Ask(prompt, /*echo=*/true);
+}
+
+std::optional<std::string> ControllingTerminal::Ask(const std::string& prompt, bool echo) {
     const int fd = OpenTty();
     if (fd < 0) return std::nullopt;
 
@@ -98,7 +107,8 @@ std::optional<std::string> ControllingTerminal::ReadSecret(const std::string& pr
     std::string line;
     bool complete = false;
     {
-        EchoOff quiet(fd);
+        std::optional<EchoOff> quiet;
+        if (!echo) quiet.emplace(fd);
         char c;
         for (;;) {
             const ssize_t n = ::read(fd, &c, 1);

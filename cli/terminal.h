@@ -16,6 +16,9 @@ class Terminal {
     // Shows prompt and reads one line without echoing it; the line ending is
     // not part of the result. nullopt when input ends before a line.
     virtual std::optional<std::string> ReadSecret(const std::string& prompt) = 0;
+    // Shows prompt and reads one line with echo, for an answer that is no
+    // secret (a confirmation). nullopt when input ends before a line.
+    virtual std::optional<std::string> ReadLine(const std::string& prompt) = 0;
 };
 
 // The controlling terminal, /dev/tty, whatever standard input and output are
@@ -25,6 +28,10 @@ class ControllingTerminal : public Terminal {
   public:
     bool Available() override;
     std::optional<std::string> ReadSecret(const std::string& prompt) override;
+    std::optional<std::string> ReadLine(const std::string& prompt) override;
+
+  private:
+    std::optional<std::string> Ask(const std::string& prompt, bool echo);
 };
 
 }  // namespace tw::cli

@@ -24,7 +24,7 @@ std::string VerifyCommand::Help() const {
                "output; the verdict goes to standard error.\n"
                "\n") +
            parser.OptionsHelp() +
-           "Without either the password is asked for on the terminal, without echo.\n"
+           "Without any of them the password is asked for on the terminal, without echo.\n"
            "\n"
            "Exit status: 0 the message is authenticated; 1 the comparison failed, or the\n"
            "input holds no MAC block; 2 a usage error.\n";

@@ -39,9 +39,7 @@ void DestroyCommands::destroymnuClick() {
 void DestroyCommands::DestroyCurrentFile() {
     auto& list = session_.selectedlist;
     if (list.empty()) return;
-    if (boxes_.ShowMessage(MessageKind::Warning,
-                           "This action will destroy the currently viewed file. Is this what you "
-                           "want to do?",
+    if (boxes_.ShowMessage(MessageKind::Warning, kDestroyCurrentQuestion,
                            MessageButtons::OkCancel) != MessageAnswer::Ok) {
         return;
     }
@@ -59,10 +57,8 @@ void DestroyCommands::DestroyCurrentFile() {
 void DestroyCommands::DestroySelectedFiles() {
     auto& list = session_.selectedlist;
     if (list.empty()) return;
-    if (boxes_.ShowMessage(MessageKind::Warning,
-                           "This action will destroy all selected files. Is this what you want "
-                           "to do?",
-                           MessageButtons::OkCancel) != MessageAnswer::Ok) {
+    if (boxes_.ShowMessage(MessageKind::Warning, kDestroyAllQuestion, MessageButtons::OkCancel) !=
+        MessageAnswer::Ok) {
         return;
     }
     // Each entry leaves the list as its file goes, so that a failure part way

@@ -7,6 +7,12 @@
 
 namespace tw {
 
+// What the commands ask before anything is destroyed.
+inline constexpr const char* kDestroyCurrentQuestion =
+    "This action will destroy the currently viewed file. Is this what you want to do?";
+inline constexpr const char* kDestroyAllQuestion =
+    "This action will destroy all selected files. Is this what you want to do?";
+
 // "Destroy &File(s)": securely deletes the viewed file, or every selected
 // file when "Multiple File Processing" says so, and updates the list, the
 // browse control, the editor and the status display.

@@ -51,13 +51,17 @@ void OverwritePass(const std::string& path, const PassBuffer& buffer, std::int64
 
 }  // namespace
 
+std::string SymbolicLinkRefusal(const std::string& path) {
+    return "\"" + path +
+           "\" is a symbolic link. It was not destroyed; destroy the file it points to by its "
+           "own name.";
+}
+
 void SecureDelete(Session& session, const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) throw FileError::FromErrno(path, "Cannot open file", errno);
     if (S_ISLNK(st.st_mode)) {
-        throw FileError(path, "\"" + path +
-                                  "\" is a symbolic link. It was not destroyed; destroy the file "
-                                  "it points to by its own name.");
+        throw FileError(path, SymbolicLinkRefusal(path));
     }
 
     const std::string_view notice = kSecureDeleteNotice;

@@ -9,6 +9,9 @@ namespace tw {
 inline constexpr const char* kSecureDeleteNotice =
     "This file has been overwritten with ZRV Secure Delete.";
 
+// Why a symbolic link is not destroyed, as the user is told.
+std::string SymbolicLinkRefusal(const std::string& path);
+
 // Overwrites the file three times (a random byte, its complement, zeros), each
 // pass flushed to disk, writes the notice over its start and deletes it.
 //

@@ -73,6 +73,24 @@ run "$prefix/bin/tarnwheel-cli" encrypt --password-file "$work/pass" "$work/Note
 run "$prefix/bin/tarnwheel-cli" info "$work/notes.txt" | grep -q "	BINARY$" || fail "the file was not encrypted"
 run "$prefix/bin/tarnwheel-cli" decrypt --password-file "$work/pass" "$work/notes.txt"
 [ "$(cat "$work/notes.txt")" = "Meet me at noon." ] || fail "the file did not decrypt to its text"
+# A folder from a script: the password in the environment, the files below
+# it encrypted and back, then destroyed without a question.
+mkdir -p "$work/folder/sub"
+printf 'one\n' >"$work/folder/a.txt"
+printf 'two\n' >"$work/folder/sub/b.txt"
+run TW_PASS=secret "$prefix/bin/tarnwheel-cli" encrypt -rq --password-env TW_PASS "$work/folder" ||
+    fail "encrypt -r"
+run "$prefix/bin/tarnwheel-cli" info -r "$work/folder" | grep -c "	BINARY$" | grep -qx 2 ||
+    fail "encrypt -r did not encrypt both files"
+run TW_PASS=secret "$prefix/bin/tarnwheel-cli" decrypt -rq --password-env TW_PASS "$work/folder" ||
+    fail "decrypt -r"
+[ "$(cat "$work/folder/sub/b.txt")" = "two" ] || fail "decrypt -r did not restore the text"
+if run setsid -w "$prefix/bin/tarnwheel-cli" destroy "$work/folder/a.txt" </dev/null 2>/dev/null; then
+    fail "destroy without a terminal or --yes went on"
+fi
+[ -f "$work/folder/a.txt" ] || fail "destroy without --yes destroyed a file"
+run "$prefix/bin/tarnwheel-cli" destroy -rq --yes "$work/folder" </dev/null || fail "destroy -r --yes"
+[ -z "$(find "$work/folder" -type f)" ] || fail "destroy -r left files behind"
 bash tests/gui/smoke_test.sh "$prefix/bin/tarnwheel"
 
 step "desktop entry and metainfo"

@@ -6,14 +6,16 @@ _tarnwheel_cli() {
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
 
-    local password='--password-file --password-fd'
+    local password='--password-file --password-fd --password-env'
     local key='--key-file'
     # Every command takes these, for settings that require the administrator password.
     local admin='--admin-password-file --admin-password-fd'
+    local batch='-r --recursive -q --quiet -v --verbose'
     local -A options=(
-        [encrypt]="--engine --chain --no-chain --checksum --no-checksum --scramble-names --preserve-names $password $key $admin --help"
-        [decrypt]="$password $key $admin --help"
-        [info]="$admin --help"
+        [encrypt]="--engine --chain --no-chain --checksum --no-checksum --scramble-names --preserve-names $batch $password $key $admin --help"
+        [decrypt]="$batch $password $key $admin --help"
+        [info]="-r --recursive $admin --help"
+        [destroy]="$batch --yes $admin --help"
         [encrypt-text]="--engine --chain --no-chain --checksum --no-checksum $password $key $admin --help"
         [decrypt-text]="$password $key $admin --help"
         [mac]="$password $admin --help"
@@ -53,6 +55,10 @@ _tarnwheel_cli() {
             mapfile -t COMPREPLY < <(compgen -W "${fds[*]}" -- "$cur")
             return
             ;;
+        --password-env)
+            mapfile -t COMPREPLY < <(compgen -e -- "$cur")
+            return
+            ;;
         --password-file | --key-file | --admin-password-file)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -70,7 +76,7 @@ _tarnwheel_cli() {
         return
     fi
     case $cmd in
-        encrypt | decrypt | info)
+        encrypt | decrypt | info | destroy)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             ;;

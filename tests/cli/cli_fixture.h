@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -45,10 +46,20 @@ class FakeTerminal : public Terminal {
     bool available = true;
     std::deque<std::optional<std::string>> answers;
     std::vector<std::string> prompts;
+    std::vector<bool> echoed;  // for each prompt, whether the answer was shown as typed
 
     bool Available() override { return available; }
     std::optional<std::string> ReadSecret(const std::string& prompt) override {
+        return Answer(prompt, false);
+    }
+    std::optional<std::string> ReadLine(const std::string& prompt) override {
+        return Answer(prompt, true);
+    }
+
+  private:
+    std::optional<std::string> Answer(const std::string& prompt, bool echo) {
         prompts.push_back(prompt);
+        echoed.push_back(echo);
         if (answers.empty()) return std::nullopt;
         auto answer = answers.front();
         answers.pop_front();
@@ -70,6 +81,9 @@ class CliTest : public ::testing::Test {
         std::istringstream in(input);
         std::ostringstream out, err;
         Io io{in, out, err, terminal, settingsPath};
+        io.errIsTerminal = errIsTerminal;
+        io.errColumns = [this] { return errColumns; };
+        if (steadyMs) io.steadyMs = steadyMs;
         CliRun run;
         run.status = RunApplication(args, io);
         run.out = out.str();
@@ -88,6 +102,11 @@ class CliTest : public ::testing::Test {
     tw::test::TempDir keys;  // password and key files, kept apart from them
     FakeTerminal terminal;
     std::string settingsPath = keys.File("tarnwhl2.ini");
+    // Standard error as a terminal of that width, and the clock the progress
+    // line reads (the real one when empty).
+    bool errIsTerminal = false;
+    int errColumns = 80;
+    std::function<std::int64_t()> steadyMs;
 };
 
 }  // namespace tw::cli::test

@@ -38,6 +38,10 @@ expect "program options" "$(printf '%s\n' --help --version)" "$(offered tarnwhee
 for command in $commands; do
     options=$( ("$cli" "$command" --help | grep -o -- '--[a-z][a-z-]*'; echo --help) | sort -u)
     expect "$command options" "$options" "$(offered tarnwheel-cli "$command" --)"
+    # Short names stand at the start of an option line: "  -r, --recursive".
+    short=$("$cli" "$command" --help | sed -n 's/^  \(-[a-z]\), --.*/\1/p')
+    expect "$command short and long options" "$( (echo "$options"; [ -z "$short" ] || echo "$short") | sort)" \
+        "$(offered tarnwheel-cli "$command" -)"
     if grep -qx -- --engine <<<"$options"; then
         engines=$("$cli" "$command" --engine no-such-engine </dev/null 2>&1 |
             sed -n 's/.*unknown engine.*(choose \(.*\)).*/\1/p' | tr -d ' ' | tr ',' '\n' | sort)
@@ -59,6 +63,11 @@ expect "key file" "alpine.key" "$(offered tarnwheel-cli decrypt --key-file alpi)
 expect "an option-like word before --" "" "$(offered tarnwheel-cli info --w)"
 expect "a file after --" "--weird.txt" "$(offered tarnwheel-cli info -- --w)"
 expect "text commands take no files" "" "$(offered tarnwheel-cli mac al)"
+expect "files to destroy" "$(printf '%s\n' alpha.txt alpine.key)" \
+    "$(offered tarnwheel-cli destroy -r --yes al)"
+export TW_COMPLETION_PROBE=1
+expect "a variable for the password" "TW_COMPLETION_PROBE" \
+    "$(offered tarnwheel-cli decrypt --password-env TW_COMPLETION_PR)"
 
 if ((failures)); then
     echo "$failures completion check(s) failed"

@@ -9,6 +9,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using tw::test::ReadAll;
 
 TEST_F(CliTest, PasswordFdTakesOneLineAndLeavesTheRestUnread) {
@@ -30,6 +31,21 @@ TEST_F(CliTest, PasswordFdTakesOneLineAndLeavesTheRestUnread) {
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(ReadAll(path), "secret content");
     EXPECT_TRUE(terminal.prompts.empty());
+}
+
+TEST_F(CliTest, PasswordEnvTakesTheValueAndRemovesTheVariable) {
+    const std::string path = dir.Write("a.txt", "from the environment");
+    ASSERT_EQ(setenv("TW_TEST_PASSWORD", "env secret", 1), 0);
+
+    const CliRun run = Run({"encrypt", "--password-env", "TW_TEST_PASSWORD", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(getenv("TW_TEST_PASSWORD"), nullptr) << "a program started now would inherit it";
+    EXPECT_THAT(run.out + run.err, Not(HasSubstr("env secret")));
+    EXPECT_TRUE(terminal.prompts.empty());
+
+    const CliRun back = Run({"decrypt", "--password-file", PasswordFile("env secret"), path});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(ReadAll(path), "from the environment");
 }
 
 // What a password file holds against what the user types: the same key.

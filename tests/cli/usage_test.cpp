@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"NoFileForInfo", {"info"}, "no file given"},
         UsageRow{"BothPasswordOptions",
                  {"encrypt", "--password-file", "PWFILE", "--password-fd", "0", "FILE"},
-                 "not both"},
+                 "give only one of --password-file, --password-fd and --password-env"},
         UsageRow{
             "BadDescriptor", {"decrypt", "--password-fd", "3x", "FILE"}, "not a file descriptor"},
         UsageRow{"ClosedDescriptor", {"decrypt", "--password-fd", "987", "FILE"}, "descriptor 987"},
@@ -80,6 +80,20 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"FilterTakesNoFile",
                  {"encrypt-text", "--password-file", "PWFILE", "FILE"},
                  "a filter takes no file; give the text on standard input"},
+        UsageRow{"NoFileToDestroy", {"destroy", "--yes"}, "no file given"},
+        UsageRow{"UnknownShortOptionAmongOthers",
+                 {"encrypt", "-rx", "FILE"},
+                 "unknown option \"-x\" in \"-rx\""},
+        UsageRow{"InfoSaysWhatItSays", {"info", "-q", "FILE"}, "unknown option \"-q\""},
+        UsageRow{"PasswordVariableNotSet",
+                 {"decrypt", "--password-env", "TW_TEST_NO_SUCH_VARIABLE", "FILE"},
+                 "environment variable TW_TEST_NO_SUCH_VARIABLE is not set"},
+        UsageRow{"PasswordVariableName",
+                 {"decrypt", "--password-env", "A=B", "FILE"},
+                 "\"A=B\" is not a variable name"},
+        UsageRow{"PasswordVariableAndFile",
+                 {"encrypt", "--password-env", "HOME", "--password-file", "PWFILE", "FILE"},
+                 "give only one of --password-file, --password-fd and --password-env"},
         UsageRow{"MacTakesNoKeyFile",
                  {"mac", "--key-file", "FILE"},
                  "a key file plays no part in a MAC"},
@@ -136,6 +150,30 @@ TEST(OptionParser, DoubleDashEndsOptionsAndValuesComeEitherWay) {
 
 // The help's option lines are made from the declarations: what is declared
 // is listed, in order, and an unlisted option is understood but not offered.
+TEST(OptionParser, ShortNamesStandBesideTheLongOnesAndGoTogether) {
+    int recursive = 0, quiet = 0;
+    OptionParser parser;
+    parser.AddFlag("--recursive", "into folders", [&] { ++recursive; });
+    parser.AddShortName("-r");
+    parser.AddFlag("--quiet", "say less", [&] { ++quiet; });
+    parser.AddShortName("-q");
+    parser.AddValue("--key-file", "K", "key file",
+                    [](const std::string&) { return std::optional<std::string>(); });
+
+    const auto result = parser.Parse({"-r", "a", "-qr", "--quiet", "--", "-r", "-q"});
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(recursive, 2);
+    EXPECT_EQ(quiet, 2);
+    EXPECT_THAT(result.operands, ElementsAre("a", "-r", "-q"));
+    EXPECT_EQ(parser.OptionsHelp(),
+              "  -r, --recursive     into folders\n"
+              "  -q, --quiet         say less\n"
+              "  --key-file K        key file\n");
+    // A short name is a flag's; a value-taking option has none to go with.
+    EXPECT_EQ(parser.Parse({"-rk"}).error, "unknown option \"-k\" in \"-rk\"");
+    EXPECT_EQ(parser.Parse({"-r=1"}).error, "option -r takes no value");
+}
+
 TEST(OptionParser, HelpListsTheDeclaredOptions) {
     OptionParser parser;
     parser.AddValue("--engine", "E", "one engine\nor another",

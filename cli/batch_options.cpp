@@ -1,0 +1,26 @@
+#include "cli/batch_options.h"
+
+namespace tw::cli {
+
+void AddRecursiveOption(OptionParser& parser, BatchOptions& options, const std::string& help) {
+    parser.AddFlag("--recursive", help, [&options] { options.recursive = true; });
+    parser.AddShortName("-r");
+}
+
+const char* const kVerboseFileCommandHelp =
+    "also name what a folder's walk left out and each file's\n"
+    "format, and end with a count on standard error";
+
+void AddVerbosityOptions(OptionParser& parser, BatchOptions& options,
+                         const std::string& verboseHelp) {
+    parser.AddFlag("--quiet",
+                   "name only the files that were not processed as asked,\n"
+                   "and show no progress",
+                   [&options] { options.verbosity = Verbosity::Quiet; });
+    parser.AddShortName("-q");
+    parser.AddFlag("--verbose", verboseHelp,
+                   [&options] { options.verbosity = Verbosity::Verbose; });
+    parser.AddShortName("-v");
+}
+
+}  // namespace tw::cli
