@@ -1,5 +1,6 @@
 #include "cipher/byte_transform_avx2.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -35,15 +36,15 @@ namespace tw::avx2 {
 // in-range bytes between them. Entries are worked as 16-bit lanes in a copy
 // of the table taken at the start of a call and written back at its end.
 
-#define TW_AVX2 __attribute__((target("avx2")))
+#define TW_AVX2 __attribute__((target("avx2,popcnt")))
 
 namespace {
 
 constexpr std::size_t kLanes = 16;
 constexpr auto kTableSize = static_cast<std::uint32_t>(kKeyTableSize);
-// Stretches of in-range bytes shorter than this go byte by byte: a group
-// costs about as much as five single steps.
-constexpr std::size_t kShortRun = 6;
+// The text members gather the bytes they transform from this many bytes at a
+// time (a multiple of 16) into a buffer on the stack.
+constexpr std::size_t kChunk = 4096;
 
 // Division of small 16-bit values by a constant: floor(x / d) is
 // (x * multiplier) >> (16 + shift), checked at compile time for every x the
@@ -132,7 +133,7 @@ TW_AVX2 inline __m256i Quotient(__m256i x) {
 }
 
 // The plain running value for exact sums S: 0 when S is 0, else the
-// remainder of S in 1..modulus.
+// remainder of S in 1..modulus. (For a modulus other than 255, S must not be 0.)
 template <class M>
 TW_AVX2 inline __m256i FoldRunning(__m256i s) {
     if constexpr (M::kModulus == 255) {
@@ -143,10 +144,10 @@ TW_AVX2 inline __m256i FoldRunning(__m256i s) {
         __m256i y = _mm256_add_epi16(_mm256_and_si256(s, low), _mm256_srli_epi16(s, 8));
         return _mm256_add_epi16(_mm256_and_si256(y, low), _mm256_srli_epi16(y, 8));
     } else {
-        const __m256i one = Set16(1);
-        const __m256i q = Quotient<Limits<M>::kFold>(_mm256_sub_epi16(s, one));
-        const __m256i n = _mm256_sub_epi16(s, _mm256_mullo_epi16(q, Set16(M::kModulus)));
-        return _mm256_andnot_si256(_mm256_cmpeq_epi16(s, _mm256_setzero_si256()), n);
+        // S is never 0 here: Run starts the groups only once the running
+        // value is not 0, and from then on no sum is.
+        const __m256i q = Quotient<Limits<M>::kFold>(_mm256_sub_epi16(s, Set16(1)));
+        return _mm256_sub_epi16(s, _mm256_mullo_epi16(q, Set16(M::kModulus)));
     }
 }
 
@@ -180,15 +181,14 @@ TW_AVX2 inline __m128i PackBytes(__m256i v) {
     return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
-// Which of 32 bytes lie in the member's range, one bit each.
+// Which of sixteen bytes lie in the member's range, one bit each.
 template <class M>
-TW_AVX2 inline std::uint32_t InRangeBits(const unsigned char* p) {
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i low = _mm256_set1_epi8(static_cast<char>(M::kLow));
-    const __m256i high = _mm256_set1_epi8(static_cast<char>(M::kHigh));
-    const __m256i ge = _mm256_cmpeq_epi8(_mm256_max_epu8(b, low), b);
-    const __m256i le = _mm256_cmpeq_epi8(_mm256_min_epu8(b, high), b);
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(ge, le)));
+TW_AVX2 inline std::uint32_t InRangeBits(__m128i b) {
+    const __m128i low = _mm_set1_epi8(static_cast<char>(M::kLow));
+    const __m128i high = _mm_set1_epi8(static_cast<char>(M::kHigh));
+    const __m128i ge = _mm_cmpeq_epi8(_mm_max_epu8(b, low), b);
+    const __m128i le = _mm_cmpeq_epi8(_mm_min_epu8(b, high), b);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(ge, le)));
 }
 
 template <class M>
@@ -196,17 +196,39 @@ inline bool InRange(unsigned char b) {
     return static_cast<std::uint32_t>(b) - M::kLow <= M::kHigh - M::kLow;
 }
 
-// The first position from pos on whose byte is in range (wanted true) or out
-// of range (wanted false); count when there is none.
-template <class M, bool Wanted>
-TW_AVX2 std::size_t Next(const unsigned char* data, std::size_t pos, std::size_t count) {
-    for (; pos + 32 <= count; pos += 32) {
-        std::uint32_t bits = InRangeBits<M>(data + pos);
-        if (!Wanted) bits = ~bits;
-        if (bits != 0) return pos + static_cast<std::size_t>(__builtin_ctz(bits));
+// Shuffle controls for eight bytes under a mask of the bytes in range. Gather
+// (offset 0 or 8 for the lower or upper eight of sixteen): the bytes in range,
+// moved to the front. Spread: byte j takes the next gathered byte when j is in
+// range and otherwise byte 8 + j, where the caller has put the original.
+struct ShuffleTables {
+    std::array<std::uint64_t, 256> gatherLow{}, gatherHigh{}, spread{};
+};
+
+constexpr ShuffleTables MakeShuffleTables() {
+    ShuffleTables t;
+    for (unsigned m = 0; m < 256; ++m) {
+        std::uint64_t low = 0, high = 0, spread = 0;
+        unsigned rank = 0;
+        for (unsigned j = 0; j < 8; ++j) {
+            std::uint64_t from = 8 + j;
+            if (m & (1u << j)) {
+                low |= static_cast<std::uint64_t>(j) << (8 * rank);
+                high |= static_cast<std::uint64_t>(8 + j) << (8 * rank);
+                from = rank++;
+            }
+            spread |= from << (8 * j);
+        }
+        t.gatherLow[m] = low;
+        t.gatherHigh[m] = high;
+        t.spread[m] = spread;
     }
-    while (pos < count && InRange<M>(data[pos]) != Wanted) ++pos;
-    return pos;
+    return t;
+}
+
+constexpr ShuffleTables kShuffles = MakeShuffleTables();
+
+TW_AVX2 inline __m128i Control(std::uint64_t c) {
+    return _mm_cvtsi64_si128(static_cast<long long>(c));
 }
 
 // --- the state of one call -------------------------------------------------------
@@ -243,13 +265,6 @@ class Kernel {
         cursor.running = running_;
     }
 
-    // One in-range byte, the rules as written, at the cursor's index.
-    TW_AVX2 unsigned char Step(unsigned char byte) {
-        const unsigned char out = StepAt(table_[index_], byte, running_);
-        if (++index_ == kTableSize) index_ = 0;
-        return out;
-    }
-
     // Transforms count bytes that are all in range; end is the end of the
     // caller's data, up to which bytes may be read and written back unchanged.
     TW_AVX2 void Run(unsigned char* p, std::size_t count, const unsigned char* end) {
@@ -257,6 +272,17 @@ class Kernel {
         // member, which would send every group through memory.
         std::uint32_t index = index_;
         std::uint32_t running = running_;
+        if constexpr (!Chained && M::kModulus != 255) {
+            // A running value of 0 (from a start of 0 and entries of 0) stays
+            // 0 until the first entry that is not; the groups' fold leaves
+            // that case out, so such a start goes byte by byte.
+            while (running == 0 && count > 0) {
+                *p = StepAt(table_[index], *p, running);
+                ++p;
+                --count;
+                if (++index == kTableSize) index = 0;
+            }
+        }
         __m256i carry = Set16(running);  // plain: the running value, unfolded
         while (count > 0) {
             // Whole groups up to the end of the table or of the bytes...
@@ -303,6 +329,58 @@ class Kernel {
         }
         index_ = index;
         running_ = running;
+    }
+
+    // Transforms count bytes of which only those in range change. Those leave
+    // everything alone: gather the bytes in range, run the groups over them
+    // and put them back in place.
+    TW_AVX2 void RunSparse(unsigned char* data, std::size_t count) {
+        alignas(32) unsigned char gathered[kChunk + 2 * kLanes];
+        std::uint16_t masks[kChunk / kLanes];
+        for (std::size_t at = 0; at < count; at += kChunk) {
+            unsigned char* const chunk = data + at;
+            const std::size_t length = count - at < kChunk ? count - at : kChunk;
+            const std::size_t whole = length / kLanes * kLanes;
+            std::size_t n = 0;
+            for (std::size_t j = 0; j < whole; j += kLanes) {
+                const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + j));
+                const std::uint32_t m = InRangeBits<M>(in);
+                masks[j / kLanes] = static_cast<std::uint16_t>(m);
+                const __m128i low = _mm_shuffle_epi8(in, Control(kShuffles.gatherLow[m & 0xFF]));
+                const __m128i high = _mm_shuffle_epi8(in, Control(kShuffles.gatherHigh[m >> 8]));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(gathered + n), low);
+                n += static_cast<std::size_t>(__builtin_popcount(m & 0xFF));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(gathered + n), high);
+                n += static_cast<std::size_t>(__builtin_popcount(m >> 8));
+            }
+            for (std::size_t j = whole; j < length; ++j) {
+                if (InRange<M>(chunk[j])) gathered[n++] = chunk[j];
+            }
+
+            Run(gathered, n, gathered + sizeof gathered);
+
+            n = 0;
+            for (std::size_t j = 0; j < whole; j += kLanes) {
+                const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + j));
+                const std::uint32_t m = masks[j / kLanes];
+                const __m128i lowPart =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gathered + n));
+                const __m128i low = _mm_shuffle_epi8(_mm_unpacklo_epi64(lowPart, in),
+                                                     Control(kShuffles.spread[m & 0xFF]));
+                n += static_cast<std::size_t>(__builtin_popcount(m & 0xFF));
+                const __m128i highPart =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gathered + n));
+                const __m128i high =
+                    _mm_shuffle_epi8(_mm_unpackhi_epi64(_mm_slli_si128(highPart, 8), in),
+                                     Control(kShuffles.spread[m >> 8]));
+                n += static_cast<std::size_t>(__builtin_popcount(m >> 8));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk + j),
+                                 _mm_unpacklo_epi64(low, high));
+            }
+            for (std::size_t j = whole; j < length; ++j) {
+                if (InRange<M>(chunk[j])) chunk[j] = gathered[n++];
+            }
+        }
     }
 
   private:
@@ -402,18 +480,7 @@ TW_AVX2 void Transform(EngineCursor& cursor, unsigned char* data, std::size_t co
     if constexpr (M::kTransformsEveryByte) {
         kernel.Run(data, count, end);
     } else {
-        std::size_t pos = 0;
-        for (;;) {
-            pos = Next<M, true>(data, pos, count);
-            if (pos == count) break;
-            const std::size_t stop = Next<M, false>(data, pos, count);
-            if (stop - pos < kShortRun) {
-                for (; pos < stop; ++pos) data[pos] = kernel.Step(data[pos]);
-            } else {
-                kernel.Run(data + pos, stop - pos, end);
-                pos = stop;
-            }
-        }
+        kernel.RunSparse(data, count);
     }
     kernel.Store(cursor);
 }
