@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,15 @@
 
 namespace tw::cli {
 
-// The text filters read the whole of standard input as bytes: a NUL or a
-// missing last line break is data like any other.
+// The text filters read standard input as bytes, in blocks of this size: a
+// NUL or a missing last line break is data like any other.
+inline constexpr std::size_t kInputBlock = std::size_t{1} << 20;
+
+// Reads up to size bytes; fewer only at the end of the input.
+std::size_t ReadInputBlock(Io& io, char* data, std::size_t size);
+
+// The whole of standard input, held once: the blocks read are joined into a
+// string of the exact size (while joining, one block is held twice at most).
 std::string ReadAllInput(Io& io);
 
 // The start the MAC filters share: their arguments are the password options
@@ -27,7 +35,9 @@ std::optional<int> StartMacCommand(const std::vector<std::string>& args, Io& io,
 // Builds the key schedule for a ciphertext block from the context's password;
 // when the context uses a key file, its key is imported first and the password
 // masks it. Returns false when the key file was refused (a box said why).
-bool BuildTextKey(Session& session, desktop::MessageBoxes& boxes, const std::string& text);
+// body is the block's body (decryption), whose last characters are the index
+// sequence of a key-file block; encryption passes nothing.
+bool BuildTextKey(Session& session, desktop::MessageBoxes& boxes, std::string_view body = {});
 
 // The password dialog as the MAC routines see it, answered from the password
 // options: the password file or descriptor, else the terminal. It is asked

@@ -14,14 +14,17 @@ namespace tw {
 // The characters from position start on, at most count of them: a start before
 // 1 counts as 1, a count of zero or less gives nothing, and a stretch that runs
 // past the end stops there.
-inline std::string Stretch(std::string_view text, std::int64_t start, std::int64_t count) {
+inline std::string_view StretchView(std::string_view text, std::int64_t start, std::int64_t count) {
     if (count <= 0) return {};
     start = std::max<std::int64_t>(start, 1);
     const auto size = static_cast<std::int64_t>(text.size());
     if (start > size) return {};
     count = std::min(count, size - start + 1);
-    return std::string(
-        text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count)));
+    return text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count));
+}
+
+inline std::string Stretch(std::string_view text, std::int64_t start, std::int64_t count) {
+    return std::string(StretchView(text, start, count));
 }
 
 // Everything from position start to the end.
