@@ -29,6 +29,8 @@ class Topenform : public FileSelection {
     // FileSelection
     void ShowModal() override;
     void AddToSelection(const std::string& path) override;
+    // AddToSelection of each path in turn, as one change of the list.
+    void AddManyToSelection(const std::vector<std::string>& paths);
     void RereadFileList() override;
 
     // Window events.
