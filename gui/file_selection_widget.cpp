@@ -559,14 +559,7 @@ void FileSelectionWidget::PlaceList(SlidingList list, int left, int width) {
 
 void FileSelectionWidget::SetStatusPanel(int index, const std::string& text) {
     if (index < 0 || index >= static_cast<int>(statusPanels_.size())) return;
-    QLabel* panel = statusPanels_[static_cast<std::size_t>(index)];
-    const QString shown = ProgramText(text);
-    // A long count ("10000 file(s) selected for processing.") takes a smaller
-    // face rather than losing its first digits; a short one gets the window's
-    // face back.
-    panel->setFont(font());
-    ShrinkFontToFit(*panel, shown, panel->contentsRect().width() - 2 * panel->margin() - 4);
-    panel->setText(shown);
+    SetFittingText(*statusPanels_[static_cast<std::size_t>(index)], ProgramText(text));
 }
 
 QLabel* FileSelectionWidget::MenuTitleLabel(desktop::MenuTitle title) const {

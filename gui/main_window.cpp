@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "gui/editor_bytes.h"
+#include "gui/font_fitting.h"
 #include "gui/plain_text_editor.h"
 #include "gui/presenter_forwarding.h"
 #include "gui/qt_editor.h"
@@ -362,7 +363,7 @@ void MainWindow::SetCaption(const std::string& caption) {
 }
 
 void MainWindow::SetStatusPanel(int panel, const std::string& text) {
-    if (panel >= 0 && panel < 3) panels_[panel]->setText(ProgramText(text));
+    if (panel >= 0 && panel < 3) SetFittingText(*panels_[panel], ProgramText(text));
 }
 
 void MainWindow::SetUndoEnabled(bool enabled) {
