@@ -4,6 +4,7 @@
 
 #include "cipher/file_error.h"
 #include "cipher/posix_file.h"
+#include "processing/batch_progress.h"
 #include "processing/secure_delete.h"
 
 namespace tw {
@@ -89,7 +90,9 @@ void DestroyCommands::DestroySelectedFiles() {
     // Each entry leaves the list as its file goes, so that a failure part way
     // leaves a list of the files still there.
     try {
-        while (!list.empty()) {
+        BatchProgressReport batch(session_.progress, list.size());
+        for (std::size_t done = 0; !list.empty(); ++done) {
+            batch.Done(done);
             session_.context.currentFile = list.front();
             SecureDelete(session_, session_.context.currentFile);
             list.erase(list.begin());

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cipher/file_error.h"
+#include "processing/batch_progress.h"
 #include "processing/file_rename.h"
 #include "processing/process_file.h"
 
@@ -129,7 +130,9 @@ void FileCommands::EncryptSelectedFiles() {
     session_.generator.SeedFromClock(*session_.clock);
     auto& list = session_.selectedlist;
     const std::size_t n = list.size();
+    BatchProgressReport batch(session_.progress, n);
     for (std::size_t i = 0; i < n; ++i) {
+        batch.Done(i);
         if (!FileExists(list[i])) continue;
         mainform_.ShowCurrentFile(list[i]);
         if (session_.context.encodingFormat != EncodingFormat::Nonencoded) continue;
@@ -156,7 +159,9 @@ void FileCommands::DecryptSelectedFiles() {
     if (!OpeningSteps(false, kOperationDecrypt)) return;
     auto& list = session_.selectedlist;
     const std::size_t n = list.size();
+    BatchProgressReport batch(session_.progress, n);
     for (std::size_t i = 0; i < n; ++i) {
+        batch.Done(i);
         if (!FileExists(list[i])) continue;
         mainform_.ShowCurrentFile(list[i]);
         if (session_.context.encodingFormat == EncodingFormat::Nonencoded) continue;
