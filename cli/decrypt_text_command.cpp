@@ -49,8 +49,8 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     // so a text without a block asks for nothing. The input is held once:
     // the body is deciphered where it stands and the parts around it are
     // written from there.
-    std::string text = ReadAllInput(io);
-    const TextBlockLayout layout = LocateTextBlock(text);
+    InputText text = ReadAllInput(io);
+    const TextBlockLayout layout = LocateTextBlock(text.view());
     ApplyTextBlockMode(context, layout);
     if (context.encodingFormat == EncodingFormat::Nonencoded) {
         boxes.ShowMessage(desktop::MessageKind::Information, std::string(kNotEncryptedMessage),
@@ -78,7 +78,7 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     // In a damaged block whose check marker stands after the tag, the body
     // reaches into the text after the block; that text is written as it was.
     std::string suffix;
-    std::string_view after = std::string_view(text).substr(layout.suffixBegin);
+    std::string_view after = text.view().substr(layout.suffixBegin);
     if (layout.bodyEnd > layout.suffixBegin) {
         suffix = after;
         after = suffix;

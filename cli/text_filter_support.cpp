@@ -1,7 +1,8 @@
 #include "cli/text_filter_support.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstdlib>
+#include <new>
 
 #include "cipher/index_sequence.h"
 #include "cipher/key_import.h"
@@ -18,29 +19,24 @@ std::size_t ReadInputBlock(Io& io, char* data, std::size_t size) {
     return static_cast<std::size_t>(io.in.gcount());
 }
 
-std::string ReadAllInput(Io& io) {
-    std::string first(kInputBlock, '\0');
-    first.resize(ReadInputBlock(io, first.data(), first.size()));
-    if (first.size() < kInputBlock) return first;
+void InputText::Free::operator()(char* p) const {
+    std::free(p);
+}
 
-    std::vector<std::string> blocks;
-    blocks.push_back(std::move(first));
-    std::size_t total = kInputBlock;
+InputText ReadAllInput(Io& io) {
+    InputText input;
+    std::size_t capacity = kInputBlock;
+    input.data_.reset(static_cast<char*>(std::malloc(capacity)));
+    if (!input.data_) throw std::bad_alloc();
     for (;;) {
-        std::string block(kInputBlock, '\0');
-        block.resize(ReadInputBlock(io, block.data(), block.size()));
-        total += block.size();
-        const bool last = block.size() < kInputBlock;
-        blocks.push_back(std::move(block));
-        if (last) break;
+        input.size_ += ReadInputBlock(io, input.data_.get() + input.size_, capacity - input.size_);
+        if (input.size_ < capacity) return input;
+        capacity *= 2;
+        char* grown = static_cast<char*>(std::realloc(input.data_.get(), capacity));
+        if (grown == nullptr) throw std::bad_alloc();
+        static_cast<void>(input.data_.release());
+        input.data_.reset(grown);
     }
-    std::string all;
-    all.reserve(total);
-    for (std::string& block : blocks) {
-        all += block;
-        std::string().swap(block);
-    }
-    return all;
 }
 
 std::optional<int> StartMacCommand(const std::vector<std::string>& args, Io& io,

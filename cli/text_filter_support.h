@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +22,26 @@ inline constexpr std::size_t kInputBlock = std::size_t{1} << 20;
 // Reads up to size bytes; fewer only at the end of the input.
 std::size_t ReadInputBlock(Io& io, char* data, std::size_t size);
 
-// The whole of standard input, held once: the blocks read are joined into a
-// string of the exact size (while joining, one block is held twice at most).
-std::string ReadAllInput(Io& io);
+// The whole of standard input, held once.
+class InputText {
+  public:
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_.get(), size_}; }
+
+  private:
+    friend InputText ReadAllInput(Io& io);
+    struct Free {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char, Free> data_;
+    std::size_t size_ = 0;
+};
+
+// Reads into one buffer that grows as the input comes: its growth moves the
+// bytes read so far without copying them once it is large (the allocator
+// remaps the pages), so a long input is never held twice.
+InputText ReadAllInput(Io& io);
 
 // The start the MAC filters share: their arguments are the password options
 // only (a key file plays no part in a MAC), then the session. Returns the exit

@@ -1,7 +1,6 @@
 #include "text/ciphertext_block.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "cipher/index_sequence.h"
 #include "cipher/key_schedule.h"
@@ -27,18 +26,17 @@ constexpr std::size_t kKeyTrailerLength = 2 + kSequenceLength;
 // new length. A space cannot be part of a new "^~^", so one scan from the left
 // is the same as replacing the leftmost occurrence until none is left.
 std::size_t UnspellSpaces(char* text, std::size_t count) {
-    const std::string_view all(text, count);
     std::size_t to = 0;
     std::size_t from = 0;
-    for (auto at = all.find(kVavezodavSpace); at != std::string_view::npos;
-         at = all.find(kVavezodavSpace, from)) {
-        std::memmove(text + to, text + from, at - from);
-        to += at - from;
-        text[to++] = ' ';
-        from = at + kVavezodavSpace.size();
+    // Without branches on the text: each step writes one character and moves
+    // on by one or by three.
+    for (; from + 2 < count; ++to) {
+        const bool space = text[from] == '^' && text[from + 1] == '~' && text[from + 2] == '^';
+        text[to] = space ? ' ' : text[from];
+        from += space ? kVavezodavSpace.size() : 1;
     }
-    std::memmove(text + to, text + from, count - from);
-    return to + (count - from);
+    while (from < count) text[to++] = text[from++];
+    return to;
 }
 
 std::string ModeTag(const ProcessingContext& context) {
@@ -77,13 +75,25 @@ std::string TextBlockTail(const Session& session) {
 }
 
 void AppendSpelledSpaces(std::string_view text, std::string& out) {
-    for (std::size_t from = 0; from < text.size();) {
-        const std::size_t space = std::min(text.find(' ', from), text.size());
-        out.append(text, from, space - from);
-        if (space == text.size()) break;
-        out += kVavezodavSpace;
-        from = space + 1;
+    const std::size_t start = out.size();
+    out.resize(start + kVavezodavSpace.size() * text.size());
+    char* to = out.data() + start;
+    char* const end = out.data() + out.size();
+    // Without branches on the text: every character writes three places and
+    // moves on by three after a space, by one after anything else.
+    for (const char c : text) {
+        const bool space = c == ' ';
+        to[0] = space ? kVavezodavSpace[0] : c;
+        if (end - to >= 3) {
+            to[1] = kVavezodavSpace[1];
+            to[2] = kVavezodavSpace[2];
+        } else if (space) {
+            to[1] = kVavezodavSpace[1];
+            to[2] = kVavezodavSpace[2];
+        }
+        to += space ? kVavezodavSpace.size() : 1;
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 void EncryptTextBlock(Session& session, std::string& text) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/text_search.h"
+
 namespace tw {
 
 // Texts are worked with positions that count from 1, and the block formats are
@@ -34,7 +36,7 @@ inline std::string StretchToEnd(std::string_view text, std::int64_t start) {
 
 // The position of marker's first occurrence, 0 when it does not occur.
 inline std::int64_t FindFirst(std::string_view text, std::string_view marker) {
-    const auto at = text.find(marker);
+    const auto at = FindText(text, marker);
     return at == std::string_view::npos ? 0 : static_cast<std::int64_t>(at) + 1;
 }
 
