@@ -127,7 +127,7 @@ void Filter(benchmark::State& state, const std::vector<std::string>& args,
         if (Run(args, in, out, error) != 0) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(sink.count);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Text().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Text().size()));
 }
 
 void Register(const char* name, std::vector<std::string> encryptOptions) {

@@ -54,7 +54,7 @@ void BM_Transform(benchmark::State& state, bool chained, Direction direction, Tr
         benchmark::DoNotOptimize(data.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
 }
 
 template <class M>

@@ -465,7 +465,10 @@ class Kernel {
 }  // namespace
 
 bool Supported() {
-    static const bool supported = __builtin_cpu_supports("avx2");
+    // The loop's functions are built for AVX2 and for the popcnt instruction
+    // (every processor with AVX2 has it, but say so).
+    static const bool supported =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     return supported;
 }
 

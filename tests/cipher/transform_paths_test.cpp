@@ -69,7 +69,7 @@ enum class Data { Random, Printable, Lines, Sparse, Spaces };
 std::string MakeData(Data kind, std::size_t length, std::mt19937& random) {
     std::string d(length, '\0');
     for (char& ch : d) {
-        const std::uint32_t r = random();
+        const auto r = static_cast<std::uint32_t>(random());
         switch (kind) {
             case Data::Random:
                 ch = static_cast<char>(r & 0xFF);
@@ -104,7 +104,8 @@ Table BuiltTable(Member member, const std::string& password) {
 
 Table RandomTable(Member member, std::mt19937& random) {
     Table t{};
-    for (auto& e : t) e = static_cast<std::int32_t>(random() % (MaxEntry(member) + 1));
+    const auto values = static_cast<std::uint32_t>(MaxEntry(member) + 1);
+    for (auto& e : t) e = static_cast<std::int32_t>(random() % values);
     return t;
 }
 
@@ -236,7 +237,8 @@ TEST_P(TransformPaths, AnyBlockSplitsGiveOnePass) {
             pieces.push_back(n);
             left -= n;
         }
-        ExpectSame(table, random() % 502, static_cast<std::uint32_t>(table[501]), data, pieces,
+        ExpectSame(table, static_cast<std::uint32_t>(random() % 502),
+                   static_cast<std::uint32_t>(table[501]), data, pieces,
                    "trial " + std::to_string(trial));
         if (HasFailure()) return;
     }
@@ -251,7 +253,7 @@ TEST_P(ChainedTransformPaths, ChainingSumWrapsInsideAGroup) {
     std::mt19937 random(15);
     const Table table = BuiltTable(GetParam().member, "wrap");
     for (std::uint32_t below = 1; below < 4200; below += 3) {
-        ExpectSame(table, random() % 502, kChainModulus - below,
+        ExpectSame(table, static_cast<std::uint32_t>(random() % 502), kChainModulus - below,
                    MakeData(Data::Lines, 200 + random() % 200, random),
                    "below " + std::to_string(below));
         if (HasFailure()) return;
