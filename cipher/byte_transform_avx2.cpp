@@ -32,9 +32,12 @@ namespace tw::avx2 {
 //   entry needs only that sum and the byte of its own position.
 //
 // The member's bytes outside its range (only the text members have any) leave
-// everything alone, so those members run the groups over each stretch of
-// in-range bytes between them. Entries are worked as 16-bit lanes in a copy
-// of the table taken at the start of a call and written back at its end.
+// everything alone, so those members gather their in-range bytes with byte
+// shuffles, run the groups over them as the binary member runs over all its
+// bytes, and put them back. Entries are worked as 16-bit lanes in a copy of
+// the table taken at the start of a call and written back at its end; a
+// table or cursor that no schedule of the member gives goes to the portable
+// loop instead, which has always handled it.
 
 #define TW_AVX2 __attribute__((target("avx2,popcnt")))
 
