@@ -19,18 +19,36 @@ namespace tw {
 // the code: the binary member's wrap by 256 is a mask and the chaining sum's
 // remainder is one conditional subtraction.
 
-template <const EngineParams& P>
-struct MemberOf {
-    static constexpr auto kLow = static_cast<std::uint32_t>(P.low);
-    static constexpr auto kHigh = static_cast<std::uint32_t>(P.high);
-    static constexpr auto kSpan = static_cast<std::uint32_t>(P.span);
-    static constexpr auto kModulus = static_cast<std::uint32_t>(P.modulus);
+// kSpan is the width a shifted byte wraps by, kModulus the fold of the plain
+// running value, kChainSpan the remainder of a chained table entry. The file
+// engines' members take all three from their preset (the chained entry wraps
+// by the span); the mail engine of ciphertext blocks keeps the text member's
+// 95 for its chained entries while its characters wrap by 94.
+template <std::uint32_t Low, std::uint32_t High, std::uint32_t Span, std::uint32_t Modulus,
+          std::uint32_t ChainSpan>
+struct EngineMember {
+    static constexpr std::uint32_t kLow = Low;
+    static constexpr std::uint32_t kHigh = High;
+    static constexpr std::uint32_t kSpan = Span;
+    static constexpr std::uint32_t kModulus = Modulus;
+    static constexpr std::uint32_t kChainSpan = ChainSpan;
     // Only a member whose range is every byte value leaves no byte untouched.
-    static constexpr bool kTransformsEveryByte = P.low == 0 && P.high == 255;
+    static constexpr bool kTransformsEveryByte = Low == 0 && High == 255;
+    // Every value a table entry or plain running value takes once a schedule
+    // of this member has been built and used: 0..kModulus.
+    static constexpr std::uint32_t kMaxEntry = Modulus < ChainSpan ? Modulus : ChainSpan - 1;
 };
+
+template <const EngineParams& P>
+using MemberOf =
+    EngineMember<static_cast<std::uint32_t>(P.low), static_cast<std::uint32_t>(P.high),
+                 static_cast<std::uint32_t>(P.span), static_cast<std::uint32_t>(P.modulus),
+                 static_cast<std::uint32_t>(P.span)>;
 
 using BinaryMember = MemberOf<BinaryParams>;
 using TextMember = MemberOf<TextParams>;
+// The Vavezodav engine of ciphertext blocks: codes 33..126, a ring of 94.
+using VavezodavMember = EngineMember<33, 126, 94, 94, 95>;
 
 enum class Direction { Encrypt, Decrypt };
 
@@ -63,22 +81,22 @@ inline std::uint32_t Shift(std::uint32_t b, std::uint32_t k) {
         const std::uint32_t v = b + k;
         return v > M::kHigh ? v - M::kSpan : v;
     } else {
-        // b >= kLow and k < kSpan, so the sum below never goes negative.
+        // b >= kLow and k <= kSpan, so the sum below never goes negative.
         const std::uint32_t v = b + M::kSpan - k;
         return v > M::kHigh ? v - M::kSpan : v;
     }
 }
 
 template <class M>
-inline std::uint32_t ReduceSpan(std::uint32_t x) {
-    if constexpr (M::kSpan == 256) {
+inline std::uint32_t ReduceChainSpan(std::uint32_t x) {
+    if constexpr (M::kChainSpan == 256) {
         return x & 0xFFu;
     } else {
-        return x % M::kSpan;  // a constant divisor: a multiply, not a division
+        return x % M::kChainSpan;  // a constant divisor: a multiply, not a division
     }
 }
 
-// x mod span for the small sums of an entry, a byte and a remainder. Sized to
+// x mod the chain span for the small sums of an entry, a byte and a remainder. Sized to
 // a power of two and indexed under a mask, so that even a table from the
 // wrong preset cannot read outside it.
 inline constexpr std::size_t kSmallRemainderSize = 512;
@@ -86,7 +104,9 @@ inline constexpr std::size_t kSmallRemainderSize = 512;
 template <class M>
 inline constexpr auto kSmallRemainder = [] {
     std::array<std::uint8_t, kSmallRemainderSize> r{};
-    for (std::size_t x = 0; x < r.size(); ++x) r[x] = static_cast<std::uint8_t>(x % M::kSpan);
+    for (std::size_t x = 0; x < r.size(); ++x) {
+        r[x] = static_cast<std::uint8_t>(x % M::kChainSpan);
+    }
     return r;
 }();
 
@@ -119,7 +139,7 @@ inline void Stretch(EngineCursor& cursor, unsigned char* data, std::size_t count
     // Text member, chained mode: the chaining sum's remainder by the span,
     // carried beside it, so that the new entry is a small sum looked up in a
     // table rather than a remainder of a 32-bit number.
-    std::uint32_t sumBySpan = cursor.running % M::kSpan;
+    std::uint32_t sumBySpan = cursor.running % M::kChainSpan;
 
     // One byte: returns the output and rewrites its table entry.
     auto step = [&](std::int32_t& entry, std::uint32_t b) {
@@ -130,22 +150,22 @@ inline void Stretch(EngineCursor& cursor, unsigned char* data, std::size_t count
             if (run > M::kModulus) run -= M::kModulus;
             entry = static_cast<std::int32_t>(run);
             return v;
-        } else if constexpr (M::kSpan == 256) {
+        } else if constexpr (M::kChainSpan == 256) {
             const std::uint32_t v = Shift<M, D>(b, t);
             const std::uint32_t c = D == Direction::Encrypt ? v : b;
             sum += t;
             run = sum >= kChainModulus ? sum - kChainModulus : sum;
-            entry = static_cast<std::int32_t>(ReduceSpan<M>(t + c + run));
+            entry = static_cast<std::int32_t>(ReduceChainSpan<M>(t + c + run));
             return v;
         } else {
             const std::uint32_t v = Shift<M, D>(b, t);
             const std::uint32_t c = D == Direction::Encrypt ? v : b;
             sum += t;
             sumBySpan += t;
-            if (sumBySpan >= M::kSpan) sumBySpan -= M::kSpan;
+            if (sumBySpan >= M::kChainSpan) sumBySpan -= M::kChainSpan;
             if (sum >= kChainModulus) [[unlikely]] {
                 sum -= kChainModulus;
-                sumBySpan = sum % M::kSpan;
+                sumBySpan = sum % M::kChainSpan;
             }
             run = sum;
             entry = static_cast<std::int32_t>(
@@ -240,14 +260,25 @@ void TransformBytes(EngineCursor& cursor, unsigned char* data, std::size_t count
 // The same, with member and mode chosen at run time.
 using TransformFunction = void (*)(EngineCursor&, unsigned char*, std::size_t);
 
+// The ways through the loop that give the same bytes: the loop above, for any
+// processor, and one that works sixteen bytes at once with AVX2 instructions.
+enum class TransformPath { Portable, Avx2 };
+
+// Whether this processor (and this build) can take the path.
+bool TransformPathAvailable(TransformPath path);
+
+// The fastest available path, decided once on first use.
+TransformPath FastestTransformPath();
+
+// The transform of member M (BinaryMember, TextMember or VavezodavMember) for
+// the mode and direction, by the fastest path. This is what the engines call
+// for every block.
 template <class M>
-TransformFunction SelectTransform(bool chained, Direction direction) {
-    if (chained) {
-        return direction == Direction::Encrypt ? &TransformBytes<M, true, Direction::Encrypt>
-                                               : &TransformBytes<M, true, Direction::Decrypt>;
-    }
-    return direction == Direction::Encrypt ? &TransformBytes<M, false, Direction::Encrypt>
-                                           : &TransformBytes<M, false, Direction::Decrypt>;
-}
+TransformFunction SelectTransform(bool chained, Direction direction);
+
+// The same by a given path (which must be available), for tests and
+// benchmarks that compare the paths.
+template <class M>
+TransformFunction SelectTransform(bool chained, Direction direction, TransformPath path);
 
 }  // namespace tw

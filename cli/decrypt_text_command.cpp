@@ -49,10 +49,17 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     StreamMessageBoxes boxes(io.err);
 
     // As for a selection, the block is parsed before the password is asked,
-    // so a text without a block asks for nothing.
-    std::string text = ReadAllInput(io);
-    ParseTextBlock(session, boxes, text);
-    if (context.encodingFormat == EncodingFormat::Nonencoded) return kExitSkipped;
+    // so a text without a block asks for nothing. The input is held once:
+    // the body is deciphered where it stands and the parts around it are
+    // written from there.
+    InputText text = ReadAllInput(io);
+    const TextBlockLayout layout = LocateTextBlock(text.view());
+    ApplyTextBlockMode(context, layout);
+    if (context.encodingFormat == EncodingFormat::Nonencoded) {
+        boxes.ShowMessage(desktop::MessageKind::Information, std::string(kNotEncryptedMessage),
+                          desktop::MessageButtons::Ok);
+        return kExitSkipped;
+    }
 
     context.operation = kOperationDecrypt;
     // The tag's key source stands; a key file given for a password block is
@@ -67,15 +74,28 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
                           desktop::MessageButtons::Ok);
         return kExitSkipped;
     }
-    if (!BuildTextKey(session, boxes, text)) return kExitSkipped;
-    DecryptTextBody(session, text);
+    char* const body = text.data() + layout.bodyBegin;
+    const std::size_t bodyLength = layout.bodyEnd - layout.bodyBegin;
+    if (!BuildTextKey(session, boxes, std::string_view(body, bodyLength))) return kExitSkipped;
+
+    // In a damaged block whose check marker stands after the tag, the body
+    // reaches into the text after the block; that text is written as it was.
+    std::string suffix;
+    std::string_view after = text.view().substr(layout.suffixBegin);
+    if (layout.bodyEnd > layout.suffixBegin) {
+        suffix = after;
+        after = suffix;
+    }
+    const std::size_t plainLength = DecipherTextBodyInPlace(session, body, bodyLength);
 
     if (!context.storedCheck.empty() && context.storedCheck != session.schedule.checkString) {
         boxes.ShowMessage(desktop::MessageKind::Warning, kWrongPasswordMessage,
                           desktop::MessageButtons::Ok);
         return kExitSkipped;
     }
-    io.out << text;
+    io.out.write(text.data(), static_cast<std::streamsize>(layout.prefixEnd));
+    io.out.write(body, static_cast<std::streamsize>(plainLength));
+    io.out.write(after.data(), static_cast<std::streamsize>(after.size()));
     io.out.flush();
     return kExitOk;
 }

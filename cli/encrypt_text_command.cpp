@@ -9,6 +9,7 @@
 #include "cli/stream_message_boxes.h"
 #include "cli/text_filter_support.h"
 #include "text/ciphertext_block.h"
+#include "text/text_engine.h"
 
 namespace tw::cli {
 
@@ -67,7 +68,6 @@ int EncryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     ApplyEncryptionOptions(options.encryption, session);
     ProcessingContext& context = session.context;
 
-    std::string text = ReadAllInput(io);
     context.operation = kOperationEncrypt;
     context.useKeyFile = false;
     if (!ObtainCommandPassword(options.password, /*confirm=*/true, io, Name(), context))
@@ -78,10 +78,30 @@ int EncryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
         session.settings.engine == kEngineVavezodav ? EncodingFormat::Mail : EncodingFormat::Ascii;
 
     StreamMessageBoxes boxes(io.err);
-    if (!BuildTextKey(session, boxes, text)) return kExitSkipped;
-    EncryptTextBlock(session, text);
+    if (!BuildTextKey(session, boxes)) return kExitSkipped;
 
-    io.out << text;
+    // The body is enciphered block by block as the input comes, so memory
+    // stays the same however long the text.
+    const TextEngine engine = EngineForFormat(context.encodingFormat);
+    TextCipherStream cipher(session.schedule, engine, context.chained, /*encipher=*/true);
+    io.out << kBlockStartMarker << kBlockLineBreak;
+    std::string block(kInputBlock, '\0');
+    std::string spelled;
+    for (;;) {
+        const std::size_t n = ReadInputBlock(io, block.data(), block.size());
+        char* body = block.data();
+        std::size_t length = n;
+        if (engine == TextEngine::Vavezodav) {
+            spelled.clear();
+            AppendSpelledSpaces(std::string_view(block.data(), n), spelled);
+            body = spelled.data();
+            length = spelled.size();
+        }
+        cipher.Run(body, length);
+        io.out.write(body, static_cast<std::streamsize>(length));
+        if (n < block.size()) break;
+    }
+    io.out << TextBlockTail(session);
     io.out.flush();
     return kExitOk;
 }

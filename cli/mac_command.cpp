@@ -36,8 +36,12 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
     Session session;
     if (const auto stop = StartMacCommand(args, io, Name(), password, session)) return *stop;
 
-    const std::string message = ReadAllInput(io);
-    if (message.empty()) {
+    // The message goes out as it comes in, block by block, and the code
+    // follows it, so memory stays the same however long the message. Only the
+    // first block is read before the password, to refuse an empty input.
+    std::string block(kInputBlock, '\0');
+    std::size_t n = ReadInputBlock(io, block.data(), block.size());
+    if (n == 0) {
         // A block around nothing could never be checked: the check finds no
         // message in it.
         io.err << kProgramName << " " << Name()
@@ -45,10 +49,18 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
         return kExitSkipped;
     }
     OptionPasswordRequest request(password, /*confirm=*/true, io, session.context);
-    const std::string code = ComputeMac(session, request, message);
+    MacStream code(PrepareMacKey(session, request));
     if (request.refusal()) return ReportUsageError(io, Name(), *request.refusal());
 
-    io.out << BuildMacBlock(message, code);
+    io.out << kMacHeader << kMacLineBreak;
+    for (;;) {
+        const std::string_view piece(block.data(), n);
+        code.Update(piece);
+        io.out << piece;
+        if (n < block.size()) break;
+        n = ReadInputBlock(io, block.data(), block.size());
+    }
+    io.out << kMacLineBreak << kMacCodeMarker << code.Code() << kMacEndMarker;
     io.out.flush();
     return kExitOk;
 }

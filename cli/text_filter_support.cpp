@@ -1,7 +1,10 @@
 #include "cli/text_filter_support.h"
 
-#include <iterator>
+#include <algorithm>
+#include <cstdlib>
+#include <new>
 
+#include "cipher/index_sequence.h"
 #include "cipher/key_import.h"
 #include "cipher/key_schedule.h"
 #include "cli/command_arguments.h"
@@ -11,8 +14,29 @@
 
 namespace tw::cli {
 
-std::string ReadAllInput(Io& io) {
-    return std::string(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
+std::size_t ReadInputBlock(Io& io, char* data, std::size_t size) {
+    io.in.read(data, static_cast<std::streamsize>(size));
+    return static_cast<std::size_t>(io.in.gcount());
+}
+
+void InputText::Free::operator()(char* p) const {
+    std::free(p);
+}
+
+InputText ReadAllInput(Io& io) {
+    InputText input;
+    std::size_t capacity = kInputBlock;
+    input.data_.reset(static_cast<char*>(std::malloc(capacity)));
+    if (!input.data_) throw std::bad_alloc();
+    for (;;) {
+        input.size_ += ReadInputBlock(io, input.data_.get() + input.size_, capacity - input.size_);
+        if (input.size_ < capacity) return input;
+        capacity *= 2;
+        char* grown = static_cast<char*>(std::realloc(input.data_.get(), capacity));
+        if (grown == nullptr) throw std::bad_alloc();
+        static_cast<void>(input.data_.release());
+        input.data_.reset(grown);
+    }
 }
 
 void DeclareMacOptions(OptionParser& parser, PasswordOptions& password) {
@@ -30,11 +54,15 @@ std::optional<int> StartMacCommand(const std::vector<std::string>& args, Io& io,
     return std::nullopt;
 }
 
-bool BuildTextKey(Session& session, desktop::MessageBoxes& boxes, const std::string& text) {
+bool BuildTextKey(Session& session, desktop::MessageBoxes& boxes, std::string_view body) {
     ProcessingContext& context = session.context;
     if (context.useKeyFile) {
         context.skip = false;
-        if (const auto refusal = ImportKeyForText(session, text)) {
+        // The import reads only the body's last characters (the index
+        // sequence); hand it those rather than a copy of a long body.
+        const std::size_t keep = std::min(body.size(), kIndexSequenceLength);
+        if (const auto refusal =
+                ImportKeyForText(session, std::string(body.substr(body.size() - keep)))) {
             boxes.ShowMessage(desktop::MessageKind::Error, refusal->message,
                               desktop::MessageButtons::Ok);
             return false;

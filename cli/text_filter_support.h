@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +15,33 @@
 
 namespace tw::cli {
 
-// The text filters read the whole of standard input as bytes: a NUL or a
-// missing last line break is data like any other.
-std::string ReadAllInput(Io& io);
+// The text filters read standard input as bytes, in blocks of this size: a
+// NUL or a missing last line break is data like any other.
+inline constexpr std::size_t kInputBlock = std::size_t{1} << 20;
+
+// Reads up to size bytes; fewer only at the end of the input.
+std::size_t ReadInputBlock(Io& io, char* data, std::size_t size);
+
+// The whole of standard input, held once.
+class InputText {
+  public:
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_.get(), size_}; }
+
+  private:
+    friend InputText ReadAllInput(Io& io);
+    struct Free {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char, Free> data_;
+    std::size_t size_ = 0;
+};
+
+// Reads into one buffer that grows as the input comes: its growth moves the
+// bytes read so far without copying them once it is large (the allocator
+// remaps the pages), so a long input is never held twice.
+InputText ReadAllInput(Io& io);
 
 // The options of the MAC filters: the password options without a key file.
 void DeclareMacOptions(OptionParser& parser, PasswordOptions& password);
@@ -30,7 +56,9 @@ std::optional<int> StartMacCommand(const std::vector<std::string>& args, Io& io,
 // Builds the key schedule for a ciphertext block from the context's password;
 // when the context uses a key file, its key is imported first and the password
 // masks it. Returns false when the key file was refused (a box said why).
-bool BuildTextKey(Session& session, desktop::MessageBoxes& boxes, const std::string& text);
+// body is the block's body (decryption), whose last characters are the index
+// sequence of a key-file block; encryption passes nothing.
+bool BuildTextKey(Session& session, desktop::MessageBoxes& boxes, std::string_view body = {});
 
 // The password dialog as the MAC routines see it, answered from the password
 // options: the password file or descriptor, else the terminal. It is asked

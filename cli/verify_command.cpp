@@ -35,9 +35,9 @@ int VerifyCommand::Run(const std::vector<std::string>& args, Io& io) {
     Session session;
     if (const auto stop = StartMacCommand(args, io, Name(), password, session)) return *stop;
 
-    const std::string text = ReadAllInput(io);
+    const InputText text = ReadAllInput(io);
     OptionPasswordRequest request(password, /*confirm=*/false, io, session.context);
-    const std::optional<bool> identical = VerifyMacBlock(session, request, text);
+    const std::optional<bool> identical = VerifyMacBlock(session, request, text.view());
     if (request.refusal()) return ReportUsageError(io, Name(), *request.refusal());
     if (!identical) {
         io.err << kProgramName << " " << Name() << ": no MAC authenticated message in the input\n";

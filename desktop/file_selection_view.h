@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,12 @@ class FileSelectionView {
     virtual void SetSelectedItems(const std::vector<std::string>& paths) = 0;
     virtual void InsertSelectedItem(int row, const std::string& path) = 0;
     virtual void DeleteSelectedItem(int row) = 0;
+    // Many at once: paths[k] becomes row rows[k] of the resulting list (rows
+    // ascending), and the rows to delete (ascending) go. A window with
+    // thousands of rows takes them in one go.
+    virtual void InsertSelectedItems(const std::vector<std::size_t>& rows,
+                                     const std::vector<std::string>& paths) = 0;
+    virtual void DeleteSelectedItems(const std::vector<std::size_t>& rows) = 0;
     virtual bool IsSelectedHighlighted(int row) const = 0;
     virtual void SetSelectedHighlighted(int row, bool highlighted) = 0;
     virtual int SelectedFocusIndex() const = 0;

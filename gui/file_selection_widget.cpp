@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -102,6 +103,9 @@ void PrepareList(QAbstractItemView* list, const char* name, const char* hint) {
     // names are clipped, not shortened with "...".
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideNone);
+    // Every row is one line of text: rows need not be measured one by one,
+    // which for a folder of thousands of files is most of the work.
+    if (auto* rows = qobject_cast<QListView*>(list)) rows->setUniformItemSizes(true);
 }
 
 // The local files and folders a drag carries, read from the address list's
@@ -474,6 +478,89 @@ void FileSelectionWidget::DeleteSelectedItem(int row) {
     delete selectedlist_->takeItem(row);
 }
 
+namespace {
+
+// Below this many rows a change goes row by row; above it the list is built
+// anew in one go, which for thousands of rows is what keeps it quick.
+constexpr std::size_t kRebuildFrom = 32;
+
+// Fills the list with texts at once and gives back the highlights and the
+// focus, given for each row of the new list the row it had before (-1: new).
+void Rebuild(QListWidget& list, const QStringList& texts, const std::vector<int>& before) {
+    std::vector<char> highlighted(static_cast<std::size_t>(list.count()), 0);
+    for (const QListWidgetItem* item : list.selectedItems()) {
+        highlighted[static_cast<std::size_t>(list.row(item))] = 1;
+    }
+    const int focus = list.currentRow();
+    const QSignalBlocker block(&list);
+    list.setUpdatesEnabled(false);
+    list.clear();
+    list.addItems(texts);
+    QItemSelection selection;
+    int newFocus = -1;
+    for (std::size_t row = 0; row < before.size(); ++row) {
+        const int old = before[row];
+        if (old < 0) continue;
+        if (old == focus) newFocus = static_cast<int>(row);
+        if (!highlighted[static_cast<std::size_t>(old)]) continue;
+        const QModelIndex index = list.model()->index(static_cast<int>(row), 0);
+        selection.select(index, index);
+    }
+    if (newFocus >= 0)
+        list.selectionModel()->setCurrentIndex(list.model()->index(newFocus, 0),
+                                               QItemSelectionModel::NoUpdate);
+    list.selectionModel()->select(selection, QItemSelectionModel::Select);
+    list.setUpdatesEnabled(true);
+}
+
+}  // namespace
+
+void FileSelectionWidget::InsertSelectedItems(const std::vector<std::size_t>& rows,
+                                              const std::vector<std::string>& paths) {
+    if (rows.size() < kRebuildFrom) {
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            InsertSelectedItem(static_cast<int>(rows[k]), paths[k]);
+        }
+        return;
+    }
+    const auto total = static_cast<std::size_t>(selectedlist_->count()) + rows.size();
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(total));
+    std::vector<int> before;
+    before.reserve(total);
+    std::size_t next = 0;
+    int old = 0;
+    for (std::size_t row = 0; row < total; ++row) {
+        if (next < rows.size() && rows[next] == row) {
+            texts.push_back(ProgramText(paths[next++]));
+            before.push_back(-1);
+        } else {
+            texts.push_back(selectedlist_->item(old)->text());
+            before.push_back(old++);
+        }
+    }
+    Rebuild(*selectedlist_, texts, before);
+}
+
+void FileSelectionWidget::DeleteSelectedItems(const std::vector<std::size_t>& rows) {
+    if (rows.size() < kRebuildFrom) {
+        for (std::size_t k = rows.size(); k-- > 0;) DeleteSelectedItem(static_cast<int>(rows[k]));
+        return;
+    }
+    QStringList texts;
+    std::vector<int> before;
+    std::size_t next = 0;
+    for (int row = 0; row < selectedlist_->count(); ++row) {
+        if (next < rows.size() && rows[next] == static_cast<std::size_t>(row)) {
+            ++next;
+            continue;
+        }
+        texts.push_back(selectedlist_->item(row)->text());
+        before.push_back(row);
+    }
+    Rebuild(*selectedlist_, texts, before);
+}
+
 bool FileSelectionWidget::IsSelectedHighlighted(int row) const {
     const auto* item = selectedlist_->item(row);
     return item && item->isSelected();
@@ -526,7 +613,7 @@ void FileSelectionWidget::PlaceList(SlidingList list, int left, int width) {
 
 void FileSelectionWidget::SetStatusPanel(int index, const std::string& text) {
     if (index < 0 || index >= static_cast<int>(statusPanels_.size())) return;
-    statusPanels_[static_cast<std::size_t>(index)]->setText(ProgramText(text));
+    SetFittingText(*statusPanels_[static_cast<std::size_t>(index)], ProgramText(text));
 }
 
 QLabel* FileSelectionWidget::MenuTitleLabel(desktop::MenuTitle title) const {

@@ -43,6 +43,9 @@ class FileSelectionWidget : public QDialog, public desktop::FileSelectionView {
     void SetSelectedItems(const std::vector<std::string>& paths) override;
     void InsertSelectedItem(int row, const std::string& path) override;
     void DeleteSelectedItem(int row) override;
+    void InsertSelectedItems(const std::vector<std::size_t>& rows,
+                             const std::vector<std::string>& paths) override;
+    void DeleteSelectedItems(const std::vector<std::size_t>& rows) override;
     bool IsSelectedHighlighted(int row) const override;
     void SetSelectedHighlighted(int row, bool highlighted) override;
     int SelectedFocusIndex() const override;

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +18,12 @@ void ShrinkFontToFit(QWidget& control, const QString& caption, int room) {
         font.setPointSizeF(points);
     }
     if (font != control.font()) control.setFont(font);
+}
+
+void SetFittingText(QLabel& panel, const QString& text) {
+    panel.setFont(QFont());  // the inherited face again, before measuring
+    ShrinkFontToFit(panel, text, panel.contentsRect().width() - 2 * panel.margin() - 2);
+    panel.setText(text);
 }
 
 }  // namespace tw::gui

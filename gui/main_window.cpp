@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "gui/editor_bytes.h"
+#include "gui/font_fitting.h"
 #include "gui/plain_text_editor.h"
 #include "gui/presenter_forwarding.h"
 #include "gui/qt_editor.h"

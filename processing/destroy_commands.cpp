@@ -4,6 +4,7 @@
 
 #include "files/file_error.h"
 #include "files/file_status.h"
+#include "processing/batch_progress.h"
 #include "processing/command_boundary.h"
 #include "processing/secure_delete.h"
 
@@ -64,7 +65,9 @@ void DestroyCommands::DestroySelectedFiles() {
     // Each entry leaves the list as its file goes, so that a failure part way
     // leaves a list of the files still there.
     try {
-        while (!list.empty()) {
+        BatchProgressReport batch(session_.progress, list.size());
+        for (std::size_t done = 0; !list.empty(); ++done) {
+            batch.Done(done);
             session_.context.currentFile = list.front();
             SecureDelete(session_, session_.context.currentFile);
             list.erase(list.begin());

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "files/file_status.h"
+#include "processing/batch_progress.h"
 #include "processing/command_boundary.h"
 
 namespace tw {
@@ -100,7 +101,11 @@ void FileCommands::ProcessViewedEntry() {
 
 void FileCommands::ProcessEveryEntry() {
     const std::size_t n = session_.selectedlist.size();
-    for (std::size_t i = 0; i < n; ++i) ProcessEntry(i);
+    BatchProgressReport batch(session_.progress, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        batch.Done(i);
+        ProcessEntry(i);
+    }
     mainform_.ViewEntry(0);
 }
 

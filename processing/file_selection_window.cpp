@@ -1,6 +1,8 @@
 #include "processing/file_selection_window.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "cipher/format_detection.h"
 #include "cipher/format_display.h"
@@ -196,7 +198,7 @@ std::vector<std::string> Topenform::AddPaths(const std::vector<std::string>& pat
     const PathsToAdd expanded = ExpandPathsToAdd(paths);
     if (!expanded.files.empty()) {
         Guarded([&] {
-            for (const std::string& path : expanded.files) AddToSelection(path);
+            AddManyToSelection(expanded.files);
             ShowEncryptedCount();
         });
     }
@@ -228,15 +230,34 @@ void Topenform::ShowEncryptedCount() {
     view_.SetStatusPanel(1, std::to_string(count) + kEncryptedSuffix);
 }
 
+void Topenform::AddManyToSelection(const std::vector<std::string>& paths) {
+    SyncSelectedView();
+    auto& list = session_.selectedlist;
+    // The same as AddToSelection on each path in turn, in one pass: the
+    // equality test by a set and the sorted places by one merge, so a folder
+    // of thousands of files goes in at once.
+    std::unordered_set<std::string_view> present(list.begin(), list.end());
+    std::vector<std::string> fresh;
+    for (const std::string& path : paths) {
+        if (present.insert(path).second) fresh.push_back(path);
+    }
+    if (!fresh.empty()) {
+        SortedInsertion merged = InsertAllSorted(list, std::move(fresh));
+        list = std::move(merged.list);
+        view_.InsertSelectedItems(merged.rows, merged.added);
+        shownSelection_ = list;
+    }
+    ShowSelectionCount();
+}
+
 void Topenform::AddFileRows(bool highlightedOnly) {
     Guarded([&] {
-        // The names are taken first: adding never changes the file list, but the
-        // loop should not depend on that.
-        const std::vector<std::string> names = files_;
-        for (std::size_t row = 0; row < names.size(); ++row) {
+        std::vector<std::string> paths;
+        for (std::size_t row = 0; row < files_.size(); ++row) {
             if (highlightedOnly && !view_.IsFileHighlighted(static_cast<int>(row))) continue;
-            AddToSelection(JoinPath(directory_, names[row]));
+            paths.push_back(JoinPath(directory_, files_[row]));
         }
+        AddManyToSelection(paths);
         ShowEncryptedCount();
     });
 }
@@ -269,15 +290,19 @@ void Topenform::FileListBox1DblClick() {
 void Topenform::RemoveRows(bool highlighted) {
     SyncSelectedView();
     auto& list = session_.selectedlist;
-    std::size_t row = 0;
-    while (row < list.size()) {
+    // Walking from the first entry and looking at the same place again after
+    // each deletion removes exactly the entries that match; all go in one call.
+    std::vector<std::string> kept;
+    std::vector<std::size_t> removed;
+    for (std::size_t row = 0; row < list.size(); ++row) {
         if (view_.IsSelectedHighlighted(static_cast<int>(row)) == highlighted) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(row));
-            view_.DeleteSelectedItem(static_cast<int>(row));
+            removed.push_back(row);
         } else {
-            ++row;
+            kept.push_back(std::move(list[row]));
         }
     }
+    list = std::move(kept);
+    if (!removed.empty()) view_.DeleteSelectedItems(removed);
     shownSelection_ = list;
     ShowSelectionCount();
     Guarded([this] { ShowEncryptedCount(); });

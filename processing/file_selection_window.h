@@ -30,6 +30,8 @@ class Topenform : public FileSelection {
     void ShowModal() override;
     void AddToSelection(const std::string& path) override;
     std::vector<std::string> AddPaths(const std::vector<std::string>& paths) override;
+    // AddToSelection of each path in turn, as one change of the list.
+    void AddManyToSelection(const std::vector<std::string>& paths);
     void RereadFileList() override;
 
     // Window events.

@@ -3,9 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "cipher/progress_report.h"
 #include "files/file_error.h"
@@ -20,30 +21,30 @@ namespace {
 constexpr std::int64_t kCountUnit = 2048;
 constexpr std::size_t kPassBlock = 2049;
 
-using PassBuffer = std::array<unsigned char, kPassBlock>;
+// The blocks of a pass are all alike, so they go to the file many at a time:
+// the same bytes as one write per block, without a million system calls for
+// a large file.
+constexpr std::size_t kBlocksPerWrite = 512;
 
 FileError WithState(const FileError& e, const std::string& state) {
     return FileError(e.path(), std::string(e.what()) + ". " + state);
 }
 
-// Tells the desktop how far the passes have come, every few hundred
-// kilobytes so that a large file shows its progress without slowing down.
-struct PassProgress {
-    ProgressReport& report;
-    std::int64_t done = 0;
-
-    void Advance(std::int64_t bytes) {
-        done += bytes;
-        if (done % (128 * static_cast<std::int64_t>(kPassBlock)) == 0) report.Done(done);
-    }
-};
-
-void OverwritePass(const std::string& path, const PassBuffer& buffer, std::int64_t blocks,
-                   PassProgress& progress) {
+// Writes blocks 2049-byte blocks of one byte value from offset 0, flushes the
+// file to disk and closes it; reports the bytes written after every write.
+void OverwritePass(const std::string& path, std::vector<unsigned char>& buffer, unsigned char value,
+                   std::int64_t blocks, std::int64_t& done, ProgressReport& report) {
+    std::memset(buffer.data(), value, buffer.size());
     PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
-    for (std::int64_t k = 0; k < blocks; ++k) {
-        file.WriteAt(k * static_cast<std::int64_t>(kPassBlock), buffer.data(), buffer.size());
-        progress.Advance(static_cast<std::int64_t>(kPassBlock));
+    std::int64_t offset = 0;
+    for (std::int64_t left = blocks; left > 0;) {
+        const std::int64_t now = std::min<std::int64_t>(left, kBlocksPerWrite);
+        const auto bytes = static_cast<std::size_t>(now) * kPassBlock;
+        file.WriteAt(offset, buffer.data(), bytes);
+        offset += static_cast<std::int64_t>(bytes);
+        left -= now;
+        done += static_cast<std::int64_t>(bytes);
+        report.Done(done);
     }
     file.Sync();
     file.Close();
@@ -68,10 +69,8 @@ void SecureDelete(Session& session, const std::string& path) {
 
     session.generator.SeedFromClock(*session.clock);
     const auto r = static_cast<unsigned char>(session.generator.Draw(256));
-    PassBuffer first, second, third;
-    first.fill(r);
-    second.fill(static_cast<unsigned char>(255 - r));
-    third.fill(0);
+    // A random byte, its complement, then zeros.
+    const unsigned char passes[] = {r, static_cast<unsigned char>(255 - r), 0};
 
     std::int64_t size;
     {
@@ -85,11 +84,13 @@ void SecureDelete(Session& session, const std::string& path) {
         // Finished when the block is left, whether the passes succeeded or not.
         ProgressReport report(session.progress, path,
                               3 * blocks * static_cast<std::int64_t>(kPassBlock));
-        PassProgress progress{report};
+        std::vector<unsigned char> buffer(
+            static_cast<std::size_t>(std::min<std::int64_t>(blocks, kBlocksPerWrite)) * kPassBlock);
+        std::int64_t done = 0;
         int pass = 0;
         try {
-            for (const PassBuffer* buffer : {&first, &second, &third}) {
-                OverwritePass(path, *buffer, blocks, progress);
+            for (const unsigned char value : passes) {
+                OverwritePass(path, buffer, value, blocks, done, report);
                 ++pass;
             }
             PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);

@@ -12,6 +12,7 @@ packages=(
   scdoc librsvg2-bin
   desktop-file-utils appstream man-db dpkg-dev file
   clang-format
+  ccrypt time
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "text/ciphertext_block.h"
 
+#include <algorithm>
+
 #include "cipher/index_sequence.h"
 #include "cipher/key_schedule.h"
 #include "text/text_engine.h"
@@ -20,34 +22,21 @@ constexpr auto kSequenceLength = static_cast<std::int64_t>(kIndexSequenceLength)
 // CR LF and the index sequence.
 constexpr std::size_t kKeyTrailerLength = 2 + kSequenceLength;
 
-std::string SpellSpaces(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (c == ' ') {
-            out += kVavezodavSpace;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// Turns every "^~^" back into a space, leftmost first. A space cannot be part
-// of a new "^~^", so one scan from the left is the same as replacing the
-// leftmost occurrence until none is left.
-std::string UnspellSpaces(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
+// Turns every "^~^" back into a space, leftmost first, in place; returns the
+// new length. A space cannot be part of a new "^~^", so one scan from the left
+// is the same as replacing the leftmost occurrence until none is left.
+std::size_t UnspellSpaces(char* text, std::size_t count) {
+    std::size_t to = 0;
     std::size_t from = 0;
-    for (auto at = text.find(kVavezodavSpace); at != std::string::npos;
-         at = text.find(kVavezodavSpace, from)) {
-        out.append(text, from, at - from);
-        out += ' ';
-        from = at + kVavezodavSpace.size();
+    // Without branches on the text: each step writes one character and moves
+    // on by one or by three.
+    for (; from + 2 < count; ++to) {
+        const bool space = text[from] == '^' && text[from + 1] == '~' && text[from + 2] == '^';
+        text[to] = space ? ' ' : text[from];
+        from += space ? kVavezodavSpace.size() : 1;
     }
-    out.append(text, from, std::string::npos);
-    return out;
+    while (from < count) text[to++] = text[from++];
+    return to;
 }
 
 std::string ModeTag(const ProcessingContext& context) {
@@ -67,89 +56,156 @@ std::size_t LeadingLineBreak(std::string_view text) {
 
 }  // namespace
 
+std::string TextBlockTail(const Session& session) {
+    const ProcessingContext& context = session.context;
+    std::string tail;
+    if (context.useKeyFile) {
+        tail += kBlockLineBreak;
+        // The sequence buffer may carry a terminating zero; the block holds
+        // exactly its 56 characters.
+        tail += Stretch(context.indexSequence, 1, kSequenceLength);
+    }
+    if (IsOn(session.settings.appendChecksum)) {
+        tail += kBlockCheckMarker;
+        tail += session.schedule.checkString;
+    }
+    tail += ModeTag(context);
+    tail += kBlockEndMarker;
+    return tail;
+}
+
+void AppendSpelledSpaces(std::string_view text, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + kVavezodavSpace.size() * text.size());
+    char* to = out.data() + start;
+    char* const end = out.data() + out.size();
+    // Without branches on the text: every character writes three places and
+    // moves on by three after a space, by one after anything else.
+    for (const char c : text) {
+        const bool space = c == ' ';
+        to[0] = space ? kVavezodavSpace[0] : c;
+        if (end - to >= 3) {
+            to[1] = kVavezodavSpace[1];
+            to[2] = kVavezodavSpace[2];
+        } else if (space) {
+            to[1] = kVavezodavSpace[1];
+            to[2] = kVavezodavSpace[2];
+        }
+        to += space ? kVavezodavSpace.size() : 1;
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
 void EncryptTextBlock(Session& session, std::string& text) {
-    ProcessingContext& context = session.context;
+    const ProcessingContext& context = session.context;
     const TextEngine engine = EngineForFormat(context.encodingFormat);
-    std::string body = engine == TextEngine::Vavezodav ? SpellSpaces(text) : text;
+    std::string body;
+    if (engine == TextEngine::Vavezodav) {
+        body.reserve(text.size());
+        AppendSpelledSpaces(text, body);
+    } else {
+        body = text;
+    }
     EncipherText(session.schedule, engine, context.chained, body);
 
+    const std::string tail = TextBlockTail(session);
     std::string block;
-    block.reserve(body.size() + 128);
+    block.reserve(kBlockStartMarker.size() + kBlockLineBreak.size() + body.size() + tail.size());
     block += kBlockStartMarker;
     block += kBlockLineBreak;
     block += body;
-    if (context.useKeyFile) {
-        block += kBlockLineBreak;
-        // The sequence buffer may carry a terminating zero; the block holds
-        // exactly its 56 characters.
-        block += Stretch(context.indexSequence, 1, kSequenceLength);
-    }
-    if (IsOn(session.settings.appendChecksum)) {
-        block += kBlockCheckMarker;
-        block += session.schedule.checkString;
-    }
-    block += ModeTag(context);
-    block += kBlockEndMarker;
+    block += tail;
     text = std::move(block);
+}
+
+TextBlockLayout LocateTextBlock(std::string_view text) {
+    TextBlockLayout layout;
+    // The start marker is optional: a selection may begin at the body.
+    if (const std::size_t p = text.find(kBlockStartMarker); p != std::string_view::npos) {
+        layout.prefixEnd = p;
+        const std::size_t rest = p + kBlockStartMarker.size();
+        layout.bodyBegin = rest + LeadingLineBreak(text.substr(rest));
+    }
+    // Everything after the start marker's line break; the tag and the check
+    // marker are looked for in it.
+    const std::string_view after = text.substr(layout.bodyBegin);
+    std::int64_t t = 0;
+    for (const BlockMode& candidate : kBlockModes) {
+        t = FindFirst(after, candidate.tag);
+        if (t > 0) {
+            layout.mode = &candidate;
+            break;
+        }
+    }
+    if (layout.mode == nullptr) {
+        layout.bodyEnd = text.size();
+        layout.suffixBegin = text.size();
+        return layout;
+    }
+    const auto at = [&](std::int64_t position) {
+        // A 1-based position in after, as an offset into text, clamped to its end.
+        return layout.bodyBegin +
+               std::min(after.size(),
+                        static_cast<std::size_t>(std::max<std::int64_t>(position, 1) - 1));
+    };
+    layout.suffixBegin = at(t + kTagAndEndLength);
+    if (const std::int64_t c = FindFirst(after, kBlockCheckMarker); c > 0) {
+        layout.storedCheck =
+            Stretch(after, c + static_cast<std::int64_t>(kBlockCheckMarker.size()), kCheckLength);
+        layout.bodyEnd = at(c);
+    } else {
+        layout.bodyEnd = at(t);
+    }
+    return layout;
+}
+
+void ApplyTextBlockMode(ProcessingContext& context, const TextBlockLayout& layout) {
+    context.storedCheck = layout.storedCheck;
+    context.useKeyFile = false;
+    context.chained = false;
+    if (layout.mode == nullptr) {
+        context.encodingFormat = EncodingFormat::Nonencoded;
+        return;
+    }
+    context.chained = layout.mode->chained;
+    context.useKeyFile = layout.mode->imported;
+    context.encodingFormat = layout.mode->format;
 }
 
 void ParseTextBlock(Session& session, desktop::MessageBoxes& boxes, std::string& text) {
     ProcessingContext& context = session.context;
+    const TextBlockLayout layout = LocateTextBlock(text);
+    ApplyTextBlockMode(context, layout);
     context.BlockPrefix.clear();
     context.BlockSuffix.clear();
-    context.storedCheck.clear();
-    context.useKeyFile = false;
-    context.chained = false;
-
-    // The start marker is optional: a selection may begin at the body.
-    if (const std::int64_t p = FindFirst(text, kBlockStartMarker); p > 0) {
-        context.BlockPrefix = Stretch(text, 1, p - 1);
-        std::string rest =
-            StretchToEnd(text, p + static_cast<std::int64_t>(kBlockStartMarker.size()));
-        text = rest.substr(LeadingLineBreak(rest));
-    }
-
-    const BlockMode* mode = nullptr;
-    std::int64_t t = 0;
-    for (const BlockMode& candidate : kBlockModes) {
-        t = FindFirst(text, candidate.tag);
-        if (t > 0) {
-            mode = &candidate;
-            break;
-        }
-    }
-    if (mode == nullptr) {
-        context.encodingFormat = EncodingFormat::Nonencoded;
+    if (layout.mode == nullptr) {
         boxes.ShowMessage(desktop::MessageKind::Information, std::string(kNotEncryptedMessage),
                           desktop::MessageButtons::Ok);
+        // Without a tag the text stays whole, but a start marker is still cut.
+        context.BlockPrefix = text.substr(0, layout.prefixEnd);
+        text.erase(0, layout.bodyBegin);
         return;
     }
-    context.chained = mode->chained;
-    context.useKeyFile = mode->imported;
-    context.encodingFormat = mode->format;
-    context.BlockSuffix = StretchToEnd(text, t + kTagAndEndLength);
+    context.BlockPrefix = text.substr(0, layout.prefixEnd);
+    context.BlockSuffix = text.substr(layout.suffixBegin);
+    text = text.substr(layout.bodyBegin, layout.bodyEnd - layout.bodyBegin);
+}
 
-    if (const std::int64_t c = FindFirst(text, kBlockCheckMarker); c > 0) {
-        context.storedCheck =
-            Stretch(text, c + static_cast<std::int64_t>(kBlockCheckMarker.size()), kCheckLength);
-        text = Stretch(text, 1, c - 1);
-    } else {
-        text = Stretch(text, 1, t - 1);
-    }
+std::size_t DecipherTextBodyInPlace(Session& session, char* body, std::size_t count) {
+    const ProcessingContext& context = session.context;
+    const TextEngine engine = EngineForFormat(context.encodingFormat);
+    // The trailer is deciphered along with the body; it comes last, so what it
+    // turns into changes nothing before it.
+    TextCipherStream(session.schedule, engine, context.chained, false).Run(body, count);
+    if (context.useKeyFile) count = count > kKeyTrailerLength ? count - kKeyTrailerLength : 0;
+    if (engine == TextEngine::Vavezodav) count = UnspellSpaces(body, count);
+    return count;
 }
 
 void DecryptTextBody(Session& session, std::string& text) {
     const ProcessingContext& context = session.context;
     if (context.encodingFormat == EncodingFormat::Nonencoded) return;
-
-    const TextEngine engine = EngineForFormat(context.encodingFormat);
-    // The trailer is deciphered along with the body; it comes last, so what it
-    // turns into changes nothing before it.
-    DecipherText(session.schedule, engine, context.chained, text);
-    if (context.useKeyFile) {
-        text.resize(text.size() > kKeyTrailerLength ? text.size() - kKeyTrailerLength : 0);
-    }
-    if (engine == TextEngine::Vavezodav) text = UnspellSpaces(text);
+    text.resize(DecipherTextBodyInPlace(session, text.data(), text.size()));
     text = context.BlockPrefix + text + context.BlockSuffix;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,16 @@ inline constexpr std::array<BlockMode, 8> kBlockModes{{
     {"IMPORTM___", false, true, EncodingFormat::Mail},
 }};
 
+// The rest of a block after its body: the key-file trailer (when
+// context.useKeyFile), the check field (when settings.appendChecksum), the
+// mode tag and the end marker. A block is kBlockStartMarker, kBlockLineBreak,
+// the enciphered body and this tail.
+std::string TextBlockTail(const Session& session);
+
+// Appends text to out with every space spelled "^~^", as the Vavezodav Engine
+// wants its text before it runs.
+void AppendSpelledSpaces(std::string_view text, std::string& out);
+
 // Replaces text by the complete ciphertext block. The caller has set
 // context.encodingFormat ("ascii" or "mail"), context.useKeyFile (with
 // context.indexSequence filled by the key import when set), left
@@ -50,6 +61,29 @@ void EncryptTextBlock(Session& session, std::string& text);
 // chained, useKeyFile and encodingFormat. Without a mode tag it sets
 // encodingFormat to Nonencoded and shows kNotEncryptedMessage.
 void ParseTextBlock(Session& session, desktop::MessageBoxes& boxes, std::string& text);
+
+// Where the parts of a block stand in a text, found as ParseTextBlock finds
+// them, as offsets into the text (the body and the suffix may overlap in a
+// damaged block whose check marker stands after its tag).
+struct TextBlockLayout {
+    std::size_t prefixEnd = 0;  // [0, prefixEnd): what stood before the start marker
+    std::size_t bodyBegin = 0;  // [bodyBegin, bodyEnd): the body, key-file trailer included
+    std::size_t bodyEnd = 0;
+    std::size_t suffixBegin = 0;      // [suffixBegin, end): what stood after the tag and end marker
+    const BlockMode* mode = nullptr;  // none: the text holds no mode tag
+    std::string storedCheck;          // the five characters after "ChkSum", if any
+};
+TextBlockLayout LocateTextBlock(std::string_view text);
+
+// Sets chained, useKeyFile, encodingFormat and storedCheck from a layout as
+// ParseTextBlock does (encodingFormat Nonencoded when there is no mode tag).
+void ApplyTextBlockMode(ProcessingContext& context, const TextBlockLayout& layout);
+
+// Deciphers count characters of a body in place, drops the key-file trailer
+// and turns "^~^" back into spaces (Vavezodav Engine); returns the plain
+// text's length. Needs the context set from the block and the schedule built
+// after that.
+std::size_t DecipherTextBodyInPlace(Session& session, char* body, std::size_t count);
 
 // Deciphers the body the parser left and replaces it by BlockPrefix + plain
 // text + BlockSuffix. Needs the schedule rebuilt over the password after the

@@ -46,23 +46,40 @@ std::string_view MacFallbackKey() {
     return kFallbackKey;
 }
 
-std::string MacCode(std::string_view message, std::string_view key) {
+struct MacStream::State {
+    crypto_auth_hmacsha256_state hmac;
+};
+
+MacStream::MacStream(std::string_view key) : state_(std::make_unique<State>()) {
     EnsureSodium();
-    crypto_auth_hmacsha256_state state;
-    unsigned char digest[crypto_auth_hmacsha256_BYTES];
     // The streaming form takes a key of any length; the one-shot call wants
     // exactly 32 bytes.
-    crypto_auth_hmacsha256_init(&state, Bytes(key), key.size());
-    crypto_auth_hmacsha256_update(&state, Bytes(message), message.size());
-    crypto_auth_hmacsha256_final(&state, digest);
-    sodium_memzero(&state, sizeof state);
+    crypto_auth_hmacsha256_init(&state_->hmac, Bytes(key), key.size());
+}
 
+MacStream::~MacStream() {
+    sodium_memzero(&state_->hmac, sizeof state_->hmac);
+}
+
+void MacStream::Update(std::string_view piece) {
+    crypto_auth_hmacsha256_update(&state_->hmac, Bytes(piece), piece.size());
+}
+
+std::string MacStream::Code() {
+    unsigned char digest[crypto_auth_hmacsha256_BYTES];
+    crypto_auth_hmacsha256_final(&state_->hmac, digest);
     std::string code;
     for (const unsigned char b : digest) code += std::to_string(b);
     return code;
 }
 
-std::string ComputeMac(Session& session, PasswordRequest& request, std::string_view message) {
+std::string MacCode(std::string_view message, std::string_view key) {
+    MacStream stream(key);
+    stream.Update(message);
+    return stream.Code();
+}
+
+std::string PrepareMacKey(Session& session, PasswordRequest& request) {
     request.ShowModal();
     std::string& password = session.context.password;
     if (password.empty()) password = std::string(kFallbackKey);
@@ -71,12 +88,17 @@ std::string ComputeMac(Session& session, PasswordRequest& request, std::string_v
     // ciphering step; the next unseeded draw continues from there.
     session.schedule.params = TextParams;
     BuildKeySchedule(session.schedule, session.generator, password);
-    return MacCode(message, password);
+    return password;
+}
+
+std::string ComputeMac(Session& session, PasswordRequest& request, std::string_view message) {
+    return MacCode(message, PrepareMacKey(session, request));
 }
 
 std::optional<bool> VerifyMacBlock(Session& session, PasswordRequest& request,
                                    std::string_view text) {
-    const SealedMessage sealed = FindSealedMessage(text);
+    // Views into the text, so that a long message is not held twice.
+    const SealedMessageView sealed = FindSealedMessageView(text);
     if (sealed.message.empty()) return std::nullopt;
     return SameCode(ComputeMac(session, request, sealed.message), sealed.storedCode);
 }

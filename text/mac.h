@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,28 @@ std::string MacCode(std::string_view message, std::string_view key);
 // Whether a computed code and a stored one are the same text, compared in
 // constant time once their lengths agree.
 bool SameCode(std::string_view computed, std::string_view stored);
+
+// The same code over a message that arrives in pieces.
+class MacStream {
+  public:
+    explicit MacStream(std::string_view key);
+    ~MacStream();
+    MacStream(const MacStream&) = delete;
+    MacStream& operator=(const MacStream&) = delete;
+
+    void Update(std::string_view piece);
+    // The code of everything given so far; call once.
+    std::string Code();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The password step of ComputeMac on its own: asks through request, falls
+// back to the fixed key when none was given, builds the schedule, and returns
+// the key the code is to be made with.
+std::string PrepareMacKey(Session& session, PasswordRequest& request);
 
 // Asks for the password through request; when it leaves context.password
 // empty (nothing typed, or cancelled) the fallback key becomes the password and

@@ -29,18 +29,23 @@ std::string BuildMacBlock(std::string_view message, std::string_view code) {
     return block;
 }
 
-SealedMessage FindSealedMessage(std::string_view text) {
+SealedMessageView FindSealedMessageView(std::string_view text) {
     const std::int64_t b = FindFirst(text, kMacCodeMarker);
     const std::int64_t e = FindFirst(text, kMacEndMarker);
     const std::int64_t h = FindFirst(text, kHeaderWords);
     const auto marker = static_cast<std::int64_t>(kMacCodeMarker.size());
     const auto lineBreak = static_cast<std::int64_t>(kMacLineBreak.size());
 
-    SealedMessage found;
-    found.storedCode = Stretch(text, b + marker, e - b - marker);
+    SealedMessageView found;
+    found.storedCode = StretchView(text, b + marker, e - b - marker);
     const std::int64_t messageStart = h + kWordsToMessage;
-    found.message = Stretch(text, messageStart, b - lineBreak - messageStart);
+    found.message = StretchView(text, messageStart, b - lineBreak - messageStart);
     return found;
+}
+
+SealedMessage FindSealedMessage(std::string_view text) {
+    const SealedMessageView found = FindSealedMessageView(text);
+    return {std::string(found.message), std::string(found.storedCode)};
 }
 
 }  // namespace tw

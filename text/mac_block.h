@@ -27,4 +27,11 @@ struct SealedMessage {
 };
 SealedMessage FindSealedMessage(std::string_view text);
 
+// The same as views into text.
+struct SealedMessageView {
+    std::string_view message;
+    std::string_view storedCode;
+};
+SealedMessageView FindSealedMessageView(std::string_view text);
+
 }  // namespace tw

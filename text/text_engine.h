@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "cipher/byte_transform.h"
 #include "cipher/encoding_format.h"
 #include "cipher/key_schedule.h"
 
@@ -18,6 +20,20 @@ enum class TextEngine {
 
 // "mail" selects the Vavezodav Engine; every other word the Text Engine.
 TextEngine EngineForFormat(EncodingFormat format);
+
+// One engine run over a text that arrives in pieces: each Run continues where
+// the last stopped, so the pieces give the same characters as the whole text
+// at once. Starts at entry 0 with entry 501 as the running start value and
+// uses the table up, as EncipherText does.
+class TextCipherStream {
+  public:
+    TextCipherStream(KeySchedule& schedule, TextEngine engine, bool chained, bool encipher);
+    void Run(char* data, std::size_t count);
+
+  private:
+    TransformFunction transform_;
+    EngineCursor cursor_;
+};
 
 // Encipher or decipher text in place, walking and rewriting schedule.table
 // from entry 0 with entry 501 as the running start value. The table is used up:

@@ -28,8 +28,11 @@ struct ChildRun {
     std::string err;
 };
 
-// Fills a pipe to the last byte, so that the next write to it waits.
+// Fills a pipe to the last byte, so that the next write to it waits. The
+// program asks for 1 MiB pipes at start; the pipe is that large already, so
+// its request frees no room.
 std::size_t Fill(int fd) {
+    fcntl(fd, F_SETPIPE_SZ, 1 << 20);
     const int flags = fcntl(fd, F_GETFL);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     std::size_t filled = 0;

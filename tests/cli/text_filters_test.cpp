@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "cipher/key_schedule.h"
+#include "cli/text_filter_support.h"
 #include "cli_fixture.h"
+#include "tests/support/fake_message_boxes.h"
+#include "text/ciphertext_block.h"
 #include "text/mac.h"
 #include "text/mac_block.h"
 
@@ -77,6 +80,38 @@ TEST_P(TextFilterModes, RoundTripsAnyBytes) {
         ASSERT_EQ(decrypted.status, 0) << decrypted.err;
         EXPECT_EQ(decrypted.out, "Quoted:\n" + plain + "\n-- \n") << "length " << length;
     }
+}
+
+// A text several input blocks long (spaces, line breaks and high bytes
+// among it) is enciphered as it streams through; the block is the one the
+// in-memory routine makes of the whole text, and it decrypts back.
+TEST_P(TextFilterModes, TextLongerThanOneReadGivesTheInMemoryBlock) {
+    const FilterRow& row = GetParam();
+    std::string plain = RandomBytes(2 * kInputBlock + 12345, 21);
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        if (plain[k] == '\0') plain[k] = ' ';
+    }
+    std::vector<std::string> args{"encrypt-text"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    const CliRun encrypted = Run(With(args, pw), plain);
+    ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+
+    Session session;
+    session.settings = SettingsRecord::Defaults();
+    session.settings.appendChecksum = row.check ? 1 : 0;
+    session.context.encodingFormat =
+        row.tag[6] == 'M' ? EncodingFormat::Mail : EncodingFormat::Ascii;
+    session.context.chained = row.tag.ends_with("CBC");
+    session.schedule.params = TextParams;
+    BuildKeySchedule(session.schedule, session.generator, "correct horse");
+    std::string expected = plain;
+    EncryptTextBlock(session, expected);
+    EXPECT_TRUE(encrypted.out == expected)
+        << "sizes " << encrypted.out.size() << " and " << expected.size();
+
+    const CliRun decrypted = Run(With({"decrypt-text"}, pw), "> " + encrypted.out + " <");
+    ASSERT_EQ(decrypted.status, 0) << decrypted.err;
+    EXPECT_TRUE(decrypted.out == "> " + plain + " <");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,6 +210,27 @@ TEST_F(TextFilters, KeyFileRoundTrip) {
     EXPECT_EQ(otherMask.out, "");
 }
 
+// A damaged block whose check marker stands after the tag: the body then
+// runs on past the tag into the text after it, and decryption gives what the
+// desktop's Decrypt Selected Text gives.
+TEST_F(TextFilters, CheckMarkerAfterTheTagDecryptsAsTheDesktopDoes) {
+    const std::string block = Run(With({"encrypt-text", "--no-checksum"}, pw), "a plain line").out;
+    const std::string text =
+        "before " + block + " and after ChkSum" + CheckStringOf("correct horse") + " the end";
+    const CliRun run = Run(With({"decrypt-text"}, pw), text);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    Session session;
+    tw::test::FakeMessageBoxes boxes;
+    std::string desktop = text;
+    ParseTextBlock(session, boxes, desktop);
+    session.schedule.params = TextParams;
+    BuildKeySchedule(session.schedule, session.generator, "correct horse");
+    DecryptTextBody(session, desktop);
+    EXPECT_EQ(run.out, desktop);
+    EXPECT_THAT(run.out, StartsWith("before a plain line"));
+}
+
 TEST_F(TextFilters, EncryptTextAsksTwiceOnTheTerminal) {
     terminal.available = true;
     terminal.answers = {std::string("typed"), std::string("typed")};
@@ -191,6 +247,15 @@ TEST_F(TextFilters, MacWritesTheSealedBlock) {
     EXPECT_EQ(run.out, BuildMacBlock(message, MacCode(message, "correct horse")));
     EXPECT_THAT(run.out, StartsWith("Begin MAC authenticated message>>>\r\nline one"));
     EXPECT_EQ(run.err, "");
+}
+
+TEST_F(TextFilters, MessageLongerThanOneReadIsSealedWhole) {
+    const std::string message = RandomBytes(2 * kInputBlock + 999, 22);
+    const CliRun run = Run(With({"mac"}, pw), message);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out == BuildMacBlock(message, MacCode(message, "correct horse")));
+    const CliRun check = Run(With({"verify"}, pw), run.out);
+    EXPECT_EQ(check.status, 0) << check.err;
 }
 
 TEST_F(TextFilters, VerifyTellsIdenticalFromChanged) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -260,6 +261,58 @@ TEST_F(FileSelectionWidgetTest, EscapeDoesNothingAndTheCloseBoxKeepsTheChanges) 
 
 // Names that are not UTF-8 show byte for byte, so two that differ in one byte
 // still look different.
+// Many rows at once: the list is built anew, and the rows that were there keep
+// their highlights and the focus; few rows go one by one the same way.
+TEST_F(FileSelectionWidgetTest, ManyRowsAtOnceKeepHighlightsAndFocus) {
+    auto* list = Child<QListWidget>("selectedlist");
+    for (const std::size_t added : {std::size_t{3}, std::size_t{100}}) {
+        widget.SetSelectedItems({"/m/b", "/m/d", "/m/f"});
+        list->item(1)->setSelected(true);
+        list->setCurrentRow(2, QItemSelectionModel::NoUpdate);
+        // New rows before, between and after the old ones.
+        std::vector<std::size_t> rows;
+        std::vector<std::string> paths;
+        for (std::size_t k = 0; k < added; ++k) {
+            rows.push_back(k < added / 2 ? k : k + 3);
+            paths.push_back("/m/new" + std::to_string(k));
+        }
+        widget.InsertSelectedItems(rows, paths);
+        ASSERT_EQ(list->count(), static_cast<int>(added + 3));
+        const int d = static_cast<int>(added / 2) + 1;
+        EXPECT_EQ(list->item(d)->text(), "/m/d");
+        EXPECT_EQ(list->item(static_cast<int>(rows.back()))->text(),
+                  QString::fromStdString(paths.back()));
+        ASSERT_EQ(list->selectedItems().size(), 1) << added;
+        EXPECT_EQ(list->row(list->selectedItems().front()), d);
+        EXPECT_EQ(list->currentRow(), d + 1);
+
+        widget.DeleteSelectedItems(rows);
+        ASSERT_EQ(list->count(), 3);
+        EXPECT_EQ(list->item(2)->text(), "/m/f");
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        EXPECT_EQ(list->row(list->selectedItems().front()), 1);
+        EXPECT_EQ(list->currentRow(), 2);
+    }
+}
+
+// The count of a long selection takes a smaller face instead of being cut,
+// and a short one gets the larger face back.
+TEST_F(FileSelectionWidgetTest, LongSelectionCountFitsItsPanel) {
+    auto* panel = Child<QLabel>("openstatuspanel1");
+    auto fits = [&] {
+        return QFontMetrics(panel->font()).horizontalAdvance(panel->text()) <=
+               panel->contentsRect().width();
+    };
+    widget.SetStatusPanel(0, "1 file(s) selected for processing.");
+    EXPECT_TRUE(fits());
+    const qreal shortFace = panel->font().pointSizeF();
+    widget.SetStatusPanel(0, "10000 file(s) selected for processing.");
+    EXPECT_TRUE(fits());
+    EXPECT_LT(panel->font().pointSizeF(), shortFace);
+    widget.SetStatusPanel(0, "2 file(s) selected for processing.");
+    EXPECT_EQ(panel->font().pointSizeF(), shortFace);
+}
+
 TEST_F(FileSelectionWidgetTest, NamesThatAreNotUtf8ShowByteForByte) {
     widget.SetFileItems({"caf\xe9.txt", "caf\xe8.txt", "caf\xc3\xa9.txt"});
     auto* files = Child<QListWidget>("FileListBox1");

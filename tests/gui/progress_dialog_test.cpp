@@ -41,5 +41,46 @@ TEST(ProgressDialogTest, ShowsOnlyOnceAFileTakesLongerThanHalfASecond) {
     dialog.FileFinished("/data/small.txt");
 }
 
+// A command over many small files shows once it has run half a second,
+// counts the files done, names the current one with its bytes, and stays up
+// from file to file until the command ends.
+TEST(ProgressDialogTest, ShowsACommandOverManyFilesOnceItTakesLongerThanHalfASecond) {
+    ProgressDialog dialog("Tarnwheel v1.51");
+    qint64 now = 0;
+    dialog.elapsedMs = [] { return 0; };  // every file by itself is quick
+    dialog.batchElapsedMs = [&] { return now; };
+
+    dialog.BatchProgress(0, 10000);
+    dialog.FileProgress("/data/f1", 0, 4096);
+    dialog.FileFinished("/data/f1");
+    now = 450;
+    dialog.BatchProgress(1, 10000);
+    EXPECT_FALSE(dialog.isVisible());
+
+    now = 550;
+    dialog.BatchProgress(123, 10000);
+    EXPECT_TRUE(dialog.isVisible());
+    const QLocale locale;
+    EXPECT_EQ(dialog.FilesText(),
+              QString("%1 of %2 files done").arg(locale.toString(123), locale.toString(10000)));
+    dialog.FileProgress("/data/f124", 0, 4096);
+    dialog.FileFinished("/data/f124");
+    EXPECT_TRUE(dialog.isVisible()) << "stays up between the files";
+
+    dialog.BatchFinished();
+    EXPECT_FALSE(dialog.isVisible());
+
+    // Without a command a long file still shows on its own, without a count.
+    qint64 file = 0;
+    dialog.elapsedMs = [&] { return file; };
+    dialog.FileProgress("/data/big.bin", 0, 90000);
+    file = 700;
+    dialog.FileProgress("/data/big.bin", 30000, 90000);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.FileText(), "/data/big.bin");
+    dialog.FileFinished("/data/big.bin");
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 }  // namespace
 }  // namespace tw::gui

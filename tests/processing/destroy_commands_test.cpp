@@ -22,6 +22,18 @@ constexpr const char* kDestroyOne =
 constexpr const char* kDestroyAll =
     "This action will destroy all selected files. Is this what you want to do?";
 
+// The command's way through its files, as the desktop's progress dialog
+// hears it.
+struct BatchRecorder : desktop::Progress {
+    void FileProgress(const std::string&, std::int64_t, std::int64_t) override {}
+    void FileFinished(const std::string&) override {}
+    void BatchProgress(std::size_t filesDone, std::size_t files) override {
+        events.push_back(std::to_string(filesDone) + " of " + std::to_string(files));
+    }
+    void BatchFinished() override { events.push_back("end"); }
+    std::vector<std::string> events;
+};
+
 class DestroyCommandsTest : public ::testing::Test {
   protected:
     void Browse(int step) {
@@ -172,6 +184,8 @@ TEST_P(DestroyAllFailureTest, FilesBeforeTheFailureGoAndTheListNamesOnlyFilesTha
     h.Open({paths[0], paths[1]});
     h.session.selectedlist = {paths[0], bad, paths[1]};  // as the list stood
     h.view.SetEditScrollMax(2);
+    BatchRecorder progress;
+    h.session.progress = &progress;
 
     h.form.deletebuttnClick();
 
@@ -189,6 +203,8 @@ TEST_P(DestroyAllFailureTest, FilesBeforeTheFailureGoAndTheListNamesOnlyFilesTha
     // The viewed entry went with the first file; the window shows what is left.
     EXPECT_EQ(h.session.viewedIndex, 0);
     EXPECT_EQ(h.view.caption, h.session.selectedlist[0] + " - Tarnwheel v1.51");
+    // Stopped at the second of three files, and the dialog is told it is over.
+    EXPECT_THAT(progress.events, ElementsAre("0 of 3", "1 of 3", "end"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, DestroyAllFailureTest,

@@ -30,6 +30,10 @@ class ProgressRecorder : public desktop::Progress {
         if (done == 0) events.push_back("start " + path + " " + std::to_string(total));
     }
     void FileFinished(const std::string& path) override { events.push_back("done " + path); }
+    void BatchProgress(std::size_t filesDone, std::size_t files) override {
+        events.push_back("files " + std::to_string(filesDone) + " of " + std::to_string(files));
+    }
+    void BatchFinished() override { events.push_back("files end"); }
     std::vector<std::string> events;
 };
 
@@ -346,15 +350,27 @@ TEST_F(FileCommandsTest, WithTheEditorHiddenTheOldTextIsDropped) {
     EXPECT_EQ(FormatOf(paths[0]), EncodingFormat::Binary);
 }
 
-TEST_F(FileCommandsTest, EachEncipheredFileReportsItsProgress) {
+// The command reports its way through the list, file by file (a file passed
+// over counts too), and each file its own bytes.
+TEST_F(FileCommandsTest, EachEncipheredFileReportsItsProgressWithinTheCommands) {
     ProgressRecorder progress;
     h.session.progress = &progress;
     const auto paths = h.MakeFiles({{"a.txt", "12345"}, {"b.txt", "123"}});
     h.Open(paths);
     h.passwordbox.Queue({"pw", "", ""});
     h.form.encryptbuttnClick();
-    EXPECT_THAT(progress.events, ElementsAre("start " + paths[0] + " 5", "done " + paths[0],
-                                             "start " + paths[1] + " 3", "done " + paths[1]));
+    EXPECT_THAT(
+        progress.events,
+        ElementsAre("files 0 of 2", "start " + paths[0] + " 5", "done " + paths[0], "files 1 of 2",
+                    "start " + paths[1] + " 3", "done " + paths[1], "files end"));
+
+    progress.events.clear();
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.decryptbuttnClick();
+    ASSERT_EQ(progress.events.size(), 7u);
+    EXPECT_EQ(progress.events.front(), "files 0 of 2");
+    EXPECT_EQ(progress.events[3], "files 1 of 2");
+    EXPECT_EQ(progress.events.back(), "files end");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +67,51 @@ TEST(SortedInsertPosition, IgnoresCaseAndPutsEqualNamesAfterEarlierOnes) {
                     path);
     }
     EXPECT_THAT(list, ElementsAre("/x/A", "/x/a", "/x/b", "/x/B", "/x/C"));
+}
+
+// Adding many entries at once gives the list that adding them one by one
+// gives, also over a list that is no longer in order (the commands rewrite
+// entries in place), with names that tie but for letter case.
+TEST(InsertAllSorted, EqualsAddingOneAfterAnother) {
+    std::mt19937 random(3);
+    auto name = [&] {
+        std::string n = "/d/";
+        const std::size_t length = 1 + random() % 3;
+        for (std::size_t k = 0; k < length; ++k) n += "aAbBc"[random() % 5];
+        return n;
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<std::string> list;
+        const std::size_t existing = random() % 12;
+        for (std::size_t k = 0; k < existing; ++k) list.push_back(name());
+        if (trial % 2 == 0) {
+            // In order, as the window's own additions leave it.
+            std::vector<std::string> sorted;
+            for (const std::string& entry : list) {
+                sorted.insert(sorted.begin() +
+                                  static_cast<std::ptrdiff_t>(SortedInsertPosition(sorted, entry)),
+                              entry);
+            }
+            list = sorted;
+        }
+        std::vector<std::string> entries;
+        const std::size_t added = random() % 12;
+        for (std::size_t k = 0; k < added; ++k) entries.push_back(name());
+
+        std::vector<std::string> expected = list;
+        for (const std::string& entry : entries) {
+            expected.insert(expected.begin() +
+                                static_cast<std::ptrdiff_t>(SortedInsertPosition(expected, entry)),
+                            entry);
+        }
+        const SortedInsertion got = InsertAllSorted(list, entries);
+        ASSERT_EQ(got.list, expected) << "trial " << trial;
+        ASSERT_EQ(got.rows.size(), entries.size());
+        ASSERT_TRUE(std::is_sorted(got.rows.begin(), got.rows.end()));
+        for (std::size_t k = 0; k < got.rows.size(); ++k) {
+            EXPECT_EQ(got.list[got.rows[k]], got.added[k]);
+        }
+    }
 }
 
 TEST(MountedVolumes, KeepsRealFileSystemsSortedAndDecodesEscapes) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "processing/directory_listing.h"
+#include "processing/sorted_insertion.h"
 #include "tests/support/fake_file_selection_view.h"
 #include "tests/support/fake_message_boxes.h"
 #include "tests/support/temp_dir.h"
@@ -132,6 +133,47 @@ TEST_F(FileSelectionWindowTest, AddingKeepsTheHighlightsOfOtherEntries) {
         view.HighlightSelected({1});
         window.AddToSelection(In("b"));
         EXPECT_THAT(view.HighlightedSelectedRows(), ElementsAre(2));
+    });
+}
+
+// A folder of many files goes in as one change of the list and one call to
+// the view, in the order adding them one by one gives, and the entries that
+// were there keep their highlights; removing many goes the same way.
+TEST_F(FileSelectionWindowTest, ManyFilesGoInAndOutInOneChange) {
+    std::vector<std::string> folder;
+    for (int k = 0; k < 60; ++k) {
+        folder.push_back(Plain((k % 3 == 0 ? "F" : "f") + std::to_string(1000 + k * 7 % 60)));
+    }
+    const std::string kept = Plain("m-kept");
+    session.selectedlist = {In("zz-elsewhere"), kept, folder[5]};
+    Show([&] {
+        view.HighlightSelected({1});
+        window.Button3Click();
+        std::vector<std::string> expected = {In("zz-elsewhere"), kept, folder[5]};
+        for (const std::string& name : window.fileItems()) {
+            const std::string path = In(name);
+            if (std::find(expected.begin(), expected.end(), path) != expected.end()) continue;
+            expected.insert(expected.begin() +
+                                static_cast<std::ptrdiff_t>(SortedInsertPosition(expected, path)),
+                            path);
+        }
+        EXPECT_EQ(session.selectedlist, expected);
+        EXPECT_EQ(view.SelectedTexts(), expected);
+        EXPECT_EQ(view.batchCalls, 1);
+        const auto keptRow = std::find(expected.begin(), expected.end(), kept) - expected.begin();
+        EXPECT_THAT(view.HighlightedSelectedRows(), ElementsAre(keptRow));
+        EXPECT_EQ(view.status[0],
+                  std::to_string(expected.size()) + " file(s) selected for processing.");
+
+        std::vector<int> every;
+        for (int row = 0; row < static_cast<int>(expected.size()); row += 2) every.push_back(row);
+        view.HighlightSelected(every);
+        window.spopupclearselectedClick();
+        std::vector<std::string> left;
+        for (std::size_t row = 1; row < expected.size(); row += 2) left.push_back(expected[row]);
+        EXPECT_EQ(session.selectedlist, left);
+        EXPECT_EQ(view.SelectedTexts(), left);
+        EXPECT_EQ(view.batchCalls, 2);
     });
 }
 

@@ -52,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SecureDeleteSize,
                          ::testing::Values(SizeCase{"Empty", 0, 2049},
                                            SizeCase{"Size2047", 2047, 2049},
                                            SizeCase{"Size2048", 2048, 4098},
-                                           SizeCase{"Size5000", 5000, 6147}),
+                                           SizeCase{"Size5000", 5000, 6147},
+                                           // Blocks go out 512 to a write: 512, 512, 1.
+                                           SizeCase{"SeveralWrites", 2097929, 2100225}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SecureDelete, RefusesASymbolicLink) {

@@ -45,6 +45,24 @@ void FakeFileSelectionView::DeleteSelectedItem(int row) {
         selectedFocus = static_cast<int>(selected.size()) - 1;
 }
 
+void FakeFileSelectionView::InsertSelectedItems(const std::vector<std::size_t>& rows,
+                                                const std::vector<std::string>& paths) {
+    if (rows.size() != paths.size()) throw std::invalid_argument("rows and paths");
+    ++batchCalls;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (k > 0 && rows[k] <= rows[k - 1]) throw std::invalid_argument("rows not ascending");
+        InsertSelectedItem(static_cast<int>(rows[k]), paths[k]);
+    }
+}
+
+void FakeFileSelectionView::DeleteSelectedItems(const std::vector<std::size_t>& rows) {
+    ++batchCalls;
+    for (std::size_t k = rows.size(); k-- > 0;) {
+        if (k > 0 && rows[k] <= rows[k - 1]) throw std::invalid_argument("rows not ascending");
+        DeleteSelectedItem(static_cast<int>(rows[k]));
+    }
+}
+
 bool FakeFileSelectionView::IsSelectedHighlighted(int row) const {
     return selected.at(static_cast<std::size_t>(row)).highlighted;
 }

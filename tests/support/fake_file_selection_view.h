@@ -40,6 +40,9 @@ class FakeFileSelectionView : public desktop::FileSelectionView {
     void SetSelectedItems(const std::vector<std::string>& paths) override;
     void InsertSelectedItem(int row, const std::string& path) override;
     void DeleteSelectedItem(int row) override;
+    void InsertSelectedItems(const std::vector<std::size_t>& rows,
+                             const std::vector<std::string>& paths) override;
+    void DeleteSelectedItems(const std::vector<std::size_t>& rows) override;
     bool IsSelectedHighlighted(int row) const override;
     void SetSelectedHighlighted(int row, bool highlighted) override;
     int SelectedFocusIndex() const override { return selectedFocus; }
@@ -81,6 +84,8 @@ class FakeFileSelectionView : public desktop::FileSelectionView {
     int patternIndex = -1;
     std::vector<Row> selected;
     int selectedFocus = -1;
+    // How often the presenter handed over many rows in one call.
+    int batchCalls = 0;
     std::map<desktop::SlidingList, int> scrollPositions;
     std::map<desktop::SlidingList, std::pair<int, int>> placements;  // left, width
     std::array<std::string, 3> status;

@@ -1,0 +1,521 @@
+#include "cipher/byte_transform_avx2.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TW_AVX2_PATH 1
+#include <immintrin.h>
+#else
+#define TW_AVX2_PATH 0
+#endif
+
+namespace tw::avx2 {
+
+#if TW_AVX2_PATH
+
+// Sixteen bytes at a time. The loop looks serial, but within any stretch of
+// fewer than 502 transformed bytes every table entry is read once, before it
+// is rewritten, so the entries a group of sixteen bytes uses are all known
+// when the group starts:
+//
+// - plain mode: the running value before each byte is the start value plus a
+//   prefix sum of the group's entries, folded by the modulus. The fold
+//   "subtract the modulus when above it" keeps 0 only while every addend so
+//   far was 0, and otherwise gives the sum's remainder in 1..modulus; that is
+//   a function of the exact sum, which the group computes with shifts and
+//   additions and then folds in one go;
+// - chained mode: the chaining sum after each byte is the sum before the group
+//   plus a prefix sum of the entries (reduced by 2^31 - 1 only in the rare
+//   group that crosses it, which takes the byte-by-byte step), and every new
+//   entry needs only that sum and the byte of its own position.
+//
+// The member's bytes outside its range (only the text members have any) leave
+// everything alone, so those members gather their in-range bytes with byte
+// shuffles, run the groups over them as the binary member runs over all its
+// bytes, and put them back. Entries are worked as 16-bit lanes in a copy of
+// the table taken at the start of a call and written back at its end; a
+// table or cursor that no schedule of the member gives goes to the portable
+// loop instead, which has always handled it.
+
+#define TW_AVX2 __attribute__((target("avx2,popcnt")))
+
+namespace {
+
+constexpr std::size_t kLanes = 16;
+constexpr auto kTableSize = static_cast<std::uint32_t>(kKeyTableSize);
+// The text members gather the bytes they transform from this many bytes at a
+// time (a multiple of 16) into a buffer on the stack.
+constexpr std::size_t kChunk = 4096;
+
+// Division of small 16-bit values by a constant: floor(x / d) is
+// (x * multiplier) >> (16 + shift), checked at compile time for every x the
+// loop can produce.
+struct Magic {
+    std::uint32_t multiplier = 0;
+    int shift = -1;
+};
+
+constexpr bool MagicWorks(Magic m, std::uint32_t d, std::uint32_t xmax) {
+    for (std::uint32_t x = 0; x <= xmax; ++x) {
+        if (((x * m.multiplier) >> (16 + m.shift)) != x / d) return false;
+    }
+    return true;
+}
+
+constexpr Magic FindMagic(std::uint32_t d, std::uint32_t xmax) {
+    for (int s = 0; s < 16; ++s) {
+        const std::uint32_t m = ((std::uint32_t{1} << (16 + s)) + d - 1) / d;
+        if (m > 0xFFFFu) break;
+        if (MagicWorks({m, s}, d, xmax)) return {m, s};
+    }
+    return {};
+}
+
+// Plain mode carries the running value unfolded from group to group (any
+// value that folds to it will do) and folds the carry after at most
+// kFoldEvery groups, so that no sum leaves 16 bits.
+constexpr std::size_t kFoldEvery = 8;
+
+template <class M>
+struct Limits {
+    // Largest sum a group folds: a folded carry plus kFoldEvery groups of
+    // sixteen entries.
+    static constexpr std::uint32_t kMaxSum = M::kModulus + kFoldEvery * kLanes * M::kMaxEntry;
+    static_assert(kMaxSum <= 0xFFFF);
+    static constexpr Magic kFold = FindMagic(M::kModulus, kMaxSum);
+    // Largest new chained entry before its remainder: entry, byte, the chaining
+    // sum's remainder and sixteen entries.
+    static constexpr std::uint32_t kMaxChainValue =
+        M::kMaxEntry + 255 + (M::kChainSpan - 1) + kLanes * M::kMaxEntry;
+    static constexpr Magic kChain = FindMagic(M::kChainSpan, kMaxChainValue);
+};
+
+// --- vector helpers ------------------------------------------------------------
+
+TW_AVX2 inline __m256i Set16(std::uint32_t v) {
+    return _mm256_set1_epi16(static_cast<short>(v));
+}
+
+// Lanes 0..k-1 all ones, the rest zero.
+TW_AVX2 inline __m256i LaneMask(std::size_t k) {
+    const __m256i iota = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm256_cmpgt_epi16(Set16(static_cast<std::uint32_t>(k)), iota);
+}
+
+TW_AVX2 inline __m128i ByteMask(std::size_t k) {
+    const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(k)), iota);
+}
+
+// Inclusive prefix sums of the sixteen lanes.
+TW_AVX2 inline __m256i PrefixSum(__m256i t) {
+    __m256i x = _mm256_add_epi16(t, _mm256_slli_si256(t, 2));
+    x = _mm256_add_epi16(x, _mm256_slli_si256(x, 4));
+    x = _mm256_add_epi16(x, _mm256_slli_si256(x, 8));
+    // Each half now holds its own sums; the upper half adds the lower's total.
+    const __m256i word7 =
+        _mm256_setr_epi8(14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14,
+                         15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i halves = _mm256_shuffle_epi8(x, word7);
+    return _mm256_add_epi16(x, _mm256_permute2x128_si256(halves, halves, 0x08));
+}
+
+// Lane 15 in every lane.
+TW_AVX2 inline __m256i BroadcastLast(__m256i x) {
+    const __m256i word3 = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6,
+                                           7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7, 6, 7);
+    return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(x, 0xFF), word3);
+}
+
+template <Magic K>
+TW_AVX2 inline __m256i Quotient(__m256i x) {
+    static_assert(K.shift >= 0, "no multiplier divides every value the loop can produce");
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, Set16(K.multiplier)), K.shift);
+}
+
+// The plain running value for exact sums S: 0 when S is 0, else the
+// remainder of S in 1..modulus. (For a modulus other than 255, S must not be 0.)
+template <class M>
+TW_AVX2 inline __m256i FoldRunning(__m256i s) {
+    if constexpr (M::kModulus == 255) {
+        // 256 is 1 more than 255: adding the high byte to the low byte keeps
+        // the remainder, and twice brings any 16-bit sum into 0..255 without
+        // making a non-zero sum 0.
+        const __m256i low = Set16(0xFF);
+        __m256i y = _mm256_add_epi16(_mm256_and_si256(s, low), _mm256_srli_epi16(s, 8));
+        return _mm256_add_epi16(_mm256_and_si256(y, low), _mm256_srli_epi16(y, 8));
+    } else {
+        // S is never 0 here: Run starts the groups only once the running
+        // value is not 0, and from then on no sum is.
+        const __m256i q = Quotient<Limits<M>::kFold>(_mm256_sub_epi16(s, Set16(1)));
+        return _mm256_sub_epi16(s, _mm256_mullo_epi16(q, Set16(M::kModulus)));
+    }
+}
+
+template <class M>
+TW_AVX2 inline __m256i ReduceChain(__m256i x) {
+    if constexpr (M::kChainSpan == 256) {
+        return _mm256_and_si256(x, Set16(0xFF));
+    } else {
+        const __m256i q = Quotient<Limits<M>::kChain>(x);
+        return _mm256_sub_epi16(x, _mm256_mullo_epi16(q, Set16(M::kChainSpan)));
+    }
+}
+
+// Sixteen bytes shifted by k (0..255 each), wrapped into the member's range.
+// A text member's sums stay below 256 (126 + 95), so bytes hold them.
+template <class M, Direction D>
+TW_AVX2 inline __m128i ShiftBytes(__m128i b, __m128i k) {
+    if constexpr (M::kSpan == 256) {
+        return D == Direction::Encrypt ? _mm_add_epi8(b, k) : _mm_sub_epi8(b, k);
+    } else {
+        const __m128i span = _mm_set1_epi8(static_cast<char>(M::kSpan));
+        const __m128i v =
+            D == Direction::Encrypt ? _mm_add_epi8(b, k) : _mm_sub_epi8(_mm_add_epi8(b, span), k);
+        const __m128i above = _mm_set1_epi8(static_cast<char>(M::kHigh + 1));
+        const __m128i over = _mm_cmpeq_epi8(_mm_max_epu8(v, above), v);
+        return _mm_sub_epi8(v, _mm_and_si128(over, span));
+    }
+}
+
+TW_AVX2 inline __m128i PackBytes(__m256i v) {
+    return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// Which of sixteen bytes lie in the member's range, one bit each.
+template <class M>
+TW_AVX2 inline std::uint32_t InRangeBits(__m128i b) {
+    const __m128i low = _mm_set1_epi8(static_cast<char>(M::kLow));
+    const __m128i high = _mm_set1_epi8(static_cast<char>(M::kHigh));
+    const __m128i ge = _mm_cmpeq_epi8(_mm_max_epu8(b, low), b);
+    const __m128i le = _mm_cmpeq_epi8(_mm_min_epu8(b, high), b);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(ge, le)));
+}
+
+template <class M>
+inline bool InRange(unsigned char b) {
+    return static_cast<std::uint32_t>(b) - M::kLow <= M::kHigh - M::kLow;
+}
+
+// Shuffle controls for eight bytes under a mask of the bytes in range. Gather
+// (offset 0 or 8 for the lower or upper eight of sixteen): the bytes in range,
+// moved to the front. Spread: byte j takes the next gathered byte when j is in
+// range and otherwise byte 8 + j, where the caller has put the original.
+struct ShuffleTables {
+    std::array<std::uint64_t, 256> gatherLow{}, gatherHigh{}, spread{};
+};
+
+constexpr ShuffleTables MakeShuffleTables() {
+    ShuffleTables t;
+    for (unsigned m = 0; m < 256; ++m) {
+        std::uint64_t low = 0, high = 0, spread = 0;
+        unsigned rank = 0;
+        for (unsigned j = 0; j < 8; ++j) {
+            std::uint64_t from = 8 + j;
+            if (m & (1u << j)) {
+                low |= static_cast<std::uint64_t>(j) << (8 * rank);
+                high |= static_cast<std::uint64_t>(8 + j) << (8 * rank);
+                from = rank++;
+            }
+            spread |= from << (8 * j);
+        }
+        t.gatherLow[m] = low;
+        t.gatherHigh[m] = high;
+        t.spread[m] = spread;
+    }
+    return t;
+}
+
+constexpr ShuffleTables kShuffles = MakeShuffleTables();
+
+TW_AVX2 inline __m128i Control(std::uint64_t c) {
+    return _mm_cvtsi64_si128(static_cast<long long>(c));
+}
+
+// --- the state of one call -------------------------------------------------------
+
+template <class M, bool Chained, Direction D>
+class Kernel {
+  public:
+    // Takes the cursor's table into the working copy; false (and nothing
+    // taken) when the cursor holds a value no schedule of this member gives,
+    // which the portable loop then handles as it always has.
+    TW_AVX2 bool Load(const EngineCursor& cursor) {
+        std::uint32_t bad = cursor.index >= kTableSize;
+        if constexpr (Chained) {
+            bad |= cursor.running >= kChainModulus;
+        } else {
+            bad |= cursor.running > M::kModulus;
+        }
+        for (std::uint32_t j = 0; j < kTableSize; ++j) {
+            const auto e = static_cast<std::uint32_t>(cursor.table[j]);
+            bad |= e > M::kMaxEntry;
+            table_[j] = static_cast<std::uint16_t>(e);
+        }
+        for (std::size_t j = kTableSize; j < kTableSize + kLanes; ++j) table_[j] = 0;
+        index_ = cursor.index;
+        running_ = cursor.running;
+        return bad == 0;
+    }
+
+    TW_AVX2 void Store(EngineCursor& cursor) const {
+        for (std::uint32_t j = 0; j < kTableSize; ++j) {
+            cursor.table[j] = static_cast<std::int32_t>(table_[j]);
+        }
+        cursor.index = index_;
+        cursor.running = running_;
+    }
+
+    // Transforms count bytes that are all in range; end is the end of the
+    // caller's data, up to which bytes may be read and written back unchanged.
+    TW_AVX2 void Run(unsigned char* p, std::size_t count, const unsigned char* end) {
+        // The walk's state stays in locals: the vector stores may alias any
+        // member, which would send every group through memory.
+        std::uint32_t index = index_;
+        std::uint32_t running = running_;
+        if constexpr (!Chained && M::kModulus != 255) {
+            // A running value of 0 (from a start of 0 and entries of 0) stays
+            // 0 until the first entry that is not; the groups' fold leaves
+            // that case out, so such a start goes byte by byte.
+            while (running == 0 && count > 0) {
+                *p = StepAt(table_[index], *p, running);
+                ++p;
+                --count;
+                if (++index == kTableSize) index = 0;
+            }
+        }
+        __m256i carry = Set16(running);  // plain: the running value, unfolded
+        while (count > 0) {
+            // Whole groups up to the end of the table or of the bytes...
+            std::size_t groups = (kTableSize - index) / kLanes;
+            if (groups > count / kLanes) groups = count / kLanes;
+            for (std::size_t left = groups; left > 0;) {
+                const std::size_t batch = left < kFoldEvery ? left : kFoldEvery;
+                for (std::size_t g = 0; g < batch; ++g) {
+                    Group<false>(table_ + index, p, kLanes, running, carry);
+                    p += kLanes;
+                    index += kLanes;
+                }
+                if constexpr (!Chained) carry = FoldRunning<M>(carry);
+                left -= batch;
+            }
+            count -= groups * kLanes;
+            if (index == kTableSize) index = 0;
+            if (count == 0) break;
+            // ...then one part of a group, up to the nearer of the two.
+            std::size_t k = kTableSize - index;
+            if (k > count) k = count;
+            if (k > kLanes) k = kLanes;
+            std::uint16_t* const entries = table_ + index;
+            if (end - p >= static_cast<std::ptrdiff_t>(kLanes)) {
+                Group<true>(entries, p, k, running, carry);
+            } else {
+                // Near the end of the data: work on a copy of the last bytes.
+                unsigned char last[kLanes] = {};
+                const auto available = static_cast<std::size_t>(end - p);
+                std::memcpy(last, p, available);
+                Group<true>(entries, last, k, running, carry);
+                std::memcpy(p, last, k);
+            }
+            if constexpr (!Chained) carry = FoldRunning<M>(carry);
+            p += k;
+            count -= k;
+            index += static_cast<std::uint32_t>(k);
+            if (index == kTableSize) index = 0;
+        }
+        if constexpr (!Chained) {
+            // Back to the folded running value the single steps use.
+            const auto s = static_cast<std::uint32_t>(_mm256_extract_epi16(carry, 0));
+            running = s == 0 ? 0 : (s - 1) % M::kModulus + 1;
+        }
+        index_ = index;
+        running_ = running;
+    }
+
+    // Transforms count bytes of which only those in range change. Those leave
+    // everything alone: gather the bytes in range, run the groups over them
+    // and put them back in place.
+    TW_AVX2 void RunSparse(unsigned char* data, std::size_t count) {
+        alignas(32) unsigned char gathered[kChunk + 2 * kLanes];
+        std::uint16_t masks[kChunk / kLanes];
+        for (std::size_t at = 0; at < count; at += kChunk) {
+            unsigned char* const chunk = data + at;
+            const std::size_t length = count - at < kChunk ? count - at : kChunk;
+            const std::size_t whole = length / kLanes * kLanes;
+            std::size_t n = 0;
+            for (std::size_t j = 0; j < whole; j += kLanes) {
+                const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + j));
+                const std::uint32_t m = InRangeBits<M>(in);
+                masks[j / kLanes] = static_cast<std::uint16_t>(m);
+                const __m128i low = _mm_shuffle_epi8(in, Control(kShuffles.gatherLow[m & 0xFF]));
+                const __m128i high = _mm_shuffle_epi8(in, Control(kShuffles.gatherHigh[m >> 8]));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(gathered + n), low);
+                n += static_cast<std::size_t>(__builtin_popcount(m & 0xFF));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(gathered + n), high);
+                n += static_cast<std::size_t>(__builtin_popcount(m >> 8));
+            }
+            for (std::size_t j = whole; j < length; ++j) {
+                if (InRange<M>(chunk[j])) gathered[n++] = chunk[j];
+            }
+
+            Run(gathered, n, gathered + sizeof gathered);
+
+            n = 0;
+            for (std::size_t j = 0; j < whole; j += kLanes) {
+                const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + j));
+                const std::uint32_t m = masks[j / kLanes];
+                const __m128i lowPart =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gathered + n));
+                const __m128i low = _mm_shuffle_epi8(_mm_unpacklo_epi64(lowPart, in),
+                                                     Control(kShuffles.spread[m & 0xFF]));
+                n += static_cast<std::size_t>(__builtin_popcount(m & 0xFF));
+                const __m128i highPart =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gathered + n));
+                const __m128i high =
+                    _mm_shuffle_epi8(_mm_unpackhi_epi64(_mm_slli_si128(highPart, 8), in),
+                                     Control(kShuffles.spread[m >> 8]));
+                n += static_cast<std::size_t>(__builtin_popcount(m >> 8));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk + j),
+                                 _mm_unpacklo_epi64(low, high));
+            }
+            for (std::size_t j = whole; j < length; ++j) {
+                if (InRange<M>(chunk[j])) chunk[j] = gathered[n++];
+            }
+        }
+    }
+
+  private:
+    // One in-range byte with the given entry; leaves the index alone.
+    TW_AVX2 static unsigned char StepAt(std::uint16_t& entry, unsigned char byte,
+                                        std::uint32_t& running) {
+        const std::uint32_t b = byte;
+        const std::uint32_t t = entry;
+        std::uint32_t v;
+        if constexpr (Chained) {
+            v = detail::Shift<M, D>(b, t);
+            const std::uint32_t c = D == Direction::Encrypt ? v : b;
+            running += t;
+            if (running >= kChainModulus) running -= kChainModulus;
+            entry = static_cast<std::uint16_t>((t + c + running) % M::kChainSpan);
+        } else {
+            v = detail::Shift<M, D>(b, running);
+            running += t;
+            if (running > M::kModulus) running -= M::kModulus;
+            entry = static_cast<std::uint16_t>(running);
+        }
+        return static_cast<unsigned char>(v);
+    }
+
+    // Bytes p[0..k) with the entries from entries[0] on (k <= 16, and the
+    // entries do not pass the end of the table). A partial group reads and
+    // writes sixteen bytes but leaves p[k..16) and the entries after its own
+    // as they were. running is the chaining sum (chained mode); carry the
+    // unfolded running value (plain mode).
+    template <bool Partial>
+    TW_AVX2 static void Group(std::uint16_t* entries, unsigned char* p, std::size_t k,
+                              std::uint32_t& running, __m256i& carry) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries));
+        __m256i lanes = _mm256_set1_epi16(-1);
+        __m256i used = t;
+        if constexpr (Partial) {
+            lanes = LaneMask(k);
+            used = _mm256_and_si256(t, lanes);
+        }
+        const __m256i sums = PrefixSum(used);
+
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i out;
+        __m256i next;
+        if constexpr (Chained) {
+            const auto total = static_cast<std::uint32_t>(_mm256_extract_epi16(sums, 15));
+            if (running + total >= kChainModulus) [[unlikely]] {
+                // The chaining sum wraps inside this group.
+                for (std::size_t j = 0; j < k; ++j) p[j] = StepAt(entries[j], p[j], running);
+                return;
+            }
+            out = ShiftBytes<M, D>(in, PackBytes(used));
+            // The cipher byte: what encryption writes, what decryption reads.
+            const __m256i c = _mm256_cvtepu8_epi16(D == Direction::Encrypt ? out : in);
+            const std::uint32_t sumPart =
+                M::kChainSpan == 256 ? (running & 0xFFFFu) : running % M::kChainSpan;
+            const __m256i chain = _mm256_add_epi16(sums, Set16(sumPart));
+            next = ReduceChain<M>(_mm256_add_epi16(_mm256_add_epi16(used, c), chain));
+            running += total;
+        } else {
+            // The running value before each byte shifts it; one more step of
+            // the fold rule gives the value after it, the new entry.
+            const __m256i sumAfter = _mm256_add_epi16(carry, sums);
+            const __m256i before = FoldRunning<M>(_mm256_sub_epi16(sumAfter, used));
+            const __m256i after = _mm256_add_epi16(before, used);
+            const __m256i over = _mm256_cmpgt_epi16(after, Set16(M::kModulus));
+            next = _mm256_sub_epi16(after, _mm256_and_si256(over, Set16(M::kModulus)));
+            out = ShiftBytes<M, D>(in, PackBytes(before));
+            carry = BroadcastLast(sumAfter);
+        }
+        if constexpr (Partial) next = _mm256_blendv_epi8(t, next, lanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(entries), next);
+        if constexpr (Partial) out = _mm_blendv_epi8(in, out, ByteMask(k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+    }
+
+    alignas(32) std::uint16_t table_[kTableSize + kLanes];
+    std::uint32_t index_ = 0;
+    std::uint32_t running_ = 0;  // plain: the folded running value; chained: the sum
+};
+
+}  // namespace
+
+bool Supported() {
+    // The loop's functions are built for AVX2 and for the popcnt instruction
+    // (every processor with AVX2 has it, but say so).
+    static const bool supported =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return supported;
+}
+
+template <class M, bool Chained, Direction D>
+TW_AVX2 void Transform(EngineCursor& cursor, unsigned char* data, std::size_t count) {
+    Kernel<M, Chained, D> kernel;
+    if (!kernel.Load(cursor)) {
+        TransformBytes<M, Chained, D>(cursor, data, count);
+        return;
+    }
+    const unsigned char* const end = data + count;
+    if constexpr (M::kTransformsEveryByte) {
+        kernel.Run(data, count, end);
+    } else {
+        kernel.RunSparse(data, count);
+    }
+    kernel.Store(cursor);
+}
+
+#else  // no AVX2 loop in this build
+
+bool Supported() {
+    return false;
+}
+
+template <class M, bool Chained, Direction D>
+void Transform(EngineCursor& cursor, unsigned char* data, std::size_t count) {
+    TransformBytes<M, Chained, D>(cursor, data, count);
+}
+
+#endif
+
+#define TW_INSTANTIATE(M)                                                                \
+    template void Transform<M, false, Direction::Encrypt>(EngineCursor&, unsigned char*, \
+                                                          std::size_t);                  \
+    template void Transform<M, false, Direction::Decrypt>(EngineCursor&, unsigned char*, \
+                                                          std::size_t);                  \
+    template void Transform<M, true, Direction::Encrypt>(EngineCursor&, unsigned char*,  \
+                                                         std::size_t);                   \
+    template void Transform<M, true, Direction::Decrypt>(EngineCursor&, unsigned char*,  \
+                                                         std::size_t);
+TW_INSTANTIATE(BinaryMember)
+TW_INSTANTIATE(TextMember)
+TW_INSTANTIATE(VavezodavMember)
+#undef TW_INSTANTIATE
+
+}  // namespace tw::avx2
