@@ -39,8 +39,8 @@ class MainWindowView {
     // The entry selected in FontName's list; nothing while the user types a
     // name that is not an entry.
     virtual std::optional<std::string> SelectedFontName() const = 0;
-    // FontSize's text. Setting it does not run FontSizeChange. UpDown1 steps
-    // the number between 0 and 100.
+    // FontSize's text. Setting it does not run FontSizeChange. UpDown1's
+    // arrows run UpDown1Click, which writes the stepped number here.
     virtual std::string FontSizeText() const = 0;
     virtual void SetFontSizeText(const std::string& text) = 0;
 

@@ -400,24 +400,11 @@ void MainWindow::connectControls() {
     connect(FontName->lineEdit(), &QLineEdit::textEdited, this,
             forward(&Tmainform::FontNameChange));
     connect(FontSize, &QLineEdit::textEdited, this, forward(&Tmainform::FontSizeChange));
-    connect(UpDown1, &UpDown::clicked, this, &MainWindow::StepFontSize);
+    connect(UpDown1, &UpDown::clicked, this, [this](bool up) {
+        if (presenter_) presenter_->UpDown1Click(up);
+    });
 
     editorControl_->changed = forward(&Tmainform::RichEdit1Change);
-}
-
-// UpDown1 is bound to FontSize: it steps the number written there (0 to 100)
-// and the new text runs FontSizeChange like a typed one.
-void MainWindow::StepFontSize(bool up) {
-    bool ok = false;
-    int number = FontSize->text().trimmed().toInt(&ok);
-    if (!ok) number = UpDown1->position();
-    number = std::clamp(number, UpDown1->minimum(), UpDown1->maximum());
-    number = std::clamp(number + (up ? 1 : -1), UpDown1->minimum(), UpDown1->maximum());
-    UpDown1->setPosition(number);
-    const QString text = QString::number(number);
-    if (text == FontSize->text()) return;
-    FontSize->setText(text);
-    if (presenter_) presenter_->FontSizeChange();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

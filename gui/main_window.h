@@ -88,7 +88,6 @@ class MainWindow : public QMainWindow, public desktop::MainWindowView {
     void connectControls();
     // A slot that runs the presenter's handler of the same name, once one is attached.
     std::function<void()> forward(void (Tmainform::*handler)());
-    void StepFontSize(bool up);
     void createSpeedBar(QWidget* bar);
     void createEditor();
     void createStatusBar();

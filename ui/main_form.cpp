@@ -105,6 +105,10 @@ std::string SaveDialogFolder(const std::string& currentFile) {
     return FolderOf(currentFile);
 }
 
+// The numbers UpDown1's arrows step FontSize between.
+constexpr int kFontSizeStepMin = 0;
+constexpr int kFontSizeStepMax = 100;
+
 // A whole number, with an optional sign, and nothing else.
 std::optional<int> ParseWholeNumber(const std::string& text) {
     const char* first = text.data();
@@ -599,6 +603,25 @@ void Tmainform::FontSizeChange() {
         return;
     }
     if (*size > 0) editor_.SetFontSize(*size);
+}
+
+void Tmainform::UpDown1Click(bool up) {
+    const std::string text = view_.FontSizeText();
+    // Blanks around the number do not count; a text that is no number at all
+    // steps from where the arrows last left it.
+    const auto first = text.find_first_not_of(" \t");
+    const auto last = text.find_last_not_of(" \t");
+    const std::optional<int> written = first == std::string::npos
+                                           ? std::nullopt
+                                           : ParseWholeNumber(text.substr(first, last - first + 1));
+    const int from =
+        std::clamp(written.value_or(fontSizePosition_), kFontSizeStepMin, kFontSizeStepMax);
+    fontSizePosition_ = std::clamp(from + (up ? 1 : -1), kFontSizeStepMin, kFontSizeStepMax);
+    const std::string stepped = std::to_string(fontSizePosition_);
+    if (stepped == text) return;
+    // The new text runs FontSizeChange as a typed one would.
+    view_.SetFontSizeText(stepped);
+    FontSizeChange();
 }
 
 void Tmainform::HelpContents() {

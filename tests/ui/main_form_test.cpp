@@ -619,6 +619,51 @@ INSTANTIATE_TEST_SUITE_P(, FontSizeTest,
                                            FontSizeCase{"Emptied", "", 8, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+struct FontStepCase {
+    const char* name;
+    const char* text;
+    bool up;
+    const char* steppedText;
+    int expectedSize;
+};
+
+class FontStepTest : public ::testing::TestWithParam<FontStepCase> {};
+
+// UpDown1 steps the number in FontSize between 0 and 100, and the new text
+// sets the editor's size as a typed one would.
+TEST_P(FontStepTest, StepsTheNumberWithinItsRangeAndSetsTheSize) {
+    MainFormHarness h;
+    h.editor.font = {"Sans", 8};
+    h.view.fontSizeText = GetParam().text;
+    h.form.UpDown1Click(GetParam().up);
+    EXPECT_EQ(h.view.fontSizeText, GetParam().steppedText);
+    EXPECT_EQ(h.editor.font.pointSize, GetParam().expectedSize);
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FontStepTest,
+    ::testing::Values(FontStepCase{"Up", "12", true, "13", 13},
+                      FontStepCase{"Down", "12", false, "11", 11},
+                      FontStepCase{"BlanksAround", " 12 ", true, "13", 13},
+                      FontStepCase{"DownToZeroLeavesTheSize", "1", false, "0", 8},
+                      FontStepCase{"DownAtZero", "0", false, "0", 8},
+                      FontStepCase{"UpAtTheTop", "100", true, "100", 8},
+                      FontStepCase{"AboveTheTopComesBack", "250", true, "100", 100},
+                      FontStepCase{"NegativeComesUp", "-5", true, "1", 1},
+                      FontStepCase{"LettersStepFromZero", "abc", true, "1", 1},
+                      FontStepCase{"EmptyStepsFromZero", "", true, "1", 1}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(MainFormTest, FontStepFromTextThatIsNoNumberGoesOnFromTheLastStep) {
+    h.view.fontSizeText = "12";
+    h.form.UpDown1Click(true);
+    h.view.fontSizeText = "1x";
+    h.form.UpDown1Click(true);
+    EXPECT_EQ(h.view.fontSizeText, "14");
+    EXPECT_EQ(h.editor.font.pointSize, 14);
+}
+
 TEST_F(MainFormTest, HelpCommandsAskTheEngineAboutTheHelpFile) {
     h.form.HelpContents();
     h.form.HelpSearch();
