@@ -320,7 +320,6 @@ void MainWindow::createStatusBar() {
         row->addWidget(panels_[i]);
     }
     bar->addWidget(group);
-    SetStatusPanel(0, "0 file(s) selected for processing.");
 }
 
 void MainWindow::createCommands() {

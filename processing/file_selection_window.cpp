@@ -15,7 +15,6 @@ namespace tw {
 namespace {
 
 constexpr const char* kAllFiles = "*.*";
-constexpr const char* kSelectedSuffix = " file(s) selected for processing.";
 // The count's text reads "files(s)" on purpose: it is the window's own wording.
 constexpr const char* kEncryptedSuffix = " files(s) encrypted.";
 // A message naming what could not be added names at most this many paths.
@@ -173,7 +172,7 @@ void Topenform::SyncSelectedView() {
 }
 
 void Topenform::ShowSelectionCount() {
-    view_.SetStatusPanel(0, std::to_string(session_.selectedlist.size()) + kSelectedSuffix);
+    view_.SetStatusPanel(0, SelectedCountText(session_.selectedlist.size()));
 }
 
 void Topenform::AddToSelection(const std::string& path) {

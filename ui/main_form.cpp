@@ -29,7 +29,6 @@ using desktop::TextEncoding;
 
 namespace {
 
-constexpr const char* kFilesSelectedSuffix = " file(s) selected for processing.";
 constexpr const char* kSizePrefix = "Current File Size ... ";
 constexpr const char* kFormatPrefix = "Encoding format...";
 
@@ -160,7 +159,7 @@ void Tmainform::ShowStartState() {
     ProcessingContext& context = session_.context;
     if (context.currentFile.empty()) context.currentFile = kUntitled;
     view_.SetCaption(Caption(context.currentFile));
-    view_.SetStatusPanel(0, std::to_string(session_.selectedlist.size()) + kFilesSelectedSuffix);
+    view_.SetStatusPanel(0, SelectedCountText(session_.selectedlist.size()));
     view_.SetStatusPanel(1, "");
     view_.SetStatusPanel(2, "");
     freshText_ = true;
@@ -194,7 +193,7 @@ void Tmainform::ShowCurrentFile(const std::string& name) {
     ProcessingContext& context = session_.context;
     context.currentFile = name;
     view_.SetCaption(Caption(name));
-    view_.SetStatusPanel(0, std::to_string(session_.selectedlist.size()) + kFilesSelectedSuffix);
+    view_.SetStatusPanel(0, SelectedCountText(session_.selectedlist.size()));
     // Before the detection, which may fail: the text loaded next belongs to
     // this name either way and is no edit the user could undo.
     freshText_ = true;
@@ -215,7 +214,7 @@ void Tmainform::ShowCurrentFile(const std::string& name) {
 void Tmainform::ShowDetectedFile(const std::string& name) {
     session_.context.currentFile = name;
     view_.SetCaption(Caption(name));
-    view_.SetStatusPanel(0, std::to_string(session_.selectedlist.size()) + kFilesSelectedSuffix);
+    view_.SetStatusPanel(0, SelectedCountText(session_.selectedlist.size()));
     ShowFileStatus(name);
 }
 
@@ -461,7 +460,7 @@ void Tmainform::ViewAddedFile(const std::string& path) {
 void Tmainform::ShowUntitledEmpty() {
     session_.context.currentFile = kUntitled;
     view_.SetCaption(Caption(kUntitled));
-    view_.SetStatusPanel(0, std::string("0") + kFilesSelectedSuffix);
+    view_.SetStatusPanel(0, SelectedCountText(0));
     view_.SetStatusPanel(1, "");
     view_.SetStatusPanel(2, "");
 }
