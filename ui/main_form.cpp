@@ -134,8 +134,8 @@ Tmainform::Tmainform(Session& session, MainFormDesktop desktop, FileSelection& o
       helpFile_(std::move(helpFile)),
       fileCommands_(session, desktop.boxes, passwordbox, *this),
       destroyCommands_(session, desktop.boxes, openform, *this),
-      textCommands_(session, desktop.editor, desktop.clipboard, desktop.boxes, passwordbox),
-      macCommands_(session, desktop.editor, desktop.clipboard, desktop.boxes, passwordbox) {}
+      textCommands_(session, {desktop.editor, desktop.clipboard, desktop.boxes, passwordbox}),
+      macCommands_(session, {desktop.editor, desktop.clipboard, desktop.boxes, passwordbox}) {}
 
 // ---- errors at the command boundary ----
 
