@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "tests/support/main_form_harness.h"
+#include "tests/support/row_name.h"
 
 namespace tw {
 namespace {
@@ -24,10 +25,6 @@ constexpr const char* kDestroyAll =
 
 class DestroyCommandsTest : public ::testing::Test {
   protected:
-    void Browse(int step) {
-        h.view.ClickScroll(step);
-        h.form.editscrollClick();
-    }
     MainFormHarness h;
 };
 
@@ -35,7 +32,7 @@ TEST_F(DestroyCommandsTest, DestroyingTheLastOfThreeViewsTheFirst) {
     h.session.settings.processAll = 0;
     const auto paths = h.MakeFiles({{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
     h.Open(paths);
-    Browse(+2);
+    h.Browse(+2);
 
     h.form.deletebuttnClick();
 
@@ -194,7 +191,7 @@ TEST_P(DestroyAllFailureTest, FilesBeforeTheFailureGoAndTheListNamesOnlyFilesTha
 INSTANTIATE_TEST_SUITE_P(, DestroyAllFailureTest,
                          ::testing::Values(BatchFailureCase{"NotARegularFile", true},
                                            BatchFailureCase{"AlreadyGone", false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::RowName{});
 
 }  // namespace
 }  // namespace tw

@@ -8,6 +8,7 @@
 #include "processing/directory_listing.h"
 #include "tests/support/fake_file_selection_view.h"
 #include "tests/support/fake_message_boxes.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
@@ -236,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Topenform& w) { w.RunMenuItem(FileSelectionMenuItem::spopupclearlist); },
                    {},
                    {}}),
-    [](const testing::TestParamInfo<RemoveCase>& row) { return row.param.name; });
+    test::RowName{});
 
 TEST_F(FileSelectionWindowTest, FindEncryptedHighlightsOnlyEncryptedEntries) {
     session.selectedlist = {Encrypted("e1"), Plain("p2"), Encrypted("e3", 50, kChainedBinaryTag)};

@@ -12,6 +12,7 @@
 #include "files/file_error.h"
 
 #include "tests/support/main_form_harness.h"
+#include "tests/support/row_name.h"
 
 namespace tw {
 namespace {
@@ -136,8 +137,7 @@ TEST_F(MainFormTest, BrowseArrowsDoNothingWithOneFile) {
     const auto paths = h.MakeFiles({{"a.txt", "a"}});
     h.Open(paths);
     h.editor.Type("edited");
-    h.view.ClickScroll(+1);
-    h.form.editscrollClick();
+    h.Browse(+1);
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
     EXPECT_EQ(h.session.viewedIndex, 0);
 }
@@ -149,8 +149,7 @@ TEST_F(MainFormTest, BrowseRightViewsNextEntryAfterOfferingToSave) {
     h.editor.Type("changed ");
     h.boxes.QueueAnswer(MessageAnswer::No);
 
-    h.view.ClickScroll(+1);
-    h.form.editscrollClick();
+    h.Browse(+1);
 
     EXPECT_THAT(h.boxes.texts(), ElementsAre("Save changes to " + paths[0] + "?"));
     EXPECT_EQ(h.boxes.shown()[0].buttons, MessageButtons::YesNo);
@@ -165,8 +164,7 @@ TEST_F(MainFormTest, BrowseOntoAVanishedFileReportsItAndKeepsNoForeignText) {
     const auto paths = h.MakeFiles({{"a.txt", "first"}, {"b.txt", "second"}});
     h.Open(paths);
     std::filesystem::remove(paths[1]);
-    h.view.ClickScroll(+1);
-    h.form.editscrollClick();
+    h.Browse(+1);
     ASSERT_EQ(h.boxes.shown().size(), 1u);
     EXPECT_EQ(h.boxes.shown()[0].kind, MessageKind::Error);
     // The browse control and the viewed index agree, and the editor holds
@@ -199,8 +197,7 @@ TEST_F(MainFormTest, DeselectCancelledChangesNothing) {
 TEST_F(MainFormTest, DeselectingTheLastOfThreeViewsTheFirst) {
     const auto paths = h.MakeFiles({{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
     h.Open(paths);
-    h.view.ClickScroll(+2);
-    h.form.editscrollClick();
+    h.Browse(+2);
     ASSERT_EQ(h.session.viewedIndex, 2);
 
     h.form.filemnudeselectClick();
@@ -372,8 +369,7 @@ TEST_F(MainFormTest, AFileBeyondTheEditorLimitIsNotLoaded) {
     const auto small = h.MakeFiles({{"small.txt", "small"}});
     h.Open({small[0], big});
 
-    h.view.ClickScroll(+1);
-    h.form.editscrollClick();
+    h.Browse(+1);
 
     ASSERT_EQ(h.boxes.shown().size(), 1u);
     EXPECT_EQ(h.boxes.shown()[0].text,
@@ -617,7 +613,7 @@ INSTANTIATE_TEST_SUITE_P(, FontSizeTest,
                                            FontSizeCase{"Letters", "abc", 8, true},
                                            FontSizeCase{"TrailingJunk", "12pt", 8, true},
                                            FontSizeCase{"Emptied", "", 8, false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::RowName{});
 
 struct FontStepCase {
     const char* name;
@@ -653,7 +649,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FontStepCase{"NegativeComesUp", "-5", true, "1", 1},
                       FontStepCase{"LettersStepFromZero", "abc", true, "1", 1},
                       FontStepCase{"EmptyStepsFromZero", "", true, "1", 1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST_F(MainFormTest, FontStepFromTextThatIsNoNumberGoesOnFromTheLastStep) {
     h.view.fontSizeText = "12";
