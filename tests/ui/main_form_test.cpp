@@ -588,67 +588,54 @@ TEST_F(MainFormTest, FontNameChangeTakesOnlyASelectedEntry) {
     EXPECT_EQ(h.editor.font.name, "Mono");
 }
 
+// What the user does to FontSize: types its text, or clicks an arrow of
+// UpDown1, which steps the number between 0 and 100 and writes it there.
+enum class FontSizeEdit { Typed, Up, Down };
+
 struct FontSizeCase {
     const char* name;
     const char* text;
     int expectedSize;
     bool error;
+    FontSizeEdit edit = FontSizeEdit::Typed;
+    const char* shownText = nullptr;  // what FontSize shows after; null: text
 };
 
 class FontSizeTest : public ::testing::TestWithParam<FontSizeCase> {};
 
 TEST_P(FontSizeTest, ChangesTheSizeOnlyForAWholeNumberAboveZero) {
+    const FontSizeCase& row = GetParam();
     MainFormHarness h;
     h.editor.font = {"Sans", 8};
-    h.view.fontSizeText = GetParam().text;
-    h.form.FontSizeChange();
-    EXPECT_EQ(h.editor.font.pointSize, GetParam().expectedSize);
-    EXPECT_EQ(h.boxes.shown().size(), GetParam().error ? 1u : 0u);
+    h.view.fontSizeText = row.text;
+    if (row.edit == FontSizeEdit::Typed) {
+        h.form.FontSizeChange();
+    } else {
+        h.form.UpDown1Click(row.edit == FontSizeEdit::Up);
+    }
+    EXPECT_EQ(h.editor.font.pointSize, row.expectedSize);
+    EXPECT_EQ(h.boxes.shown().size(), row.error ? 1u : 0u);
+    EXPECT_EQ(h.view.fontSizeText, row.shownText ? row.shownText : row.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(, FontSizeTest,
-                         ::testing::Values(FontSizeCase{"Twelve", "12", 12, false},
-                                           FontSizeCase{"Zero", "0", 8, false},
-                                           FontSizeCase{"Negative", "-3", 8, false},
-                                           FontSizeCase{"Letters", "abc", 8, true},
-                                           FontSizeCase{"TrailingJunk", "12pt", 8, true},
-                                           FontSizeCase{"Emptied", "", 8, false}),
-                         test::RowName{});
-
-struct FontStepCase {
-    const char* name;
-    const char* text;
-    bool up;
-    const char* steppedText;
-    int expectedSize;
-};
-
-class FontStepTest : public ::testing::TestWithParam<FontStepCase> {};
-
-// UpDown1 steps the number in FontSize between 0 and 100, and the new text
-// sets the editor's size as a typed one would.
-TEST_P(FontStepTest, StepsTheNumberWithinItsRangeAndSetsTheSize) {
-    MainFormHarness h;
-    h.editor.font = {"Sans", 8};
-    h.view.fontSizeText = GetParam().text;
-    h.form.UpDown1Click(GetParam().up);
-    EXPECT_EQ(h.view.fontSizeText, GetParam().steppedText);
-    EXPECT_EQ(h.editor.font.pointSize, GetParam().expectedSize);
-    EXPECT_THAT(h.boxes.texts(), IsEmpty());
-}
-
+using enum FontSizeEdit;
 INSTANTIATE_TEST_SUITE_P(
-    , FontStepTest,
-    ::testing::Values(FontStepCase{"Up", "12", true, "13", 13},
-                      FontStepCase{"Down", "12", false, "11", 11},
-                      FontStepCase{"BlanksAround", " 12 ", true, "13", 13},
-                      FontStepCase{"DownToZeroLeavesTheSize", "1", false, "0", 8},
-                      FontStepCase{"DownAtZero", "0", false, "0", 8},
-                      FontStepCase{"UpAtTheTop", "100", true, "100", 8},
-                      FontStepCase{"AboveTheTopComesBack", "250", true, "100", 100},
-                      FontStepCase{"NegativeComesUp", "-5", true, "1", 1},
-                      FontStepCase{"LettersStepFromZero", "abc", true, "1", 1},
-                      FontStepCase{"EmptyStepsFromZero", "", true, "1", 1}),
+    , FontSizeTest,
+    ::testing::Values(FontSizeCase{"Twelve", "12", 12, false}, FontSizeCase{"Zero", "0", 8, false},
+                      FontSizeCase{"Negative", "-3", 8, false},
+                      FontSizeCase{"Letters", "abc", 8, true},
+                      FontSizeCase{"TrailingJunk", "12pt", 8, true},
+                      FontSizeCase{"Emptied", "", 8, false},
+                      FontSizeCase{"ArrowUp", "12", 13, false, Up, "13"},
+                      FontSizeCase{"ArrowDown", "12", 11, false, Down, "11"},
+                      FontSizeCase{"ArrowWithBlanksAround", " 12 ", 13, false, Up, "13"},
+                      FontSizeCase{"ArrowDownToZeroLeavesTheSize", "1", 8, false, Down, "0"},
+                      FontSizeCase{"ArrowDownAtZero", "0", 8, false, Down, "0"},
+                      FontSizeCase{"ArrowUpAtTheTop", "100", 8, false, Up, "100"},
+                      FontSizeCase{"ArrowAboveTheTopComesBack", "250", 100, false, Up, "100"},
+                      FontSizeCase{"ArrowNegativeComesUp", "-5", 1, false, Up, "1"},
+                      FontSizeCase{"ArrowOnLettersStepsFromZero", "abc", 1, false, Up, "1"},
+                      FontSizeCase{"ArrowOnEmptyStepsFromZero", "", 1, false, Up, "1"}),
     test::RowName{});
 
 TEST_F(MainFormTest, FontStepFromTextThatIsNoNumberGoesOnFromTheLastStep) {
