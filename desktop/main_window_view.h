@@ -10,8 +10,7 @@ namespace tw::desktop {
 // the editor (Editor), the dialogs and the message boxes.
 //
 // The view builds the speed bar, menu, editor and status bar as designed and
-// forwards every event to the presenter's handler of the same name. It keeps
-// the menu items whose commands are not built yet present and disabled.
+// forwards every event to the presenter's handler of the same name.
 class MainWindowView {
   public:
     virtual ~MainWindowView() = default;
