@@ -159,6 +159,8 @@ TEST_F(MainWindowTest, ControlsSitWhereTheyWereDesignedWithTheirHints) {
         EXPECT_EQ(w->property("hint").toString(), c.hint);
         // The tooltip is the short hint, the part before the bar.
         EXPECT_EQ(w->toolTip(), QString(c.hint).section('|', 0, 0));
+        // Only Undo waits for the first edit.
+        EXPECT_EQ(w->isEnabled(), std::string(c.name) != "UndoButton");
     }
     // The picture buttons carry pictures; the two text buttons bold captions.
     for (const char* name : {"OpenButton", "SaveButton", "PrintButton", "UndoButton", "CutButton",
