@@ -334,6 +334,8 @@ void MainWindow::createCommands() {
     }
     // A handler of the presenter runs once one is attached; a command of
     // another window once SetSettingsCommands has named it.
+    static_assert(static_cast<std::size_t>(SettingsCommand::About) + 1 ==
+                  std::tuple_size_v<decltype(settingsCommands_)>);
     auto slot = [this](const Handler& handler) -> std::function<void()> {
         if (const auto* own = std::get_if<PresenterHandler>(&handler)) return forward(*own);
         if (const auto* other = std::get_if<SettingsCommand>(&handler)) {
