@@ -82,22 +82,22 @@ class FileSelectionView {
     virtual void SetSelectedHighlighted(int row, bool highlighted) = 0;
     virtual int SelectedFocusIndex() const = 0;
 
-    // Horizontal sliding: the scroll bar's position, the width of the panel that
-    // clips the list, and the list's place inside that panel.
-    virtual int ScrollPosition(SlidingList list) const = 0;
-    virtual int PanelWidth(SlidingList list) const = 0;
-    virtual void PlaceList(SlidingList list, int left, int width) = 0;
+    // Horizontal sliding: the list moves left inside the panel that clips it by
+    // its scroll bar's position p, and widens by as much (its left edge at -p,
+    // its width the panel's plus p), so that its right part comes into view.
+    virtual void SlideList(SlidingList list) = 0;
 
     // Status panels 1 to 3 (index 0 to 2).
     virtual void SetStatusPanel(int index, const std::string& text) = 0;
 
     // Menu titles: painted in the highlight colours while their menu is open.
     virtual void SetMenuTitleHighlighted(MenuTitle title, bool highlighted) = 0;
-    // The window's outer top-left corner on the screen, and a label's place in it.
-    virtual ScreenPoint WindowOrigin() const = 0;
-    virtual ScreenPoint MenuTitlePlace(MenuTitle title) const = 0;
-    // Shows the menu at a screen point and waits until it closes; the chosen item,
-    // if any.
+    // Shows a menu and waits until it closes; the chosen item, if any. Below a
+    // title, the menu drops from its label: at the label's left edge and 40
+    // pixels below the label's top, counted from the window's outer corner.
+    virtual std::optional<FileSelectionMenuItem> PopupMenu(FileSelectionMenu menu,
+                                                           MenuTitle below) = 0;
+    // At a screen point: where the pointer was when the user right-clicked.
     virtual std::optional<FileSelectionMenuItem> PopupMenu(FileSelectionMenu menu,
                                                            ScreenPoint at) = 0;
 

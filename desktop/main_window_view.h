@@ -10,8 +10,7 @@ namespace tw::desktop {
 // the editor (Editor), the dialogs and the message boxes.
 //
 // The view builds the speed bar, menu, editor and status bar as designed and
-// forwards every event to the presenter's handler of the same name. It keeps
-// the menu items whose commands are not built yet present and disabled.
+// forwards every event to the presenter's handler of the same name.
 class MainWindowView {
   public:
     virtual ~MainWindowView() = default;
@@ -39,8 +38,8 @@ class MainWindowView {
     // The entry selected in FontName's list; nothing while the user types a
     // name that is not an entry.
     virtual std::optional<std::string> SelectedFontName() const = 0;
-    // FontSize's text. Setting it does not run FontSizeChange. UpDown1 steps
-    // the number between 0 and 100.
+    // FontSize's text. Setting it does not run FontSizeChange. UpDown1's
+    // arrows run UpDown1Click, which writes the stepped number here.
     virtual std::string FontSizeText() const = 0;
     virtual void SetFontSizeText(const std::string& text) = 0;
 

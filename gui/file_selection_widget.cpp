@@ -35,6 +35,8 @@ using desktop::SlidingList;
 
 constexpr int kMenuItemRole = Qt::UserRole;
 constexpr int kDirectoryRowRole = Qt::UserRole;
+// A title's menu opens this far below its label's top, from the window's outer corner.
+constexpr int kMenuDrop = 40;
 
 // The selected list reports every mouse press after the list has moved its
 // focus to the pressed row, so the handler sees the row just clicked.
@@ -328,10 +330,7 @@ void FileSelectionWidget::ConnectEvents() {
     connect(selectedlabel_, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) {
         if (!presenter_) return;
         const QPoint screen = selectedlabel_->mapToGlobal(at);
-        if (const auto item =
-                PopupMenu(desktop::FileSelectionMenu::selectedPopup, {screen.x(), screen.y()})) {
-            presenter_->RunMenuItem(*item);
-        }
+        presenter_->selectedlabelContextPopup({screen.x(), screen.y()});
     });
     filelabel_->installEventFilter(this);
     selectedlabel_->installEventFilter(this);
@@ -598,17 +597,10 @@ QScrollBar* FileSelectionWidget::ScrollBar(SlidingList list) const {
     return nullptr;
 }
 
-int FileSelectionWidget::ScrollPosition(SlidingList list) const {
-    return ScrollBar(list)->value();
-}
-
-int FileSelectionWidget::PanelWidth(SlidingList list) const {
-    return ListWidget(list)->parentWidget()->width();
-}
-
-void FileSelectionWidget::PlaceList(SlidingList list, int left, int width) {
+void FileSelectionWidget::SlideList(SlidingList list) {
+    const int p = ScrollBar(list)->value();
     QWidget* widget = ListWidget(list);
-    widget->setGeometry(left, widget->y(), width, widget->height());
+    widget->setGeometry(-p, widget->y(), widget->parentWidget()->width() + p, widget->height());
 }
 
 void FileSelectionWidget::SetStatusPanel(int index, const std::string& text) {
@@ -632,18 +624,15 @@ void FileSelectionWidget::SetMenuTitleHighlighted(desktop::MenuTitle title, bool
     label->repaint();
 }
 
-desktop::ScreenPoint FileSelectionWidget::WindowOrigin() const {
-    const QPoint corner = frameGeometry().topLeft();
-    return {corner.x(), corner.y()};
-}
-
-desktop::ScreenPoint FileSelectionWidget::MenuTitlePlace(desktop::MenuTitle title) const {
-    const QPoint place = MenuTitleLabel(title)->pos();
-    return {place.x(), place.y()};
-}
-
 QMenu* FileSelectionWidget::menu(desktop::FileSelectionMenu which) const {
     return which == desktop::FileSelectionMenu::FilePopupMenu ? FilePopupMenu_ : selectedPopup_;
+}
+
+std::optional<FileSelectionMenuItem> FileSelectionWidget::PopupMenu(
+    desktop::FileSelectionMenu which, desktop::MenuTitle below) {
+    const QPoint at =
+        frameGeometry().topLeft() + MenuTitleLabel(below)->pos() + QPoint(0, kMenuDrop);
+    return PopupMenu(which, desktop::ScreenPoint{at.x(), at.y()});
 }
 
 std::optional<FileSelectionMenuItem> FileSelectionWidget::PopupMenu(

@@ -49,13 +49,11 @@ class FileSelectionWidget : public QDialog, public desktop::FileSelectionView {
     bool IsSelectedHighlighted(int row) const override;
     void SetSelectedHighlighted(int row, bool highlighted) override;
     int SelectedFocusIndex() const override;
-    int ScrollPosition(desktop::SlidingList list) const override;
-    int PanelWidth(desktop::SlidingList list) const override;
-    void PlaceList(desktop::SlidingList list, int left, int width) override;
+    void SlideList(desktop::SlidingList list) override;
     void SetStatusPanel(int index, const std::string& text) override;
     void SetMenuTitleHighlighted(desktop::MenuTitle title, bool highlighted) override;
-    desktop::ScreenPoint WindowOrigin() const override;
-    desktop::ScreenPoint MenuTitlePlace(desktop::MenuTitle title) const override;
+    std::optional<desktop::FileSelectionMenuItem> PopupMenu(desktop::FileSelectionMenu menu,
+                                                            desktop::MenuTitle below) override;
     std::optional<desktop::FileSelectionMenuItem> PopupMenu(desktop::FileSelectionMenu menu,
                                                             desktop::ScreenPoint at) override;
     void ExecModal() override;

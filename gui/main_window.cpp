@@ -1,5 +1,6 @@
 #include "gui/main_window.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <functional>
+#include <variant>
 
 #include "gui/editor_bytes.h"
 #include "gui/font_fitting.h"
@@ -81,6 +83,158 @@ QPushButton* CaptionButton(QWidget* bar, const char* name, const char* caption, 
     return button;
 }
 
+// ---- the command table ----------------------------------------------------
+
+// The menus of the menu bar, in their order, and the speed bar.
+enum class Place : std::size_t {
+    FileMenu,
+    EditMenu,
+    EncryptMenu,
+    DecryptMenu,
+    MacMenu,
+    HelpMenu,
+    OnSpeedBar
+};
+
+struct MenuTitle {
+    const char* name;
+    const char* title;
+    const char* hint;  // null: none
+};
+constexpr MenuTitle kMenuTitles[] = {
+    {"FileMenu", "&File", "File Operations"},
+    {"EditMenu", "E&dit", nullptr},
+    {"EncryptMenu", "&Encrypt", nullptr},
+    {"DecryptMenu", "&Decrypt", nullptr},
+    {"MacMenu", "&MAC", nullptr},
+    {"HelpMenu", "&Help", nullptr},
+};
+
+// What a command runs: a handler of the main window's presenter, or a command
+// that another window's presenter carries out.
+using PresenterHandler = void (Tmainform::*)();
+enum class SettingsCommand : std::size_t { Preferences, ChangeAdministratorPassword, About };
+using Handler = std::variant<std::monostate, PresenterHandler, SettingsCommand>;
+
+// One menu item or speed-bar button: the window builds, connects and enables
+// its controls from these rows and from nothing else.
+struct CommandRow {
+    Place place;
+    const char* name;     // the object name; null: a separator between menu items
+    const char* caption;  // a menu item's caption, a text button's bold caption
+    const char* hint;     // the whole hint; null: none
+    Handler handler;
+    bool enabled;        // at start
+    QRect geometry;      // on the speed bar
+    QIcon (*picture)();  // a picture button's picture
+};
+
+constexpr bool kDisabled = false;
+
+constexpr CommandRow Picture(const char* name, QIcon (*picture)(), QRect place, const char* hint,
+                             Handler handler, bool enabled = true) {
+    return {Place::OnSpeedBar, name, nullptr, hint, handler, enabled, place, picture};
+}
+constexpr CommandRow Captioned(const char* name, const char* caption, QRect place, const char* hint,
+                               Handler handler) {
+    return {Place::OnSpeedBar, name, caption, hint, handler, true, place, nullptr};
+}
+constexpr CommandRow Item(Place menu, const char* name, const char* caption, const char* hint,
+                          Handler handler, bool enabled = true) {
+    return {menu, name, caption, hint, handler, enabled, {}, nullptr};
+}
+constexpr CommandRow Separator(Place menu) {
+    return {menu, nullptr, nullptr, nullptr, {}, true, {}, nullptr};
+}
+
+// The presenter whose handlers the rows name.
+using Form = Tmainform;
+using enum Place;
+constexpr CommandRow kCommands[] = {
+    // The speed bar's buttons, left to right; FontName, FontSize with UpDown1,
+    // and editscroll stand between and after them.
+    Picture("OpenButton", OpenIcon, {8, 5, 25, 25}, "Open|", &Form::FileOpen),
+    Picture("SaveButton", SaveIcon, {33, 5, 25, 25}, "Save|", &Form::FileSave),
+    Picture("PrintButton", PrintIcon, {58, 5, 25, 25}, "Print|", &Form::FilePrint),
+    Picture("UndoButton", UndoIcon, {89, 5, 25, 25}, "Undo|", &Form::EditUndo, kDisabled),
+    Picture("CutButton", CutIcon, {114, 5, 25, 25}, "Cut|", &Form::EditCut),
+    Picture("CopyButton", CopyIcon, {139, 5, 25, 25}, "Copy|", &Form::EditCopy),
+    Picture("PasteButton", PasteIcon, {164, 5, 25, 25}, "Paste|", &Form::EditPaste),
+    Captioned("encryptbuttn", "Encrypt", {373, 5, 54, 25}, "Encrypt file(s)|",
+              &Form::encryptbuttnClick),
+    Captioned("decryptbuttn", "Decrypt", {427, 5, 53, 25}, "Decrypt file(s)|",
+              &Form::decryptbuttnClick),
+    Picture("deletebuttn", DestroyIcon, {480, 5, 41, 25}, "Delete file(s)|",
+            &Form::deletebuttnClick),
+
+    Item(FileMenu, "FileNewItem", "&New", "Create a new file", &Form::FileNew),
+    Item(FileMenu, "FileOpenItem", "&Open...", "Open an existing file", &Form::FileOpen),
+    Item(FileMenu, "FileSaveItem", "&Save", "Save current file", &Form::FileSave),
+    Item(FileMenu, "FileSaveAsItem", "Save &As...", "Save current file under a new name",
+         &Form::FileSaveAs),
+    Item(FileMenu, "filemnudeselect", "&Deselect File", "Remove from processing list",
+         &Form::filemnudeselectClick),
+    Item(FileMenu, "destroymnu", "Destroy &File(s)", "Secure Delete", &Form::destroymnuClick),
+    Item(FileMenu, "eraseclipboard", "&Erase Clipboard", nullptr, &Form::eraseclipboardClick),
+    Separator(FileMenu),
+    Item(FileMenu, "FilePrintItem", "&Print", "Print current file", &Form::FilePrint),
+    Separator(FileMenu),
+    Item(FileMenu, "TarnwheelPreferences1", "&Tarnwheel Preferences", "Customize Tarnwheel",
+         SettingsCommand::Preferences),
+    Item(FileMenu, "ChangeAdministratorPassword1", "&Change Administrator Password",
+         "Restrict Program Use", SettingsCommand::ChangeAdministratorPassword),
+    Item(FileMenu, "FileExitItem", "E&xit", "Exit this application", &Form::FileExit),
+
+    Item(EditMenu, "EditUndoItem", "&Undo", "Undo the last action", &Form::EditUndo, kDisabled),
+    Separator(EditMenu),
+    Item(EditMenu, "EditCutItem", "Cu&t", "Delete selected item", &Form::EditCut),
+    Item(EditMenu, "EditCopyItem", "&Copy", "Copy selected item to clipboard", &Form::EditCopy),
+    Item(EditMenu, "EditPasteItem", "&Paste", "Paste contents of clipboard", &Form::EditPaste),
+    Separator(EditMenu),
+    Item(EditMenu, "editselectall", "&Select All", "Highlight ALL editor text",
+         &Form::editselectallClick),
+
+    Item(EncryptMenu, "dmnuEncryptFiles", "Encrypt &File(s)",
+         "Encrypts files with current preferences", &Form::dmnuEncryptFilesClick),
+    Item(EncryptMenu, "emnuencryptseltext", "&Encrypt Selected Text",
+         "Encrypts highlighted text in the editor", &Form::emnuencryptseltextClick),
+    Item(EncryptMenu, "emnuencryptclipboard", "Encrypt &Clipboard", "Encrypts Clipboard Text",
+         &Form::emnuencryptclipboardClick),
+
+    Item(DecryptMenu, "dmnuDecryptFiles", "Decrypt &File(s)",
+         "Decrypts files with current preferences", &Form::dmnuDecryptFilesClick),
+    Item(DecryptMenu, "dmnuDecryptSelectedText", "&Decrypt Selected Text",
+         "Decrypts highlighted text in the editor", &Form::dmnuDecryptSelectedTextClick),
+    Item(DecryptMenu, "dmnudecryptclipboard", "Decrypt &Clipboard", "Decrypts clipboard contents",
+         &Form::dmnudecryptclipboardClick),
+
+    Item(MacMenu, "HashSelectedText1", "MAC &Selected Text",
+         "Creates a Message Authentication Code for highlighted text",
+         &Form::HashSelectedText1Click),
+    Item(MacMenu, "HashClipboard", "MAC &Clipboard",
+         "Creates a Message Authentication Code for clipboard text", &Form::HashClipboardClick),
+    Item(MacMenu, "AuthenticateMessageBlock1", "&Authenticate Selected Text",
+         "Verifies integrity of MAC signed selected text", &Form::AuthenticateMessageBlock1Click),
+    Item(MacMenu, "AuthenticateClipboardText1", "Authenticate Clipboard &Text",
+         "Verifies integrity of MAC signed clipboard text", &Form::AuthenticateClipboardText1Click),
+
+    Item(HelpMenu, "HelpContentsItem", "&Contents", "Display the help contents screen",
+         &Form::HelpContents),
+    Item(HelpMenu, "HelpSearchItem", "&Search for Help On...", "Search help file for a topic",
+         &Form::HelpSearch),
+    Item(HelpMenu, "HelpHowToUseItem", "&How to Use Help", "Help on using the help system",
+         &Form::HelpHowToUse),
+    Separator(HelpMenu),
+    Item(HelpMenu, "HelpAboutItem", "&About...", "Show program information",
+         SettingsCommand::About),
+};
+
+// The rows whose controls follow SetUndoEnabled.
+bool RunsUndo(const CommandRow& row) {
+    const auto* handler = std::get_if<PresenterHandler>(&row.handler);
+    return handler && *handler == &Tmainform::EditUndo;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -101,22 +255,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     layout->addWidget(RichEdit1, 1);
     setCentralWidget(central);
     createStatusBar();
-    createMenus();
+    createCommands();
     editorControl_ = std::make_unique<QtEditor>(RichEdit1);
+    connectControls();
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::createSpeedBar(QWidget* bar) {
-    OpenButton = PictureButton(bar, "OpenButton", OpenIcon(), {8, 5, 25, 25}, "Open|");
-    SaveButton = PictureButton(bar, "SaveButton", SaveIcon(), {33, 5, 25, 25}, "Save|");
-    PrintButton = PictureButton(bar, "PrintButton", PrintIcon(), {58, 5, 25, 25}, "Print|");
-    UndoButton = PictureButton(bar, "UndoButton", UndoIcon(), {89, 5, 25, 25}, "Undo|");
-    UndoButton->setEnabled(false);
-    CutButton = PictureButton(bar, "CutButton", CutIcon(), {114, 5, 25, 25}, "Cut|");
-    CopyButton = PictureButton(bar, "CopyButton", CopyIcon(), {139, 5, 25, 25}, "Copy|");
-    PasteButton = PictureButton(bar, "PasteButton", PasteIcon(), {164, 5, 25, 25}, "Paste|");
-
     FontName = new QComboBox(bar);
     FontName->setObjectName("FontName");
     FontName->setEditable(true);
@@ -135,13 +281,6 @@ void MainWindow::createSpeedBar(QWidget* bar) {
     UpDown1->setGeometry(356, 7, 16, 21);
     UpDown1->setMinimum(0);
     UpDown1->setMaximum(100);
-
-    encryptbuttn =
-        CaptionButton(bar, "encryptbuttn", "Encrypt", {373, 5, 54, 25}, "Encrypt file(s)|");
-    decryptbuttn =
-        CaptionButton(bar, "decryptbuttn", "Decrypt", {427, 5, 53, 25}, "Decrypt file(s)|");
-    deletebuttn =
-        PictureButton(bar, "deletebuttn", DestroyIcon(), {480, 5, 41, 25}, "Delete file(s)|");
 
     editscroll = new UpDown(Qt::Horizontal, false, bar);
     editscroll->setObjectName("editscroll");
@@ -182,94 +321,57 @@ void MainWindow::createStatusBar() {
         row->addWidget(panels_[i]);
     }
     bar->addWidget(group);
-    SetStatusPanel(0, "0 file(s) selected for processing.");
 }
 
-QAction* MainWindow::addItem(QMenu* menu, const char* name, const char* caption, const char* hint) {
-    QAction* action = menu->addAction(QString::fromUtf8(caption));
-    action->setObjectName(name);
-    if (hint) action->setProperty("hint", QString::fromUtf8(hint));
-    return action;
-}
-
-void MainWindow::createMenus() {
+void MainWindow::createCommands() {
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu");
+    std::vector<QMenu*> menus;
+    for (const MenuTitle& title : kMenuTitles) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(title.title));
+        menu->setObjectName(title.name);
+        if (title.hint) menu->menuAction()->setProperty("hint", QString::fromUtf8(title.hint));
+        menus.push_back(menu);
+    }
+    // A handler of the presenter runs once one is attached; a command of
+    // another window once SetSettingsCommands has named it.
+    static_assert(static_cast<std::size_t>(SettingsCommand::About) + 1 ==
+                  std::tuple_size_v<decltype(settingsCommands_)>);
+    auto slot = [this](const Handler& handler) -> std::function<void()> {
+        if (const auto* own = std::get_if<PresenterHandler>(&handler)) return forward(*own);
+        if (const auto* other = std::get_if<SettingsCommand>(&handler)) {
+            return [this, i = static_cast<std::size_t>(*other)] {
+                if (settingsCommands_[i]) settingsCommands_[i]();
+            };
+        }
+        return [] {};
+    };
+    for (const CommandRow& row : kCommands) {
+        CommandControl control;
+        if (row.place == Place::OnSpeedBar) {
+            control.button =
+                row.picture
+                    ? static_cast<QAbstractButton*>(
+                          PictureButton(SpeedBar, row.name, row.picture(), row.geometry, row.hint))
+                    : CaptionButton(SpeedBar, row.name, row.caption, row.geometry, row.hint);
+            connect(control.button, &QAbstractButton::clicked, this, slot(row.handler));
+        } else if (!row.name) {
+            menus[static_cast<std::size_t>(row.place)]->addSeparator();
+        } else {
+            control.item = menus[static_cast<std::size_t>(row.place)]->addAction(
+                QString::fromUtf8(row.caption));
+            control.item->setObjectName(row.name);
+            if (row.hint) control.item->setProperty("hint", QString::fromUtf8(row.hint));
+            connect(control.item, &QAction::triggered, this, slot(row.handler));
+        }
+        control.setEnabled(row.enabled);
+        commands_.push_back(control);
+    }
+}
 
-    QMenu* file = bar->addMenu("&File");
-    file->setObjectName("FileMenu");
-    file->menuAction()->setProperty("hint", "File Operations");
-    FileNewItem = addItem(file, "FileNewItem", "&New", "Create a new file");
-    FileOpenItem = addItem(file, "FileOpenItem", "&Open...", "Open an existing file");
-    FileSaveItem = addItem(file, "FileSaveItem", "&Save", "Save current file");
-    FileSaveAsItem =
-        addItem(file, "FileSaveAsItem", "Save &As...", "Save current file under a new name");
-    filemnudeselect =
-        addItem(file, "filemnudeselect", "&Deselect File", "Remove from processing list");
-    destroymnu = addItem(file, "destroymnu", "Destroy &File(s)", "Secure Delete");
-    eraseclipboard = addItem(file, "eraseclipboard", "&Erase Clipboard", nullptr);
-    file->addSeparator();
-    FilePrintItem = addItem(file, "FilePrintItem", "&Print", "Print current file");
-    file->addSeparator();
-    TarnwheelPreferences1 =
-        addItem(file, "TarnwheelPreferences1", "&Tarnwheel Preferences", "Customize Tarnwheel");
-    ChangeAdministratorPassword1 =
-        addItem(file, "ChangeAdministratorPassword1", "&Change Administrator Password",
-                "Restrict Program Use");
-    FileExitItem = addItem(file, "FileExitItem", "E&xit", "Exit this application");
-
-    QMenu* edit = bar->addMenu("E&dit");
-    edit->setObjectName("EditMenu");
-    EditUndoItem = addItem(edit, "EditUndoItem", "&Undo", "Undo the last action");
-    EditUndoItem->setEnabled(false);
-    edit->addSeparator();
-    EditCutItem = addItem(edit, "EditCutItem", "Cu&t", "Delete selected item");
-    EditCopyItem = addItem(edit, "EditCopyItem", "&Copy", "Copy selected item to clipboard");
-    EditPasteItem = addItem(edit, "EditPasteItem", "&Paste", "Paste contents of clipboard");
-    edit->addSeparator();
-    editselectall = addItem(edit, "editselectall", "&Select All", "Highlight ALL editor text");
-
-    QMenu* encrypt = bar->addMenu("&Encrypt");
-    encrypt->setObjectName("EncryptMenu");
-    dmnuEncryptFiles = addItem(encrypt, "dmnuEncryptFiles", "Encrypt &File(s)",
-                               "Encrypts files with current preferences");
-    emnuencryptseltext = addItem(encrypt, "emnuencryptseltext", "&Encrypt Selected Text",
-                                 "Encrypts highlighted text in the editor");
-    emnuencryptclipboard =
-        addItem(encrypt, "emnuencryptclipboard", "Encrypt &Clipboard", "Encrypts Clipboard Text");
-
-    QMenu* decrypt = bar->addMenu("&Decrypt");
-    decrypt->setObjectName("DecryptMenu");
-    dmnuDecryptFiles = addItem(decrypt, "dmnuDecryptFiles", "Decrypt &File(s)",
-                               "Decrypts files with current preferences");
-    dmnuDecryptSelectedText = addItem(decrypt, "dmnuDecryptSelectedText", "&Decrypt Selected Text",
-                                      "Decrypts highlighted text in the editor");
-    dmnudecryptclipboard = addItem(decrypt, "dmnudecryptclipboard", "Decrypt &Clipboard",
-                                   "Decrypts clipboard contents");
-
-    QMenu* mac = bar->addMenu("&MAC");
-    mac->setObjectName("MacMenu");
-    HashSelectedText1 = addItem(mac, "HashSelectedText1", "MAC &Selected Text",
-                                "Creates a Message Authentication Code for highlighted text");
-    HashClipboard = addItem(mac, "HashClipboard", "MAC &Clipboard",
-                            "Creates a Message Authentication Code for clipboard text");
-    AuthenticateMessageBlock1 =
-        addItem(mac, "AuthenticateMessageBlock1", "&Authenticate Selected Text",
-                "Verifies integrity of MAC signed selected text");
-    AuthenticateClipboardText1 =
-        addItem(mac, "AuthenticateClipboardText1", "Authenticate Clipboard &Text",
-                "Verifies integrity of MAC signed clipboard text");
-
-    QMenu* help = bar->addMenu("&Help");
-    help->setObjectName("HelpMenu");
-    HelpContentsItem =
-        addItem(help, "HelpContentsItem", "&Contents", "Display the help contents screen");
-    HelpSearchItem =
-        addItem(help, "HelpSearchItem", "&Search for Help On...", "Search help file for a topic");
-    HelpHowToUseItem =
-        addItem(help, "HelpHowToUseItem", "&How to Use Help", "Help on using the help system");
-    help->addSeparator();
-    HelpAboutItem = addItem(help, "HelpAboutItem", "&About...", "Show program information");
+void MainWindow::CommandControl::setEnabled(bool enabled) const {
+    if (item) item->setEnabled(enabled);
+    if (button) button->setEnabled(enabled);
 }
 
 void MainWindow::PlaceAsDesigned() {
@@ -280,17 +382,13 @@ void MainWindow::PlaceAsDesigned() {
 
 void MainWindow::SetPresenter(Tmainform* presenter) {
     presenter_ = presenter;
-    connectControls();
-    connectMenus();
 }
 
 void MainWindow::SetSettingsCommands(std::function<void()> preferences,
                                      std::function<void()> changeAdministratorPassword,
                                      std::function<void()> about) {
-    connect(TarnwheelPreferences1, &QAction::triggered, this, std::move(preferences));
-    connect(ChangeAdministratorPassword1, &QAction::triggered, this,
-            std::move(changeAdministratorPassword));
-    connect(HelpAboutItem, &QAction::triggered, this, std::move(about));
+    settingsCommands_ = {std::move(preferences), std::move(changeAdministratorPassword),
+                         std::move(about)};
 }
 
 std::function<void()> MainWindow::forward(void (Tmainform::*handler)()) {
@@ -298,81 +396,17 @@ std::function<void()> MainWindow::forward(void (Tmainform::*handler)()) {
 }
 
 void MainWindow::connectControls() {
-    // Each control runs the presenter's handler of the same name.
-    connect(OpenButton, &QToolButton::clicked, this, forward(&Tmainform::FileOpen));
-    connect(SaveButton, &QToolButton::clicked, this, forward(&Tmainform::FileSave));
-    connect(PrintButton, &QToolButton::clicked, this, forward(&Tmainform::FilePrint));
-    connect(UndoButton, &QToolButton::clicked, this, forward(&Tmainform::EditUndo));
-    connect(CutButton, &QToolButton::clicked, this, forward(&Tmainform::EditCut));
-    connect(CopyButton, &QToolButton::clicked, this, forward(&Tmainform::EditCopy));
-    connect(PasteButton, &QToolButton::clicked, this, forward(&Tmainform::EditPaste));
-    connect(encryptbuttn, &QPushButton::clicked, this, forward(&Tmainform::encryptbuttnClick));
-    connect(decryptbuttn, &QPushButton::clicked, this, forward(&Tmainform::decryptbuttnClick));
-    connect(deletebuttn, &QToolButton::clicked, this, forward(&Tmainform::deletebuttnClick));
     connect(editscroll, &UpDown::clicked, this, forward(&Tmainform::editscrollClick));
-
     // A pick from the list, or a name typed into the field.
     connect(FontName, &QComboBox::currentIndexChanged, this, forward(&Tmainform::FontNameChange));
     connect(FontName->lineEdit(), &QLineEdit::textEdited, this,
             forward(&Tmainform::FontNameChange));
     connect(FontSize, &QLineEdit::textEdited, this, forward(&Tmainform::FontSizeChange));
-    connect(UpDown1, &UpDown::clicked, this, &MainWindow::StepFontSize);
+    connect(UpDown1, &UpDown::clicked, this, [this](bool up) {
+        if (presenter_) presenter_->UpDown1Click(up);
+    });
 
     editorControl_->changed = forward(&Tmainform::RichEdit1Change);
-}
-
-void MainWindow::connectMenus() {
-    connect(FileNewItem, &QAction::triggered, this, forward(&Tmainform::FileNew));
-    connect(FileOpenItem, &QAction::triggered, this, forward(&Tmainform::FileOpen));
-    connect(FileSaveItem, &QAction::triggered, this, forward(&Tmainform::FileSave));
-    connect(FileSaveAsItem, &QAction::triggered, this, forward(&Tmainform::FileSaveAs));
-    connect(filemnudeselect, &QAction::triggered, this, forward(&Tmainform::filemnudeselectClick));
-    connect(destroymnu, &QAction::triggered, this, forward(&Tmainform::destroymnuClick));
-    connect(eraseclipboard, &QAction::triggered, this, forward(&Tmainform::eraseclipboardClick));
-    connect(FilePrintItem, &QAction::triggered, this, forward(&Tmainform::FilePrint));
-    connect(FileExitItem, &QAction::triggered, this, forward(&Tmainform::FileExit));
-    connect(EditUndoItem, &QAction::triggered, this, forward(&Tmainform::EditUndo));
-    connect(EditCutItem, &QAction::triggered, this, forward(&Tmainform::EditCut));
-    connect(EditCopyItem, &QAction::triggered, this, forward(&Tmainform::EditCopy));
-    connect(EditPasteItem, &QAction::triggered, this, forward(&Tmainform::EditPaste));
-    connect(editselectall, &QAction::triggered, this, forward(&Tmainform::editselectallClick));
-    connect(dmnuEncryptFiles, &QAction::triggered, this,
-            forward(&Tmainform::dmnuEncryptFilesClick));
-    connect(emnuencryptseltext, &QAction::triggered, this,
-            forward(&Tmainform::emnuencryptseltextClick));
-    connect(emnuencryptclipboard, &QAction::triggered, this,
-            forward(&Tmainform::emnuencryptclipboardClick));
-    connect(dmnuDecryptFiles, &QAction::triggered, this,
-            forward(&Tmainform::dmnuDecryptFilesClick));
-    connect(dmnuDecryptSelectedText, &QAction::triggered, this,
-            forward(&Tmainform::dmnuDecryptSelectedTextClick));
-    connect(dmnudecryptclipboard, &QAction::triggered, this,
-            forward(&Tmainform::dmnudecryptclipboardClick));
-    connect(HashSelectedText1, &QAction::triggered, this,
-            forward(&Tmainform::HashSelectedText1Click));
-    connect(HashClipboard, &QAction::triggered, this, forward(&Tmainform::HashClipboardClick));
-    connect(AuthenticateMessageBlock1, &QAction::triggered, this,
-            forward(&Tmainform::AuthenticateMessageBlock1Click));
-    connect(AuthenticateClipboardText1, &QAction::triggered, this,
-            forward(&Tmainform::AuthenticateClipboardText1Click));
-    connect(HelpContentsItem, &QAction::triggered, this, forward(&Tmainform::HelpContents));
-    connect(HelpSearchItem, &QAction::triggered, this, forward(&Tmainform::HelpSearch));
-    connect(HelpHowToUseItem, &QAction::triggered, this, forward(&Tmainform::HelpHowToUse));
-}
-
-// UpDown1 is bound to FontSize: it steps the number written there (0 to 100)
-// and the new text runs FontSizeChange like a typed one.
-void MainWindow::StepFontSize(bool up) {
-    bool ok = false;
-    int number = FontSize->text().trimmed().toInt(&ok);
-    if (!ok) number = UpDown1->position();
-    number = std::clamp(number, UpDown1->minimum(), UpDown1->maximum());
-    number = std::clamp(number + (up ? 1 : -1), UpDown1->minimum(), UpDown1->maximum());
-    UpDown1->setPosition(number);
-    const QString text = QString::number(number);
-    if (text == FontSize->text()) return;
-    FontSize->setText(text);
-    if (presenter_) presenter_->FontSizeChange();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -415,8 +449,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::SetUndoEnabled(bool enabled) {
-    EditUndoItem->setEnabled(enabled);
-    UndoButton->setEnabled(enabled);
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        if (RunsUndo(kCommands[i])) commands_[i].setEnabled(enabled);
+    }
 }
 
 int MainWindow::EditScrollPosition() const {

@@ -2,19 +2,18 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 
 #include "desktop/main_window_view.h"
 
+class QAbstractButton;
 class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QMenu;
-class QToolButton;
-class QPushButton;
 
 namespace tw {
 class Tmainform;
@@ -41,11 +40,11 @@ class MainWindow : public QMainWindow, public desktop::MainWindowView {
 
     // The editor control as the presenter uses it.
     QtEditor& editorControl() const { return *editorControl_; }
-    // Connects every control and menu item to the presenter's handler. Until
-    // then the window only shows itself.
+    // Attaches the presenter: from then on every control and menu item runs
+    // its handler. Until then the window only shows itself.
     void SetPresenter(Tmainform* presenter);
-    // Connects the menu items whose commands other presenters carry out:
-    // "&Tarnwheel Preferences", "&Change Administrator Password", "&About...".
+    // The commands that other presenters carry out, which the menu items
+    // "&Tarnwheel Preferences", "&Change Administrator Password" and "&About..." run.
     void SetSettingsCommands(std::function<void()> preferences,
                              std::function<void()> changeAdministratorPassword,
                              std::function<void()> about);
@@ -84,34 +83,25 @@ class MainWindow : public QMainWindow, public desktop::MainWindowView {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // Connects the controls that are not commands: the font controls,
+    // editscroll and the editor's change.
     void connectControls();
-    void connectMenus();
     // A slot that runs the presenter's handler of the same name, once one is attached.
     std::function<void()> forward(void (Tmainform::*handler)());
-    void StepFontSize(bool up);
     void createSpeedBar(QWidget* bar);
     void createEditor();
     void createStatusBar();
     // Widens the window when the status bar cannot show its panels whole.
     void FitWidthToStatusPanels();
-    void createMenus();
-    QAction* addItem(QMenu* menu, const char* name, const char* caption, const char* hint);
+    // Builds every menu item and speed-bar button from the command table and
+    // connects it to its handler.
+    void createCommands();
 
     QWidget* SpeedBar = nullptr;
     QFrame* Bevel1 = nullptr;
-    QToolButton* OpenButton = nullptr;
-    QToolButton* SaveButton = nullptr;
-    QToolButton* PrintButton = nullptr;
-    QToolButton* UndoButton = nullptr;
-    QToolButton* CutButton = nullptr;
-    QToolButton* CopyButton = nullptr;
-    QToolButton* PasteButton = nullptr;
     QComboBox* FontName = nullptr;
     QLineEdit* FontSize = nullptr;
     UpDown* UpDown1 = nullptr;
-    QPushButton* encryptbuttn = nullptr;
-    QPushButton* decryptbuttn = nullptr;
-    QToolButton* deletebuttn = nullptr;
     UpDown* editscroll = nullptr;
     PlainTextEditor* RichEdit1 = nullptr;
     QLabel* panels_[3] = {};
@@ -119,36 +109,16 @@ class MainWindow : public QMainWindow, public desktop::MainWindowView {
     std::unique_ptr<QtEditor> editorControl_;
     Tmainform* presenter_ = nullptr;
 
-    QAction* FileNewItem = nullptr;
-    QAction* FileOpenItem = nullptr;
-    QAction* FileSaveItem = nullptr;
-    QAction* FileSaveAsItem = nullptr;
-    QAction* filemnudeselect = nullptr;
-    QAction* destroymnu = nullptr;
-    QAction* eraseclipboard = nullptr;
-    QAction* FilePrintItem = nullptr;
-    QAction* TarnwheelPreferences1 = nullptr;
-    QAction* ChangeAdministratorPassword1 = nullptr;
-    QAction* FileExitItem = nullptr;
-    QAction* EditUndoItem = nullptr;
-    QAction* EditCutItem = nullptr;
-    QAction* EditCopyItem = nullptr;
-    QAction* EditPasteItem = nullptr;
-    QAction* editselectall = nullptr;
-    QAction* dmnuEncryptFiles = nullptr;
-    QAction* emnuencryptseltext = nullptr;
-    QAction* emnuencryptclipboard = nullptr;
-    QAction* dmnuDecryptFiles = nullptr;
-    QAction* dmnuDecryptSelectedText = nullptr;
-    QAction* dmnudecryptclipboard = nullptr;
-    QAction* HashSelectedText1 = nullptr;
-    QAction* HashClipboard = nullptr;
-    QAction* AuthenticateMessageBlock1 = nullptr;
-    QAction* AuthenticateClipboardText1 = nullptr;
-    QAction* HelpContentsItem = nullptr;
-    QAction* HelpSearchItem = nullptr;
-    QAction* HelpHowToUseItem = nullptr;
-    QAction* HelpAboutItem = nullptr;
+    // The menu items and speed-bar buttons, one for each row of the command
+    // table and in its order (a separator row has neither).
+    struct CommandControl {
+        QAction* item = nullptr;
+        QAbstractButton* button = nullptr;
+        void setEnabled(bool enabled) const;
+    };
+    std::vector<CommandControl> commands_;
+    // The commands of the other windows' presenters (SetSettingsCommands).
+    std::array<std::function<void()>, 3> settingsCommands_;
 };
 
 }  // namespace tw::gui

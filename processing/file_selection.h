@@ -1,9 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace tw {
+
+// How the main window and the file selection window count the selected list
+// in their status bars.
+inline std::string SelectedCountText(std::size_t count) {
+    return std::to_string(count) + " file(s) selected for processing.";
+}
 
 // What the main window and the file commands ask of the file selection window.
 // The selected list itself lives in the Session.

@@ -17,11 +17,8 @@ namespace tw {
 namespace {
 
 constexpr const char* kAllFiles = "*.*";
-constexpr const char* kSelectedSuffix = " file(s) selected for processing.";
 // The count's text reads "files(s)" on purpose: it is the window's own wording.
 constexpr const char* kEncryptedSuffix = " files(s) encrypted.";
-// The menus open this far below a label's top, from the window's outer corner.
-constexpr int kMenuDrop = 40;
 // A message naming what could not be added names at most this many paths.
 constexpr std::size_t kMostRefusalsNamed = 10;
 
@@ -177,7 +174,7 @@ void Topenform::SyncSelectedView() {
 }
 
 void Topenform::ShowSelectionCount() {
-    view_.SetStatusPanel(0, std::to_string(session_.selectedlist.size()) + kSelectedSuffix);
+    view_.SetStatusPanel(0, SelectedCountText(session_.selectedlist.size()));
 }
 
 void Topenform::AddToSelection(const std::string& path) {
@@ -381,9 +378,7 @@ void Topenform::Cancel1Click() {
 
 void Topenform::ShowLabelMenu(desktop::MenuTitle title, desktop::FileSelectionMenu menu) {
     view_.SetMenuTitleHighlighted(title, true);
-    const auto origin = view_.WindowOrigin();
-    const auto place = view_.MenuTitlePlace(title);
-    const auto item = view_.PopupMenu(menu, {origin.x + place.x, origin.y + place.y + kMenuDrop});
+    const auto item = view_.PopupMenu(menu, title);
     view_.SetMenuTitleHighlighted(title, false);
     if (item) RunMenuItem(*item);
 }
@@ -394,6 +389,13 @@ void Topenform::filelabelClick() {
 
 void Topenform::selectedlabelClick() {
     ShowLabelMenu(desktop::MenuTitle::selectedlabel, desktop::FileSelectionMenu::selectedPopup);
+}
+
+void Topenform::selectedlabelContextPopup(desktop::ScreenPoint at) {
+    // The label's own right-click menu, as any control's: it opens where the
+    // pointer is and leaves the label's colours alone.
+    const auto item = view_.PopupMenu(desktop::FileSelectionMenu::selectedPopup, at);
+    if (item) RunMenuItem(*item);
 }
 
 void Topenform::Button1Click() {
@@ -433,23 +435,16 @@ void Topenform::RunMenuItem(desktop::FileSelectionMenuItem item) {
 
 // --- scroll bars ---------------------------------------------------------------
 
-void Topenform::SlideList(desktop::SlidingList list) {
-    // The panel clips the list: widening it by p and moving it left by p brings
-    // its right part into view.
-    const int p = view_.ScrollPosition(list);
-    view_.PlaceList(list, -p, view_.PanelWidth(list) + p);
-}
-
 void Topenform::dirscrollChange() {
-    SlideList(desktop::SlidingList::DirectoryListBox1);
+    view_.SlideList(desktop::SlidingList::DirectoryListBox1);
 }
 
 void Topenform::filescrollChange() {
-    SlideList(desktop::SlidingList::FileListBox1);
+    view_.SlideList(desktop::SlidingList::FileListBox1);
 }
 
 void Topenform::selectedscrollChange() {
-    SlideList(desktop::SlidingList::selectedlist);
+    view_.SlideList(desktop::SlidingList::selectedlist);
 }
 
 }  // namespace tw

@@ -53,6 +53,8 @@ class Topenform : public FileSelection {
     // Menu titles and their menus.
     void filelabelClick();
     void selectedlabelClick();
+    // A right-click on the selected label, at a screen point.
+    void selectedlabelContextPopup(desktop::ScreenPoint at);
     // Runs a menu item's handler (also for the selected label's right-click menu).
     void RunMenuItem(desktop::FileSelectionMenuItem item);
     void fpopupAcceptClick();
@@ -101,7 +103,6 @@ class Topenform : public FileSelection {
     void AddFileRows(bool highlightedOnly);
     void RemoveRows(bool highlighted);
     void ShowLabelMenu(desktop::MenuTitle title, desktop::FileSelectionMenu menu);
-    void SlideList(desktop::SlidingList list);
     bool IsEncrypted(const std::string& path);
 
     Session& session_;

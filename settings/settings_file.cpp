@@ -1,14 +1,12 @@
 #include "settings/settings_file.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "files/file_error.h"
 #include "settings/state_file.h"
 
 namespace tw {
@@ -60,30 +58,10 @@ std::string UserHomeDirectory() {
 }
 
 bool ReadSettingsFile(const std::string& path, SettingsRecord& record) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        // A path through something that is not a folder names no file either.
-        if (errno == ENOENT || errno == ENOTDIR) return false;
-        throw FileError::FromErrno(path, "Cannot open file", errno);
-    }
-
     auto bytes = record.ToBytes();
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int saved = errno;
-            ::close(fd);
-            throw FileError::FromErrno(path, "Cannot read file", saved);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    std::string stored;
+    if (!ReadStateFile(path, bytes.size(), stored)) return false;
+    for (std::size_t i = 0; i < stored.size(); ++i) bytes[i] = static_cast<std::uint8_t>(stored[i]);
     record = SettingsRecord::FromBytes(bytes);
     return true;
 }

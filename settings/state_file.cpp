@@ -9,6 +9,7 @@
 
 #include "files/file_error.h"
 #include "files/file_path.h"
+#include "files/write_all.h"
 
 namespace tw {
 
@@ -16,18 +17,6 @@ namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kPrivateFileMode = 0600;
-
-void WriteAll(int fd, std::string_view bytes, const std::string& path) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError::FromErrno(path, "Cannot write file", errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
 
 void SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -9,48 +9,43 @@ namespace tw {
 using desktop::MessageButtons;
 using desktop::MessageKind;
 
-MacCommands::MacCommands(Session& session, desktop::Editor& editor, desktop::Clipboard& clipboard,
-                         desktop::MessageBoxes& boxes, PasswordRequest& passwordbox)
-    : session_(session),
-      editor_(editor),
-      clipboard_(clipboard),
-      boxes_(boxes),
-      passwordbox_(passwordbox) {}
+MacCommands::MacCommands(Session& session, TextCommandDesktop desktop)
+    : session_(session), desktop_(desktop) {}
 
 void MacCommands::HashSelectedText1Click() {
-    const std::string message = SelectionEndingBeforeNul(editor_);
+    const std::string message = SelectionEndingBeforeNul(desktop_.editor);
     // A block around nothing could never be checked: Authenticate finds no
     // message in it.
     if (message.empty()) return;
-    const std::string code = ComputeMac(session_, passwordbox_, message);
-    editor_.ReplaceSelection(BuildMacBlock(message, code));
+    const std::string code = ComputeMac(session_, desktop_.passwordbox, message);
+    desktop_.editor.ReplaceSelection(BuildMacBlock(message, code));
 }
 
 void MacCommands::HashClipboardClick() {
-    const std::string message = clipboard_.Text();
+    const std::string message = desktop_.clipboard.Text();
     if (message.empty()) return;
-    const std::string code = ComputeMac(session_, passwordbox_, message);
-    clipboard_.SetText(BuildMacBlock(message, code));
+    const std::string code = ComputeMac(session_, desktop_.passwordbox, message);
+    desktop_.clipboard.SetText(BuildMacBlock(message, code));
 }
 
 void MacCommands::Authenticate(const std::string& text) {
-    const std::optional<bool> identical = VerifyMacBlock(session_, passwordbox_, text);
+    const std::optional<bool> identical = VerifyMacBlock(session_, desktop_.passwordbox, text);
     if (!identical) return;
     if (*identical) {
-        boxes_.ShowMessage(MessageKind::Information, std::string(kMacIdenticalMessage),
-                           MessageButtons::Ok);
+        desktop_.boxes.ShowMessage(MessageKind::Information, std::string(kMacIdenticalMessage),
+                                   MessageButtons::Ok);
     } else {
-        boxes_.ShowMessage(MessageKind::Warning, std::string(kMacFailureMessage),
-                           MessageButtons::Ok);
+        desktop_.boxes.ShowMessage(MessageKind::Warning, std::string(kMacFailureMessage),
+                                   MessageButtons::Ok);
     }
 }
 
 void MacCommands::AuthenticateMessageBlock1Click() {
-    Authenticate(SelectionEndingBeforeNul(editor_));
+    Authenticate(SelectionEndingBeforeNul(desktop_.editor));
 }
 
 void MacCommands::AuthenticateClipboardText1Click() {
-    Authenticate(clipboard_.Text());
+    Authenticate(desktop_.clipboard.Text());
 }
 
 }  // namespace tw

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "desktop/clipboard.h"
-#include "desktop/editor.h"
-#include "desktop/message_box.h"
 #include "session/session.h"
-#include "text/password_request.h"
+#include "text/text_command_desktop.h"
 
 namespace tw {
 
@@ -14,8 +11,7 @@ namespace tw {
 // the build's fallback key).
 class MacCommands {
   public:
-    MacCommands(Session& session, desktop::Editor& editor, desktop::Clipboard& clipboard,
-                desktop::MessageBoxes& boxes, PasswordRequest& passwordbox);
+    MacCommands(Session& session, TextCommandDesktop desktop);
 
     void HashSelectedText1Click();
     void HashClipboardClick();
@@ -26,10 +22,7 @@ class MacCommands {
     void Authenticate(const std::string& text);
 
     Session& session_;
-    desktop::Editor& editor_;
-    desktop::Clipboard& clipboard_;
-    desktop::MessageBoxes& boxes_;
-    PasswordRequest& passwordbox_;
+    TextCommandDesktop desktop_;
 };
 
 }  // namespace tw

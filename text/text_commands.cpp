@@ -22,13 +22,8 @@ EncodingFormat TextFormatFor(const SettingsRecord& settings) {
 
 }  // namespace
 
-TextCommands::TextCommands(Session& session, desktop::Editor& editor, desktop::Clipboard& clipboard,
-                           desktop::MessageBoxes& boxes, PasswordRequest& passwordbox)
-    : session_(session),
-      editor_(editor),
-      clipboard_(clipboard),
-      boxes_(boxes),
-      passwordbox_(passwordbox) {}
+TextCommands::TextCommands(Session& session, TextCommandDesktop desktop)
+    : session_(session), desktop_(desktop) {}
 
 template <typename Command>
 void TextCommands::Run(Command command) {
@@ -36,12 +31,12 @@ void TextCommands::Run(Command command) {
         command();
     } catch (const FileError& e) {
         // Only the key file is read; nothing was put back before it failed.
-        boxes_.ShowMessage(MessageKind::Error, e.what(), MessageButtons::Ok);
+        desktop_.boxes.ShowMessage(MessageKind::Error, e.what(), MessageButtons::Ok);
     }
 }
 
 bool TextCommands::AskPassword() {
-    passwordbox_.ShowModal();
+    desktop_.passwordbox.ShowModal();
     const ProcessingContext& context = session_.context;
     return !context.password.empty() || context.useKeyFile;
 }
@@ -51,7 +46,7 @@ bool TextCommands::BuildKey(const std::string& text) {
     if (context.useKeyFile) {
         context.skip = false;
         if (const auto refusal = ImportKeyForText(session_, text)) {
-            boxes_.ShowMessage(MessageKind::Error, refusal->message, MessageButtons::Ok);
+            desktop_.boxes.ShowMessage(MessageKind::Error, refusal->message, MessageButtons::Ok);
             return false;
         }
         if (context.skip) return false;
@@ -73,13 +68,14 @@ bool TextCommands::EncryptSteps(std::string& text) {
 bool TextCommands::DecryptParsedBody(std::string& text) {
     ProcessingContext& context = session_.context;
     if (context.useKeyFile && context.keyFilePath.empty()) {
-        boxes_.ShowMessage(MessageKind::Information, kImportedKeyMessage, MessageButtons::Ok);
+        desktop_.boxes.ShowMessage(MessageKind::Information, kImportedKeyMessage,
+                                   MessageButtons::Ok);
         return false;
     }
     if (!BuildKey(text)) return false;
     DecryptTextBody(session_, text);
     if (!context.storedCheck.empty() && context.storedCheck != session_.schedule.checkString) {
-        boxes_.ShowMessage(MessageKind::Warning, kWrongPasswordMessage, MessageButtons::Ok);
+        desktop_.boxes.ShowMessage(MessageKind::Warning, kWrongPasswordMessage, MessageButtons::Ok);
         return false;
     }
     return true;
@@ -92,9 +88,9 @@ void TextCommands::emnuencryptseltextClick() {
         context.useKeyFile = false;
         if (!AskPassword()) return;
         context.encodingFormat = TextFormatFor(session_.settings);
-        std::string text = SelectionEndingBeforeNul(editor_);
+        std::string text = SelectionEndingBeforeNul(desktop_.editor);
         if (!EncryptSteps(text)) return;
-        editor_.ReplaceSelection(text);
+        desktop_.editor.ReplaceSelection(text);
     });
 }
 
@@ -102,27 +98,27 @@ void TextCommands::emnuencryptclipboardClick() {
     Run([&] {
         ProcessingContext& context = session_.context;
         context.operation = kOperationEncrypt;
-        std::string text = clipboard_.Text();
+        std::string text = desktop_.clipboard.Text();
         context.encodingFormat = TextFormatFor(session_.settings);
         context.useKeyFile = false;
         if (!AskPassword()) return;
         if (!EncryptSteps(text)) return;
-        clipboard_.SetText(text);
+        desktop_.clipboard.SetText(text);
     });
 }
 
 void TextCommands::dmnuDecryptSelectedTextClick() {
     Run([&] {
         ProcessingContext& context = session_.context;
-        std::string text = editor_.SelectedText();
+        std::string text = desktop_.editor.SelectedText();
         // The parse comes first, so a selection without a block asks for no
         // password; the tag's key source then enters the dialog.
-        ParseTextBlock(session_, boxes_, text);
+        ParseTextBlock(session_, desktop_.boxes, text);
         if (context.encodingFormat == EncodingFormat::Nonencoded) return;
         context.operation = kOperationDecrypt;
         if (!AskPassword()) return;
         if (!DecryptParsedBody(text)) return;
-        editor_.ReplaceSelection(text);
+        desktop_.editor.ReplaceSelection(text);
     });
 }
 
@@ -130,27 +126,27 @@ void TextCommands::dmnudecryptclipboardClick() {
     Run([&] {
         ProcessingContext& context = session_.context;
         context.operation = kOperationDecrypt;
-        std::string text = clipboard_.Text();
+        std::string text = desktop_.clipboard.Text();
         // Here the dialog comes first; the block's tag then overrides the key
         // source it left.
         if (!AskPassword()) return;
-        ParseTextBlock(session_, boxes_, text);
+        ParseTextBlock(session_, desktop_.boxes, text);
         if (context.encodingFormat == EncodingFormat::Nonencoded) return;
         if (!DecryptParsedBody(text)) return;
-        clipboard_.SetText(text);
+        desktop_.clipboard.SetText(text);
     });
 }
 
 void TextCommands::editselectallClick() {
-    editor_.SetSelectionStart(0);
-    editor_.SetSelectionLength(static_cast<std::int64_t>(editor_.Text().size()));
+    desktop_.editor.SetSelectionStart(0);
+    desktop_.editor.SetSelectionLength(static_cast<std::int64_t>(desktop_.editor.Text().size()));
 }
 
 void TextCommands::eraseclipboardClick() {
-    clipboard_.Clear();
+    desktop_.clipboard.Clear();
     // A password shown unmasked or a plain text highlighted in the editor
     // would otherwise stay pasteable with the middle mouse button.
-    clipboard_.ClearOwnSelection();
+    desktop_.clipboard.ClearOwnSelection();
 }
 
 }  // namespace tw

@@ -2,11 +2,8 @@
 
 #include <string>
 
-#include "desktop/clipboard.h"
-#include "desktop/editor.h"
-#include "desktop/message_box.h"
 #include "session/session.h"
-#include "text/password_request.h"
+#include "text/text_command_desktop.h"
 
 namespace tw {
 
@@ -25,8 +22,7 @@ inline constexpr const char* kWrongPasswordMessage =
 // and the selection and the clipboard stay as they were.
 class TextCommands {
   public:
-    TextCommands(Session& session, desktop::Editor& editor, desktop::Clipboard& clipboard,
-                 desktop::MessageBoxes& boxes, PasswordRequest& passwordbox);
+    TextCommands(Session& session, TextCommandDesktop desktop);
 
     void emnuencryptseltextClick();
     void emnuencryptclipboardClick();
@@ -54,10 +50,7 @@ class TextCommands {
     bool DecryptParsedBody(std::string& text);
 
     Session& session_;
-    desktop::Editor& editor_;
-    desktop::Clipboard& clipboard_;
-    desktop::MessageBoxes& boxes_;
-    PasswordRequest& passwordbox_;
+    TextCommandDesktop desktop_;
 };
 
 }  // namespace tw

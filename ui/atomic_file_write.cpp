@@ -11,6 +11,7 @@
 
 #include "files/file_error.h"
 #include "files/file_path.h"
+#include "files/write_all.h"
 
 namespace tw {
 
@@ -25,18 +26,6 @@ std::string ResolveLinks(const std::string& path) {
         throw FileError::FromErrno(path, "Cannot save file", errno);
     }
     return resolved;
-}
-
-void WriteAll(int fd, std::string_view bytes, const std::string& path) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError::FromErrno(path, "Cannot write file", errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
 }
 
 // Closes fd, and reports a failed close, once.

@@ -29,7 +29,6 @@ using desktop::TextEncoding;
 
 namespace {
 
-constexpr const char* kFilesSelectedSuffix = " file(s) selected for processing.";
 constexpr const char* kSizePrefix = "Current File Size ... ";
 constexpr const char* kFormatPrefix = "Encoding format...";
 
@@ -105,6 +104,10 @@ std::string SaveDialogFolder(const std::string& currentFile) {
     return FolderOf(currentFile);
 }
 
+// The numbers UpDown1's arrows step FontSize between.
+constexpr int kFontSizeStepMin = 0;
+constexpr int kFontSizeStepMax = 100;
+
 // A whole number, with an optional sign, and nothing else.
 std::optional<int> ParseWholeNumber(const std::string& text) {
     const char* first = text.data();
@@ -131,8 +134,8 @@ Tmainform::Tmainform(Session& session, MainFormDesktop desktop, FileSelection& o
       helpFile_(std::move(helpFile)),
       fileCommands_(session, desktop.boxes, passwordbox, *this),
       destroyCommands_(session, desktop.boxes, openform, *this),
-      textCommands_(session, desktop.editor, desktop.clipboard, desktop.boxes, passwordbox),
-      macCommands_(session, desktop.editor, desktop.clipboard, desktop.boxes, passwordbox) {}
+      textCommands_(session, {desktop.editor, desktop.clipboard, desktop.boxes, passwordbox}),
+      macCommands_(session, {desktop.editor, desktop.clipboard, desktop.boxes, passwordbox}) {}
 
 // ---- errors at the command boundary ----
 
@@ -156,7 +159,7 @@ void Tmainform::ShowStartState() {
     ProcessingContext& context = session_.context;
     if (context.currentFile.empty()) context.currentFile = kUntitled;
     view_.SetCaption(Caption(context.currentFile));
-    view_.SetStatusPanel(0, std::to_string(session_.selectedlist.size()) + kFilesSelectedSuffix);
+    view_.SetStatusPanel(0, SelectedCountText(session_.selectedlist.size()));
     view_.SetStatusPanel(1, "");
     view_.SetStatusPanel(2, "");
     freshText_ = true;
@@ -190,7 +193,7 @@ void Tmainform::ShowCurrentFile(const std::string& name) {
     ProcessingContext& context = session_.context;
     context.currentFile = name;
     view_.SetCaption(Caption(name));
-    view_.SetStatusPanel(0, std::to_string(session_.selectedlist.size()) + kFilesSelectedSuffix);
+    view_.SetStatusPanel(0, SelectedCountText(session_.selectedlist.size()));
     // Before the detection, which may fail: the text loaded next belongs to
     // this name either way and is no edit the user could undo.
     freshText_ = true;
@@ -211,7 +214,7 @@ void Tmainform::ShowCurrentFile(const std::string& name) {
 void Tmainform::ShowDetectedFile(const std::string& name) {
     session_.context.currentFile = name;
     view_.SetCaption(Caption(name));
-    view_.SetStatusPanel(0, std::to_string(session_.selectedlist.size()) + kFilesSelectedSuffix);
+    view_.SetStatusPanel(0, SelectedCountText(session_.selectedlist.size()));
     ShowFileStatus(name);
 }
 
@@ -457,7 +460,7 @@ void Tmainform::ViewAddedFile(const std::string& path) {
 void Tmainform::ShowUntitledEmpty() {
     session_.context.currentFile = kUntitled;
     view_.SetCaption(Caption(kUntitled));
-    view_.SetStatusPanel(0, std::string("0") + kFilesSelectedSuffix);
+    view_.SetStatusPanel(0, SelectedCountText(0));
     view_.SetStatusPanel(1, "");
     view_.SetStatusPanel(2, "");
 }
@@ -599,6 +602,25 @@ void Tmainform::FontSizeChange() {
         return;
     }
     if (*size > 0) editor_.SetFontSize(*size);
+}
+
+void Tmainform::UpDown1Click(bool up) {
+    const std::string text = view_.FontSizeText();
+    // Blanks around the number do not count; a text that is no number at all
+    // steps from where the arrows last left it.
+    const auto first = text.find_first_not_of(" \t");
+    const auto last = text.find_last_not_of(" \t");
+    const std::optional<int> written = first == std::string::npos
+                                           ? std::nullopt
+                                           : ParseWholeNumber(text.substr(first, last - first + 1));
+    const int from =
+        std::clamp(written.value_or(fontSizePosition_), kFontSizeStepMin, kFontSizeStepMax);
+    fontSizePosition_ = std::clamp(from + (up ? 1 : -1), kFontSizeStepMin, kFontSizeStepMax);
+    const std::string stepped = std::to_string(fontSizePosition_);
+    if (stepped == text) return;
+    // The new text runs FontSizeChange as a typed one would.
+    view_.SetFontSizeText(stepped);
+    FontSizeChange();
 }
 
 void Tmainform::HelpContents() {

@@ -93,6 +93,9 @@ class Tmainform : public MainWindowSteps {
     void EditPaste();
     void FontNameChange();
     void FontSizeChange();
+    // An arrow of UpDown1 (up: the upper one), which steps the number in
+    // FontSize between 0 and 100.
+    void UpDown1Click(bool up);
 
     void HelpContents();
     void HelpSearch();
@@ -150,6 +153,8 @@ class Tmainform : public MainWindowSteps {
     std::string helpFile_;
 
     bool freshText_ = true;
+    // UpDown1's position: the number its arrows last wrote into FontSize.
+    int fontSizePosition_ = 0;
     // The file whose text the editor holds, and the form of its bytes.
     EditorFileText editorFile_;
 

@@ -17,6 +17,8 @@
 #include "files/file_error.h"
 #include "session/session.h"
 #include "tests/cipher/engine_reference.h"
+#include "tests/support/fake_progress.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
@@ -104,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         WorkedValue{"BinaryChained", Member::Binary, true, 7, 250, 0xFE, 0xF8, 243},
         // "z" (122) + 90 = 212 wraps by 95 to 117, "u"; n = 90 + 5 = 95 folds by 94 to 1.
         WorkedValue{"TextPlain", Member::Text, false, 90, 5, 'z', 'u', 1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 // --- Round trips over generated data --------------------------------------
 
@@ -193,7 +195,7 @@ std::vector<RoundTrip> RoundTripRows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, FileEngineRoundTrip, ::testing::ValuesIn(RoundTripRows()),
-                         [](const auto& row) { return row.param.name; });
+                         test::RowName{});
 
 TEST(FileEngine, TrailerFollowsImportFormatAndChecksumOption) {
     TempDir dir;
@@ -331,21 +333,10 @@ TEST(FileEngine, ConsumesTheSchedule) {
 
 // --- Progress -------------------------------------------------------------
 
-struct RecordingProgress : desktop::Progress {
-    std::vector<std::int64_t> done;
-    int finished = 0;
-    std::int64_t total = -1;
-    void FileProgress(const std::string&, std::int64_t d, std::int64_t t) override {
-        done.push_back(d);
-        total = t;
-    }
-    void FileFinished(const std::string&) override { ++finished; }
-};
-
 TEST(FileEngine, ReportsProgressPerBlockAndOnceFinished) {
     TempDir dir;
     const std::string path = dir.Write("x", std::string(65000, 'a'));
-    RecordingProgress progress;
+    test::RecordingProgress progress;
     Session s = Prepared(Member::Binary, false);
     s.progress = &progress;
     EncodeBinaryFile(s, path, EngineOptionsOf(s));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/file_error.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"ZeroByteInCheck",
                  std::string(100, 'd') + "ChkSum" + std::string("a\0b\0c", 5) + kBinTag,
                  EncodingFormat::Binary, false, 32, "a b c"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST(DetectEncodingFormat, FileWithoutCheckDoesNotInheritOne) {
     TempDir dir;

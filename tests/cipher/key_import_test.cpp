@@ -10,6 +10,8 @@
 #include "cipher/index_sequence.h"
 #include "files/file_error.h"
 #include "session/session.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
@@ -59,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, IndexSequenceField,
                                            FieldCase{"InnerSpace", "4 2    ", std::nullopt},
                                            FieldCase{"Letters", "12a    ", std::nullopt},
                                            FieldCase{"SignOnly", "-      ", std::nullopt}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::RowName{});
 
 TEST(IndexSequence, TextEndsAtItsFirstZeroByte) {
     std::string text = FormatIndexSequence({1, 2, 3, 4, 5, 6, 7, 8});
@@ -297,14 +299,10 @@ TEST(KeyImportReadOnly, KeyFileOnAReadOnlyFileSystemWorks) {
 
 // --- Text variant ----------------------------------------------------------
 
-struct FixedClock : Clock {
-    std::uint32_t MillisecondsSinceUtcMidnight() const override { return 45296789; }
-};
-
 class KeyImportForText : public KeyImportForFile {
   protected:
     KeyImportForText() { session_.clock = &clock_; }
-    FixedClock clock_;
+    test::FixedClock clock_{45296789};
 };
 
 TEST_F(KeyImportForText, EncryptSeedsFromTheClockAndDrawsUpToTheBlockCount) {

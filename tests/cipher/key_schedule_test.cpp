@@ -4,6 +4,8 @@
 
 #include "cipher/key_schedule.h"
 #include "cipher/random_generator.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/row_name.h"
 
 namespace tw {
 namespace {
@@ -23,11 +25,7 @@ TEST(RandomGenerator, DrawZeroReturnsZeroAndStillAdvances) {
 }
 
 TEST(RandomGenerator, SeedsFromMillisecondsSinceMidnight) {
-    struct FixedClock : Clock {
-        std::uint32_t MillisecondsSinceUtcMidnight() const override {
-            return ((13 * 60 + 5) * 60 + 7) * 1000 + 250;
-        }
-    } clock;
+    const test::FixedClock clock{((13 * 60 + 5) * 60 + 7) * 1000 + 250};
     RandomGenerator g;
     g.SeedFromClock(clock);
     EXPECT_EQ(g.state, 47107250u);
@@ -80,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, KeyScheduleCheckString,
                          testing::Values(CheckShape{"one", 1, 5}, CheckShape{"l125", 125, 5},
                                          CheckShape{"l126", 126, 4}, CheckShape{"l502", 502, 1},
                                          CheckShape{"l700", 700, 1}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::RowName{});
 
 TEST(KeySchedule, RebuildIgnoresEarlierStateAndModulusMatters) {
     KeySchedule a, b, c;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "session/session.h"
+#include "tests/support/row_name.h"
 
 namespace tw {
 namespace {
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       1025797486u},
                       ShortStringCase{"Admin", "admin", "Tarnwheel", "EKJM\\", 325095483u},
                       ShortStringCase{"OneByteKey", "~ ~", "A", "cJs", 517388472u}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST(CipherShortString, MapsEveryPrintableOntoPrintableAndBack) {
     std::string all;
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    999230275u},
                       // Dots, spaces, hyphens and underscores keep their places.
                       ScrambleCase{"Punctuation", "K", "a.b_c d-9", "{FE}k.c_f k-4", 2322095734u}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST_F(ScrambleFileNameTest, OptionOffOnlyLowerCasesAndSeedsFromThePassword) {
     session_.context.password = "Zebra";

@@ -13,6 +13,7 @@
 #include "cli/application.h"
 #include "cli/io.h"
 #include "cli/terminal.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw::cli::test {
@@ -31,12 +32,7 @@ void PrintTo(const Row& row, std::ostream* os) {
 }
 
 // INSTANTIATE_TEST_SUITE_P's name generator for such rows.
-struct RowName {
-    template <class Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-        return row.param.name;
-    }
-};
+using ::tw::test::RowName;
 
 }  // namespace
 

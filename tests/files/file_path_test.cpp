@@ -1,6 +1,7 @@
 #include "files/file_path.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/row_name.h"
 
 namespace tw {
 namespace {
@@ -31,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathRow{"Relative", "sub/{FE}x y.doc", "sub/", "{FE}x y.doc", "sub"},
                       PathRow{"NotUtf8", "/t/\xe9t\xe9.txt", "/t/", "\xe9t\xe9.txt", "/t"},
                       PathRow{"EndsInSlash", "/t/dir/", "/t/dir/", "", "/t/dir"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 }  // namespace
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
@@ -204,6 +205,8 @@ TEST_F(FileSelectionWidgetTest, ButtonsListsAndScrollBarsReachThePresenter) {
 
         Child<QScrollBar>("dirscroll")->setValue(300);
         EXPECT_EQ(Child<QWidget>("DirectoryListBox1")->geometry(), QRect(-300, 1, 445, 310));
+        Child<QScrollBar>("filescroll")->setValue(100);
+        EXPECT_EQ(files->geometry(), QRect(-100, 0, 249, 292));
         Child<QScrollBar>("selectedscroll")->setValue(40);
         EXPECT_EQ(selected->geometry(), QRect(-40, 0, 269, 292));
 
@@ -244,6 +247,49 @@ TEST_F(FileSelectionWidgetTest, AltFOpensTheFileMenuBelowItsLabelAndItsCancelRes
     EXPECT_EQ(menuAt, widget.frameGeometry().topLeft() + QPoint(2, 2 + 40));
     EXPECT_THAT(session.selectedlist, ElementsAre(root + "/a.txt"));
     EXPECT_FALSE(widget.isVisible());
+}
+
+// A click drops the selected label's menu from the label, which shows the
+// highlight meanwhile; a right-click opens the same menu at the pointer and
+// leaves the label as it is.
+TEST_F(FileSelectionWidgetTest, SelectedLabelMenuDropsFromItOrOpensAtTheRightClick) {
+    session.selectedlist = {root + "/a.txt", root + "/b.key"};
+    QPoint clickedMenuAt;
+    QPoint rightClickedMenuAt;
+    bool highlightedOnClick = false;
+    bool highlightedOnRightClick = true;
+    const QPoint pointer(5, 6);
+    const auto ran = test::WhenModalShows([&](QWidget*) {
+        auto* label = Child<QLabel>("selectedlabel");
+        auto highlighted = [&, label] {
+            return label->palette().color(QPalette::Window) ==
+                   widget.palette().color(QPalette::Highlight);
+        };
+        const auto dehighlighted = WhenMenuShows("selmnudehighlight", [&](QMenu* menu) {
+            clickedMenuAt = menu->pos();
+            highlightedOnClick = highlighted();
+        });
+        QTest::mouseClick(label, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *dehighlighted; }, 5000));
+        EXPECT_EQ(session.selectedlist.size(), 2u);
+
+        const auto cleared = WhenMenuShows("spopupclearlist", [&](QMenu* menu) {
+            rightClickedMenuAt = menu->pos();
+            highlightedOnRightClick = highlighted();
+        });
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, pointer,
+                                     label->mapToGlobal(pointer));
+        QApplication::sendEvent(label, &rightClick);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *cleared; }, 5000));
+        EXPECT_TRUE(session.selectedlist.empty());
+        Child<QPushButton>("acceptbuttn")->click();
+    });
+    form.ShowModal();
+    ASSERT_TRUE(*ran);
+    EXPECT_TRUE(highlightedOnClick);
+    EXPECT_EQ(clickedMenuAt, widget.frameGeometry().topLeft() + QPoint(40, 1 + 40));
+    EXPECT_FALSE(highlightedOnRightClick);
+    EXPECT_EQ(rightClickedMenuAt, Child<QLabel>("selectedlabel")->mapToGlobal(pointer));
 }
 
 TEST_F(FileSelectionWidgetTest, EscapeDoesNothingAndTheCloseBoxKeepsTheChanges) {

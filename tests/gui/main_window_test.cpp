@@ -35,8 +35,12 @@
 #include "gui/qt_printer.h"
 #include "gui/qt_save_dialog.h"
 #include "gui/up_down.h"
+#include "tests/gui/main_window_harness.h"
 #include "tests/gui/modal_dialogs.h"
 #include "tests/support/fake_message_boxes.h"
+#include "tests/support/row_name.h"
+#include "tests/support/scripted_file_selection.h"
+#include "tests/support/scripted_password_request.h"
 #include "tests/support/temp_dir.h"
 #include "ui/main_form.h"
 
@@ -47,26 +51,6 @@ using desktop::MessageAnswer;
 using desktop::TextEncoding;
 using ::testing::ElementsAre;
 using namespace std::string_literals;
-
-class RecordingFileSelection : public FileSelection {
-  public:
-    void ShowModal() override { ++shown; }
-    void AddToSelection(const std::string& path) override { added.push_back(path); }
-    std::vector<std::string> AddPaths(const std::vector<std::string>& paths) override {
-        added.insert(added.end(), paths.begin(), paths.end());
-        return paths;
-    }
-    void RereadFileList() override {}
-    int shown = 0;
-    std::vector<std::string> added;
-};
-
-// Leaves the password empty, so a command ends right after asking.
-class RecordingPasswordRequest : public PasswordRequest {
-  public:
-    void ShowModal() override { ++shown; }
-    int shown = 0;
-};
 
 // Closes a modal dialog with OK or Cancel.
 void Answer(QWidget* modal, bool accept) {
@@ -87,19 +71,9 @@ std::string HelpFile() {
     return std::string(source ? source : ".") + "/help/Tarnwhel.hlp";
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected test::MainWindowHarness {
   public:
-    void SetUp() override {
-        PrepareSessionForPlainStart(session);
-        presenter =
-            std::make_unique<Tmainform>(session,
-                                        MainFormDesktop{window, window.editorControl(), boxes,
-                                                        saveDialog, printer, help, clipboard},
-                                        openform, passwordbox, HelpFile());
-        window.SetPresenter(presenter.get());
-        presenter->ShowStartState();
-    }
-    void TearDown() override { help.close(); }
+    MainWindowTest() : MainWindowHarness(HelpFile()) {}
 
     template <typename T>
     T* Find(const char* name) {
@@ -125,20 +99,10 @@ class MainWindowTest : public ::testing::Test {
     void SelectTwoFiles() {
         session.selectedlist = {dir.Write("a.txt", "first"), dir.Write("b.txt", "second file")};
         window.SetEditScrollMax(1);
-        presenter->ShowCurrentFile(session.selectedlist[0]);
+        presenter.ShowCurrentFile(session.selectedlist[0]);
     }
 
     test::TempDir dir;
-    Session session;
-    MainWindow window;
-    test::FakeMessageBoxes boxes;
-    QtSaveDialog saveDialog{&window, QDir::tempPath()};
-    QtPrinter printer{&window};
-    HelpViewer help{"Tarnwheel v1.51", &window};
-    QtClipboard clipboard;
-    RecordingFileSelection openform;
-    RecordingPasswordRequest passwordbox;
-    std::unique_ptr<Tmainform> presenter;
 };
 
 TEST_F(MainWindowTest, StartsWithTheUntitledStateAndFilledFontControls) {
@@ -195,6 +159,8 @@ TEST_F(MainWindowTest, ControlsSitWhereTheyWereDesignedWithTheirHints) {
         EXPECT_EQ(w->property("hint").toString(), c.hint);
         // The tooltip is the short hint, the part before the bar.
         EXPECT_EQ(w->toolTip(), QString(c.hint).section('|', 0, 0));
+        // Only Undo waits for the first edit.
+        EXPECT_EQ(w->isEnabled(), std::string(c.name) != "UndoButton");
     }
     // The picture buttons carry pictures; the two text buttons bold captions.
     for (const char* name : {"OpenButton", "SaveButton", "PrintButton", "UndoButton", "CutButton",
@@ -368,7 +334,7 @@ TEST_F(MainWindowTest, FirstEditEnablesUndoAndUndoRunsTheEditorsUndo) {
 TEST_F(MainWindowTest, OpenFromButtonAndMenuShowsTheFileSelection) {
     Click("OpenButton");
     Trigger("FileOpenItem");
-    EXPECT_EQ(openform.shown, 2);
+    EXPECT_EQ(openform.showCount, 2);
 }
 
 struct CommandRow {
@@ -389,7 +355,7 @@ TEST_P(ProcessingCommandTest, AsksForThePasswordOnceForItsOperation) {
     SelectTwoFiles();
     const CommandRow& row = GetParam();
     Work(row.control, row.menuItem);
-    EXPECT_EQ(passwordbox.shown, 1);
+    EXPECT_EQ(passwordbox.showCount, 1);
     EXPECT_EQ(session.context.operation, row.operation);
 }
 
@@ -399,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandRow{"EncryptMenu", "dmnuEncryptFiles", true, "encrypt"},
                       CommandRow{"DecryptButton", "decryptbuttn", false, "decrypt"},
                       CommandRow{"DecryptMenu", "dmnuDecryptFiles", true, "decrypt"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST_F(MainWindowTest, DestroyFromButtonAndMenuAsksFirst) {
     SelectTwoFiles();
@@ -509,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Provide filename and path for new, empty file"},
                       DialogRow{"PrintButton", "PrintButton", false, nullptr},
                       DialogRow{"PrintMenu", "FilePrintItem", true, nullptr}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 // The dialog hides the last parentheses, so the names show as written; "*.*"
 // stands for every file, also one without a dot; a pattern list keeps each of
@@ -551,7 +517,7 @@ TEST_F(MainWindowTest, ClosingAsksToSaveEditedTextThenEnds) {
 TEST_F(MainWindowTest, SaveAsWritesAFileOpenedUneditedBackByteForByte) {
     // Latin-1 text with mixed line breaks: not UTF-8, so shown byte for byte.
     const std::string original = dir.Write("latin.txt", "caf\xE9\r\nna\xEFve\nline\r\n\xA0\0end"s);
-    presenter->LoadViewedFile(original);
+    presenter.LoadViewedFile(original);
     EXPECT_EQ(window.editorControl().Encoding(), TextEncoding::Latin1);
     EXPECT_EQ(window.editorControl().Text(), "caf\xE9\r\nna\xEFve\r\nline\r\n\xA0\0end"s);
     const std::string copy = dir.File("copy.txt");

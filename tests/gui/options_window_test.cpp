@@ -28,8 +28,12 @@
 #include "gui/qt_printer.h"
 #include "gui/qt_save_dialog.h"
 #include "settings/options_form.h"
+#include "tests/gui/main_window_harness.h"
 #include "tests/support/fake_main_window.h"
 #include "tests/support/fake_message_boxes.h"
+#include "tests/support/scripted_administrator_check.h"
+#include "tests/support/scripted_file_selection.h"
+#include "tests/support/scripted_password_request.h"
 #include "tests/support/temp_dir.h"
 #include "ui/main_form.h"
 
@@ -38,29 +42,17 @@ namespace {
 
 using G = desktop::OptionGroup;
 
-struct PassingCheck : AdministratorCheck {
-    bool CheckAdministrator() override { return true; }
-};
-
-class OptionsWindowTest : public ::testing::Test {
+class OptionsWindowTest : public ::testing::Test, protected test::MainWindowHarness {
   protected:
+    OptionsWindowTest() : MainWindowHarness("/nonexistent/Tarnwhel.hlp") {}
     void SetUp() override {
-        PrepareSessionForPlainStart(session);
-        mainform =
-            std::make_unique<Tmainform>(session,
-                                        MainFormDesktop{window, window.editorControl(), boxes,
-                                                        saveDialog, printer, help, clipboard},
-                                        openform, passwordbox, "/nonexistent/Tarnwhel.hlp");
-        window.SetPresenter(mainform.get());
-        mainform->ShowStartState();
         form = std::make_unique<TOptionsForm>(session, OptionsFormDesktop{view, frame, boxes},
-                                              *mainform, check, settingsPath);
+                                              presenter, check, settingsPath);
         view.Attach(*form);
         window.PlaceAsDesigned();
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    void TearDown() override { help.close(); }
 
     QRadioButton* Item(G group, int item) {
         const char* name = DesignOf(group).name;
@@ -87,19 +79,9 @@ class OptionsWindowTest : public ::testing::Test {
 
     test::TempDir dir;
     std::string settingsPath = dir.File("tarnwheel/tarnwhl2.ini");
-    Session session;
-    MainWindow window;
-    test::FakeMessageBoxes boxes;
-    QtSaveDialog saveDialog{&window, QDir::tempPath()};
-    QtPrinter printer{&window};
-    QtClipboard clipboard;
-    HelpViewer help{"Tarnwheel v1.51", &window};
-    test::ScriptedFileSelection openform{session};
-    test::ScriptedPasswordRequest passwordbox{session};
-    std::unique_ptr<Tmainform> mainform;
     OptionsWindow view{&window};
     QtMainWindowFrame frame{window};
-    PassingCheck check;
+    test::ScriptedAdministratorCheck check;
     std::unique_ptr<TOptionsForm> form;
 };
 

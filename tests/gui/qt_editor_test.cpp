@@ -13,6 +13,7 @@
 
 #include "gui/plain_text_editor.h"
 #include "gui/qt_editor.h"
+#include "tests/support/row_name.h"
 
 namespace tw::gui {
 namespace {
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
             TextEncoding::Utf8},
         RoundTrip{"EmptyLines", "\r\n\r\n\r\n", TextEncoding::Utf8},
         RoundTrip{"Empty", "", TextEncoding::Latin1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST_F(QtEditorTest, WidgetShowsOneLineBreakPerCrLf) {
     editor.SetText("one\r\ntwo\r\n", TextEncoding::Utf8);

@@ -12,6 +12,7 @@
 
 #include "gui/qt_message_boxes.h"
 #include "tests/gui/modal_dialogs.h"
+#include "tests/support/row_name.h"
 
 namespace tw::gui {
 namespace {
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                B::Question, B::Yes | B::No | B::Cancel, B::No, MessageAnswer::No},
         BoxRow{"ThreeButtonsEscapeIsCancel", MessageKind::Confirmation, MessageButtons::YesNoCancel,
                B::Question, B::Yes | B::No | B::Cancel, B::NoButton, MessageAnswer::Cancel}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 // The password dialog stays on top of the main window; a box it asks for must
 // open over it, not behind it under the main window.

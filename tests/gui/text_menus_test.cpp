@@ -20,7 +20,10 @@
 #include "gui/qt_editor.h"
 #include "gui/qt_printer.h"
 #include "gui/qt_save_dialog.h"
+#include "tests/gui/main_window_harness.h"
 #include "tests/support/fake_message_boxes.h"
+#include "tests/support/scripted_file_selection.h"
+#include "tests/support/scripted_password_request.h"
 #include "text/mac.h"
 #include "ui/main_form.h"
 
@@ -30,36 +33,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class NoFileSelection : public FileSelection {
+class TextMenusTest : public ::testing::Test, protected test::MainWindowHarness {
   public:
-    void ShowModal() override {}
-    void AddToSelection(const std::string&) override {}
-    std::vector<std::string> AddPaths(const std::vector<std::string>&) override { return {}; }
-    void RereadFileList() override {}
-};
-
-// OK with whatever password the test left in the context.
-class KeepPasswordRequest : public PasswordRequest {
-  public:
-    void ShowModal() override { ++shown; }
-    int shown = 0;
-};
-
-class TextMenusTest : public ::testing::Test {
-  public:
-    void SetUp() override {
-        PrepareSessionForPlainStart(session);
-        presenter = std::make_unique<Tmainform>(
-            session,
-            MainFormDesktop{window, window.editorControl(), boxes, saveDialog, printer, help,
-                            clipboardControl},
-            openform, passwordbox, "");
-        window.SetPresenter(presenter.get());
-        presenter->ShowStartState();
-        session.context.password = "open sesame";
+    TextMenusTest() : MainWindowHarness("") {
+        // OK with this password, unless a test queues another.
+        passwordbox.unqueued.password = "open sesame";
         QGuiApplication::clipboard()->clear();
     }
-    void TearDown() override { help.close(); }
 
     void Trigger(const char* name) {
         auto* item = window.findChild<QAction*>(name);
@@ -79,17 +59,6 @@ class TextMenusTest : public ::testing::Test {
     }
     QString Clipboard() const { return QGuiApplication::clipboard()->text(); }
     void SetClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
-
-    Session session;
-    MainWindow window;
-    test::FakeMessageBoxes boxes;
-    QtSaveDialog saveDialog{&window, QDir::tempPath()};
-    QtPrinter printer{&window};
-    HelpViewer help{"Tarnwheel v1.51", &window};
-    QtClipboard clipboardControl;
-    NoFileSelection openform;
-    KeepPasswordRequest passwordbox;
-    std::unique_ptr<Tmainform> presenter;
 };
 
 const QString kMessage = "Meet me at noon.\nBring the map.";
@@ -114,7 +83,7 @@ TEST_F(TextMenusTest, SelectionBlockTravelsByClipboardAndMailAndDecryptsBothWays
     Trigger("dmnudecryptclipboard");
     EXPECT_THAT(boxes.texts(), IsEmpty());
     EXPECT_EQ(Clipboard(), "Dear Bob,\n" + kMessage + "\nAl");
-    EXPECT_EQ(passwordbox.shown, 2);
+    EXPECT_EQ(passwordbox.showCount, 2);
 
     // Encrypted on the clipboard, pasted into the editor with CR LF from a
     // mail of another system, and decrypted there.
@@ -143,7 +112,7 @@ TEST_F(TextMenusTest, OneUndoTakesBackWhatACommandPutInTheEditor) {
     Trigger("editselectall");
     Trigger("emnuencryptseltext");
     const QString unchecked = Shown();
-    session.context.password = "not the password";
+    passwordbox.Queue({"not the password"});
     Trigger("editselectall");
     Trigger("dmnuDecryptSelectedText");
     EXPECT_NE(Shown(), unchecked);
@@ -179,7 +148,7 @@ TEST_F(TextMenusTest, MacBlockSurvivesTheClipboardAndAChangedLineFails) {
     EXPECT_TRUE(Clipboard().startsWith("Begin MAC authenticated message>>>\n" + kMessage));
     Trigger("eraseclipboard");
     EXPECT_EQ(Clipboard(), "");
-    EXPECT_EQ(passwordbox.shown, 5);
+    EXPECT_EQ(passwordbox.showCount, 5);
 }
 
 }  // namespace

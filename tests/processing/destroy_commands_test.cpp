@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/fake_progress.h"
 #include "tests/support/main_form_harness.h"
+#include "tests/support/row_name.h"
 
 namespace tw {
 namespace {
@@ -22,24 +24,8 @@ constexpr const char* kDestroyOne =
 constexpr const char* kDestroyAll =
     "This action will destroy all selected files. Is this what you want to do?";
 
-// The command's way through its files, as the desktop's progress dialog
-// hears it.
-struct BatchRecorder : desktop::Progress {
-    void FileProgress(const std::string&, std::int64_t, std::int64_t) override {}
-    void FileFinished(const std::string&) override {}
-    void BatchProgress(std::size_t filesDone, std::size_t files) override {
-        events.push_back(std::to_string(filesDone) + " of " + std::to_string(files));
-    }
-    void BatchFinished() override { events.push_back("end"); }
-    std::vector<std::string> events;
-};
-
 class DestroyCommandsTest : public ::testing::Test {
   protected:
-    void Browse(int step) {
-        h.view.ClickScroll(step);
-        h.form.editscrollClick();
-    }
     MainFormHarness h;
 };
 
@@ -47,7 +33,7 @@ TEST_F(DestroyCommandsTest, DestroyingTheLastOfThreeViewsTheFirst) {
     h.session.settings.processAll = 0;
     const auto paths = h.MakeFiles({{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
     h.Open(paths);
-    Browse(+2);
+    h.Browse(+2);
 
     h.form.deletebuttnClick();
 
@@ -184,7 +170,7 @@ TEST_P(DestroyAllFailureTest, FilesBeforeTheFailureGoAndTheListNamesOnlyFilesTha
     h.Open({paths[0], paths[1]});
     h.session.selectedlist = {paths[0], bad, paths[1]};  // as the list stood
     h.view.SetEditScrollMax(2);
-    BatchRecorder progress;
+    test::RecordingProgress progress;
     h.session.progress = &progress;
 
     h.form.deletebuttnClick();
@@ -204,13 +190,13 @@ TEST_P(DestroyAllFailureTest, FilesBeforeTheFailureGoAndTheListNamesOnlyFilesTha
     EXPECT_EQ(h.session.viewedIndex, 0);
     EXPECT_EQ(h.view.caption, h.session.selectedlist[0] + " - Tarnwheel v1.51");
     // Stopped at the second of three files, and the dialog is told it is over.
-    EXPECT_THAT(progress.events, ElementsAre("0 of 3", "1 of 3", "end"));
+    EXPECT_THAT(progress.batch, ElementsAre("0 of 3", "1 of 3", "end"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, DestroyAllFailureTest,
                          ::testing::Values(BatchFailureCase{"NotARegularFile", true},
                                            BatchFailureCase{"AlreadyGone", false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::RowName{});
 
 }  // namespace
 }  // namespace tw

@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "cipher/format_detection.h"
+#include "tests/support/fake_progress.h"
 #include "tests/support/main_form_harness.h"
+#include "tests/support/row_name.h"
 
 namespace tw {
 namespace {
@@ -24,19 +26,6 @@ EncodingFormat FormatOf(const std::string& path) {
     return context.encodingFormat;
 }
 
-class ProgressRecorder : public desktop::Progress {
-  public:
-    void FileProgress(const std::string& path, std::int64_t done, std::int64_t total) override {
-        if (done == 0) events.push_back("start " + path + " " + std::to_string(total));
-    }
-    void FileFinished(const std::string& path) override { events.push_back("done " + path); }
-    void BatchProgress(std::size_t filesDone, std::size_t files) override {
-        events.push_back("files " + std::to_string(filesDone) + " of " + std::to_string(files));
-    }
-    void BatchFinished() override { events.push_back("files end"); }
-    std::vector<std::string> events;
-};
-
 class FileCommandsTest : public ::testing::Test {
   protected:
     // Encrypts one file on its own, as an earlier run of the program would
@@ -50,11 +39,6 @@ class FileCommandsTest : public ::testing::Test {
         return other.session.selectedlist[0];
     }
 
-    void Browse(int step) {
-        h.view.ClickScroll(step);
-        h.form.editscrollClick();
-    }
-
     MainFormHarness h;
 };
 
@@ -63,7 +47,7 @@ TEST_F(FileCommandsTest, EncryptBatchEncryptsOnlyPlainFilesAndViewsTheFirst) {
     const std::string gamma = EncryptAlone(h.dir.Write("gamma.txt", "gamma"), "pw");
     const std::string gammaBytes = test::ReadAll(gamma);
     h.Open({paths[0], paths[1], gamma});
-    Browse(+2);
+    h.Browse(+2);
     h.passwordbox.Queue({"pw", "", ""});
 
     h.form.encryptbuttnClick();
@@ -117,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EngineCase{"Binary", 2, EncodingFormat::Binary, "Encoding format...BINARY"},
                       EngineCase{"Vavezodav", 3, EncodingFormat::Ascii, "Encoding format...ASCII"},
                       EngineCase{"None", 0, EncodingFormat::Binary, "Encoding format...BINARY"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST_F(FileCommandsTest, ChainingInForceShowsCbc) {
     const auto paths = h.MakeFiles({{"a.txt", "text"}});
@@ -132,7 +116,7 @@ TEST_F(FileCommandsTest, OnlyTheViewedFileIsProcessedWhenProcessAllIsOff) {
     h.session.settings.processAll = 0;
     const auto paths = h.MakeFiles({{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
     h.Open(paths);
-    Browse(+1);
+    h.Browse(+1);
     h.passwordbox.Queue({"pw", "", ""});
     h.form.encryptbuttnClick();
     EXPECT_EQ(FormatOf(paths[0]), EncodingFormat::Nonencoded);
@@ -255,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(, RenameFailureTest,
                                            RenameCase{"EncryptCurrent", false, false},
                                            RenameCase{"DecryptSelected", true, true},
                                            RenameCase{"DecryptCurrent", false, true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::RowName{});
 
 TEST_F(FileCommandsTest, TheChosenKeyFileInTheListIsPassedOverWithOneMessage) {
     const auto paths = h.MakeFiles({{"a.txt", "secret"}, {"key.dat", test::RandomBytes(4096, 7)}});
@@ -285,7 +269,7 @@ TEST_F(FileCommandsTest, AFileErrorEndsTheBatchAndBringsTheWindowBackToTheViewed
     const std::string fifo = h.dir.File("b.pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     h.Open({paths[0], fifo, paths[1]});
-    Browse(+2);
+    h.Browse(+2);
     h.passwordbox.Queue({"pw", "", ""});
 
     h.form.encryptbuttnClick();
@@ -353,7 +337,7 @@ TEST_F(FileCommandsTest, WithTheEditorHiddenTheOldTextIsDropped) {
 // The command reports its way through the list, file by file (a file passed
 // over counts too), and each file its own bytes.
 TEST_F(FileCommandsTest, EachEncipheredFileReportsItsProgressWithinTheCommands) {
-    ProgressRecorder progress;
+    test::RecordingProgress progress;
     h.session.progress = &progress;
     const auto paths = h.MakeFiles({{"a.txt", "12345"}, {"b.txt", "123"}});
     h.Open(paths);

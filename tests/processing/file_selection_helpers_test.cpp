@@ -12,6 +12,7 @@
 #include "processing/file_mask.h"
 #include "processing/mounted_volumes.h"
 #include "processing/sorted_insertion.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MaskCase{"SeveralPatterns", "k.key", "*.txt;*.key", true},
                     MaskCase{"SeveralPatternsNone", "k.doc", "*.txt;*.key", false},
                     MaskCase{"EmptyMaskListsNothing", "a", "", false}),
-    [](const testing::TestParamInfo<MaskCase>& row) { return row.param.name; });
+    test::RowName{});
 
 TEST(FilePatternOf, StarAndLowerCaseExtensionOrStarDotSpace) {
     EXPECT_EQ(FilePatternOf("Report.TXT"), "*.txt");

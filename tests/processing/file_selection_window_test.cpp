@@ -9,6 +9,7 @@
 #include "processing/sorted_insertion.h"
 #include "tests/support/fake_file_selection_view.h"
 #include "tests/support/fake_message_boxes.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
@@ -278,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Topenform& w) { w.RunMenuItem(FileSelectionMenuItem::spopupclearlist); },
                    {},
                    {}}),
-    [](const testing::TestParamInfo<RemoveCase>& row) { return row.param.name; });
+    test::RowName{});
 
 TEST_F(FileSelectionWindowTest, FindEncryptedHighlightsOnlyEncryptedEntries) {
     session.selectedlist = {Encrypted("e1"), Plain("p2"), Encrypted("e3", 50, kChainedBinaryTag)};
@@ -404,8 +405,7 @@ TEST_F(FileSelectionWindowTest, LabelMenusOpenBelowTheirLabelAndRunTheChosenItem
         window.Button2Click();  // Alt+S
         ASSERT_EQ(view.popups.size(), 1u);
         EXPECT_EQ(view.popups[0].menu, FileSelectionMenu::selectedPopup);
-        EXPECT_EQ(view.popups[0].at.x, 100 + 40);
-        EXPECT_EQ(view.popups[0].at.y, 50 + 1 + 40);
+        EXPECT_EQ(view.popups[0].below, MenuTitle::selectedlabel);
         EXPECT_TRUE(view.popups[0].titleHighlighted);
         EXPECT_FALSE(view.titleHighlighted[MenuTitle::selectedlabel]);
         EXPECT_TRUE(view.HighlightedSelectedRows().empty());
@@ -418,30 +418,37 @@ TEST_F(FileSelectionWindowTest, LabelMenusOpenBelowTheirLabelAndRunTheChosenItem
         window.Button1Click();  // Alt+F
         ASSERT_EQ(view.popups.size(), 3u);
         EXPECT_EQ(view.popups[2].menu, FileSelectionMenu::FilePopupMenu);
-        EXPECT_EQ(view.popups[2].at.x, 100 + 2);
-        EXPECT_EQ(view.popups[2].at.y, 50 + 2 + 40);
+        EXPECT_EQ(view.popups[2].below, MenuTitle::filelabel);
         EXPECT_TRUE(view.popups[2].titleHighlighted);
         EXPECT_FALSE(view.titleHighlighted[MenuTitle::filelabel]);
         EXPECT_EQ(view.closeCount, 1);
     });
 }
 
-TEST_F(FileSelectionWindowTest, ScrollBarsSlideTheirListsInsideThePanels) {
-    const struct {
-        SlidingList list;
-        void (Topenform::*handler)();
-        int panelWidth;
-    } bars[] = {{SlidingList::DirectoryListBox1, &Topenform::dirscrollChange, 145},
-                {SlidingList::FileListBox1, &Topenform::filescrollChange, 149},
-                {SlidingList::selectedlist, &Topenform::selectedscrollChange, 229}};
-    for (const auto& bar : bars) {
-        view.scrollPositions[bar.list] = 300;
-        (window.*bar.handler)();
-        EXPECT_EQ(view.placements[bar.list], std::make_pair(-300, bar.panelWidth + 300));
-        view.scrollPositions[bar.list] = 0;
-        (window.*bar.handler)();
-        EXPECT_EQ(view.placements[bar.list], std::make_pair(0, bar.panelWidth));
-    }
+TEST_F(FileSelectionWindowTest, RightClickOnTheSelectedLabelOpensItsMenuAtThePointer) {
+    session.selectedlist = {Plain("a"), Plain("b")};
+    Show([&] {
+        view.QueueMenuAnswer(FileSelectionMenuItem::spopupclearlist);
+        window.selectedlabelContextPopup({300, 200});
+        ASSERT_EQ(view.popups.size(), 1u);
+        EXPECT_EQ(view.popups[0].menu, FileSelectionMenu::selectedPopup);
+        ASSERT_TRUE(view.popups[0].at);
+        EXPECT_EQ(view.popups[0].at->x, 300);
+        EXPECT_EQ(view.popups[0].at->y, 200);
+        // Not the title's menu: the label keeps its colours.
+        EXPECT_FALSE(view.popups[0].below);
+        EXPECT_FALSE(view.popups[0].titleHighlighted);
+        EXPECT_TRUE(session.selectedlist.empty());
+        EXPECT_EQ(view.status[0], "0 file(s) selected for processing.");
+    });
+}
+
+TEST_F(FileSelectionWindowTest, EachScrollBarSlidesItsOwnList) {
+    window.dirscrollChange();
+    window.filescrollChange();
+    window.selectedscrollChange();
+    EXPECT_THAT(view.slid, ElementsAre(SlidingList::DirectoryListBox1, SlidingList::FileListBox1,
+                                       SlidingList::selectedlist));
 }
 
 TEST_F(FileSelectionWindowTest, VanishedEntryStopsTheCountWithAnErrorBox) {

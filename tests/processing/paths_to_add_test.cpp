@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "processing/directory_listing.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         UriListCase{"BrokenPercentStaysAsItIs", "file:///100%\nfile:///%zz%4", {"/100%", "/%zz%4"}},
         // "/etc/passwd%00.txt" would reach the system as /etc/passwd.
         UriListCase{"NulCutsNothingShort", "file:///etc/passwd%00.txt\nfile:///ok", {"/ok"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST_F(PathsToAddTest, ANameWithANulNamesNothing) {
     const std::string cut = In("notes.txt") + std::string(1, '\0') + ".more";

@@ -8,6 +8,7 @@
 
 #include "cipher/format_detection.h"
 #include "files/file_error.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "You have provided an incorrect password for this file."},
         Refusal{"KeyFileItself", MessageKind::Error,
                 "It is the key file chosen for this operation."}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST_F(ProcessFileTest, KeyFileIsRecognisedUnderAnotherName) {
     const std::string link = dir_.File("same-key");

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "files/file_error.h"
+#include "tests/support/fake_progress.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
@@ -55,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SecureDeleteSize,
                                            SizeCase{"Size5000", 5000, 6147},
                                            // Blocks go out 512 to a write: 512, 512, 1.
                                            SizeCase{"SeveralWrites", 2097929, 2100225}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::RowName{});
 
 TEST(SecureDelete, RefusesASymbolicLink) {
     TempDir dir;
@@ -135,23 +137,12 @@ TEST(SecureDelete, FullDiskKeepsTheFile) {
 namespace tw {
 namespace {
 
-struct RecordingProgress : desktop::Progress {
-    std::vector<std::int64_t> done;
-    std::int64_t total = -1;
-    int finished = 0;
-    void FileProgress(const std::string&, std::int64_t d, std::int64_t t) override {
-        done.push_back(d);
-        total = t;
-    }
-    void FileFinished(const std::string&) override { ++finished; }
-};
-
 // A large file reports its passes as it goes, so the desktop can show them.
 TEST(SecureDelete, ReportsProgressOverAllThreePasses) {
     test::TempDir dir;
     const std::string path = dir.Write("big", std::string(600000, 'B'));
     Session session;
-    RecordingProgress progress;
+    test::RecordingProgress progress;
     session.progress = &progress;
     SecureDelete(session, path);
     const std::int64_t blocks = 600000 / 2048 + 1;

@@ -11,6 +11,7 @@
 #include "settings/admin_record.h"
 #include "tests/support/fake_admin_dialog_view.h"
 #include "tests/support/fake_message_boxes.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  }},
                       DamagedRow{"NotAHash", [] { return std::string("pelto\0", 6); }},
                       DamagedRow{"OverlongGarbage", [] { return std::string(1000, 'x'); }}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 // ---- the start-up check ----
 
@@ -302,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {Box::kOldPrompt, Box::kNewCarefullyPrompt, Box::kConfirmPrompt},
                   {},
                   "pelto"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST_F(AdminBoxTest, MessagesHaveTheirKinds) {
     StartWith("Gate");

@@ -9,6 +9,8 @@
 
 #include "tests/support/fake_options_window.h"
 #include "tests/support/main_form_harness.h"
+#include "tests/support/row_name.h"
+#include "tests/support/scripted_administrator_check.h"
 
 namespace tw {
 namespace {
@@ -31,18 +33,6 @@ void PrintTo(const Row& row, std::ostream* os) {
 }
 
 constexpr Items kInitialItems{1, 0, 0, 1, 1, 0, 0, 1, 1};
-
-// The administrator check, answered as the test says.
-struct ScriptedCheck : AdministratorCheck {
-    bool CheckAdministrator() override {
-        ++calls;
-        if (whileAsked) whileAsked();
-        return answer;
-    }
-    bool answer = true;
-    int calls = 0;
-    std::function<void()> whileAsked;
-};
 
 std::string AsString(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -70,7 +60,7 @@ class OptionsFormTest : public ::testing::Test {
     test::MainFormHarness h;
     test::FakeOptionsWindowView view;
     test::FakeMainWindowFrame frame;
-    ScriptedCheck admin;
+    test::ScriptedAdministratorCheck admin;
     std::string settingsPath = h.dir.File("config/tarnwheel/tarnwhl2.ini");
     TOptionsForm form{h.session, {view, frame, h.boxes}, h.form, admin, settingsPath};
 };
@@ -201,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 false,
                 true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST_F(OptionsFormTest, AdministratorCheckComesLastAndSelectsRequired) {
     std::filesystem::create_directories(h.dir.File("config/tarnwheel"));
@@ -327,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  0,
                  true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST_F(OptionsFormTest, AlwaysOnTopPutsTheOptionsWindowOnTopEitherWay) {
     LoadDefaults();
@@ -376,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, ByteCase,
                                            ByteRow{"AdministratorRequired", G::RadioGroup8, 0, 7,
                                                    1},
                                            ByteRow{"ScrambleNames", G::RadioGroup9, 0, 8, 1}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::RowName{});
 
 TEST_F(OptionsFormTest, RequiringTheAdministratorAsksNothingNow) {
     LoadDefaults();
@@ -388,8 +378,7 @@ TEST_F(OptionsFormTest, ShowingTheEditorLoadsTheViewedFile) {
     LoadDefaults();
     const auto paths = h.MakeFiles({{"a.txt", "first"}, {"b.txt", "second"}});
     h.Open(paths);
-    h.view.ClickScroll(1);
-    h.form.editscrollClick();
+    h.Browse(1);
     view.Pick(G::RadioGroup6, 1);
     test::WriteAll(paths[1], "changed while hidden");
     view.Pick(G::RadioGroup6, 0);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "files/file_error.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
@@ -41,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryRow{"UnsetXdgFallsBackToHome", nullptr, "/home/u", "/home/u/.config/tarnwheel"},
         DirectoryRow{"EmptyXdgFallsBackToHome", "", "/home/u", "/home/u/.config/tarnwheel"},
         DirectoryRow{"RelativeXdgIsIgnored", "cfg", "/home/u/", "/home/u/.config/tarnwheel"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST(SettingsFilePath, IsTheSettingsFileInTheSettingsDirectory) {
     EXPECT_EQ(SettingsFilePath(), SettingsDirectory() + "/tarnwhl2.ini");
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string("\x03\x01\x02\x03\x04\x05\x06\x07\xff\x00\x00", 11),
                 true,
                 {3, 1, 2, 3, 4, 5, 6, 7, 255}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST(ReadSettingsFile, AFileThatCannotBeReadIsAnInputOutputError) {
     test::TempDir dir;

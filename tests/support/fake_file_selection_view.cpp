@@ -71,27 +71,6 @@ void FakeFileSelectionView::SetSelectedHighlighted(int row, bool highlighted) {
     selected.at(static_cast<std::size_t>(row)).highlighted = highlighted;
 }
 
-int FakeFileSelectionView::ScrollPosition(desktop::SlidingList list) const {
-    const auto it = scrollPositions.find(list);
-    return it == scrollPositions.end() ? 0 : it->second;
-}
-
-int FakeFileSelectionView::PanelWidth(desktop::SlidingList list) const {
-    switch (list) {
-        case desktop::SlidingList::DirectoryListBox1:
-            return 145;
-        case desktop::SlidingList::FileListBox1:
-            return 149;
-        case desktop::SlidingList::selectedlist:
-            return 229;
-    }
-    return 0;
-}
-
-void FakeFileSelectionView::PlaceList(desktop::SlidingList list, int left, int width) {
-    placements[list] = {left, width};
-}
-
 void FakeFileSelectionView::SetStatusPanel(int index, const std::string& text) {
     status.at(static_cast<std::size_t>(index)) = text;
 }
@@ -100,17 +79,22 @@ void FakeFileSelectionView::SetMenuTitleHighlighted(desktop::MenuTitle title, bo
     titleHighlighted[title] = highlighted;
 }
 
-desktop::ScreenPoint FakeFileSelectionView::MenuTitlePlace(desktop::MenuTitle title) const {
-    return title == desktop::MenuTitle::filelabel ? desktop::ScreenPoint{2, 2}
-                                                  : desktop::ScreenPoint{40, 1};
+std::optional<desktop::FileSelectionMenuItem> FakeFileSelectionView::PopupMenu(
+    desktop::FileSelectionMenu menu, desktop::MenuTitle below) {
+    return Answer({menu, below, std::nullopt, false});
 }
 
 std::optional<desktop::FileSelectionMenuItem> FakeFileSelectionView::PopupMenu(
     desktop::FileSelectionMenu menu, desktop::ScreenPoint at) {
-    const auto title = menu == desktop::FileSelectionMenu::FilePopupMenu
+    return Answer({menu, std::nullopt, at, false});
+}
+
+std::optional<desktop::FileSelectionMenuItem> FakeFileSelectionView::Answer(Popup popup) {
+    const auto title = popup.menu == desktop::FileSelectionMenu::FilePopupMenu
                            ? desktop::MenuTitle::filelabel
                            : desktop::MenuTitle::selectedlabel;
-    popups.push_back({menu, at, titleHighlighted[title]});
+    popup.titleHighlighted = titleHighlighted[title];
+    popups.push_back(popup);
     if (menuAnswers.empty()) return std::nullopt;
     const auto answer = menuAnswers.front();
     menuAnswers.pop_front();

@@ -23,8 +23,9 @@ class FakeFileSelectionView : public desktop::FileSelectionView {
     };
     struct Popup {
         desktop::FileSelectionMenu menu;
-        desktop::ScreenPoint at;
-        bool titleHighlighted;  // the label's colours while the menu was open
+        std::optional<desktop::MenuTitle> below;  // dropped from a title's label
+        std::optional<desktop::ScreenPoint> at;   // or at a point
+        bool titleHighlighted;                    // the menu's label's colours while it was open
     };
 
     void SetDriveItems(const std::vector<std::string>& items) override { driveItems = items; }
@@ -46,13 +47,11 @@ class FakeFileSelectionView : public desktop::FileSelectionView {
     bool IsSelectedHighlighted(int row) const override;
     void SetSelectedHighlighted(int row, bool highlighted) override;
     int SelectedFocusIndex() const override { return selectedFocus; }
-    int ScrollPosition(desktop::SlidingList list) const override;
-    int PanelWidth(desktop::SlidingList list) const override;
-    void PlaceList(desktop::SlidingList list, int left, int width) override;
+    void SlideList(desktop::SlidingList list) override { slid.push_back(list); }
     void SetStatusPanel(int index, const std::string& text) override;
     void SetMenuTitleHighlighted(desktop::MenuTitle title, bool highlighted) override;
-    desktop::ScreenPoint WindowOrigin() const override { return windowOrigin; }
-    desktop::ScreenPoint MenuTitlePlace(desktop::MenuTitle title) const override;
+    std::optional<desktop::FileSelectionMenuItem> PopupMenu(desktop::FileSelectionMenu menu,
+                                                            desktop::MenuTitle below) override;
     std::optional<desktop::FileSelectionMenuItem> PopupMenu(desktop::FileSelectionMenu menu,
                                                             desktop::ScreenPoint at) override;
     void ExecModal() override;
@@ -86,16 +85,18 @@ class FakeFileSelectionView : public desktop::FileSelectionView {
     int selectedFocus = -1;
     // How often the presenter handed over many rows in one call.
     int batchCalls = 0;
-    std::map<desktop::SlidingList, int> scrollPositions;
-    std::map<desktop::SlidingList, std::pair<int, int>> placements;  // left, width
+    std::vector<desktop::SlidingList> slid;
     std::array<std::string, 3> status;
     std::map<desktop::MenuTitle, bool> titleHighlighted;
-    desktop::ScreenPoint windowOrigin{100, 50};
     std::deque<std::optional<desktop::FileSelectionMenuItem>> menuAnswers;
     std::vector<Popup> popups;
     bool modal = false;
     int execCount = 0;
     int closeCount = 0;
+
+  private:
+    // Records the showing and answers from the queue.
+    std::optional<desktop::FileSelectionMenuItem> Answer(Popup popup);
 };
 
 }  // namespace tw::test

@@ -148,44 +148,4 @@ void FakePrinter::EndDoc() {
     calls.push_back("end");
 }
 
-void ScriptedFileSelection::ShowModal() {
-    ++showCount;
-    if (listsToChoose.empty()) return;
-    session_.selectedlist = listsToChoose.front();
-    listsToChoose.pop_front();
-}
-
-void ScriptedFileSelection::AddToSelection(const std::string& path) {
-    auto& list = session_.selectedlist;
-    if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
-}
-
-std::vector<std::string> ScriptedFileSelection::AddPaths(const std::vector<std::string>& paths) {
-    addPathsCalls.push_back(paths);
-    if (takeNothing) return {};
-    for (const auto& path : paths) AddToSelection(path);
-    return paths;
-}
-
-void ScriptedPasswordRequest::ShowModal() {
-    ++showCount;
-    operations.push_back(session_.context.operation);
-    ProcessingContext& context = session_.context;
-    Answer answer;
-    if (!answers.empty()) {
-        answer = answers.front();
-        answers.pop_front();
-    }
-    context.keyMask.clear();
-    if (!answer.keyFilePath.empty()) {
-        context.useKeyFile = true;
-        context.keyFilePath = answer.keyFilePath;
-        context.keyMask = answer.keyMask;
-        context.password = answer.password;
-    } else {
-        context.useKeyFile = false;
-        context.password = answer.password;
-    }
-}
-
 }  // namespace tw::test

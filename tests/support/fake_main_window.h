@@ -12,9 +12,6 @@
 #include "desktop/main_window_view.h"
 #include "desktop/printer.h"
 #include "desktop/save_dialog.h"
-#include "processing/file_selection.h"
-#include "session/session.h"
-#include "text/password_request.h"
 
 // Scripted stand-ins for the main window's desktop side: each records what the
 // presenter did to it and answers from what the test queued.
@@ -159,50 +156,6 @@ class FakeHelp : public desktop::Help {
     }
     void HowToUse() override { calls.push_back("howto"); }
     std::vector<std::string> calls;
-};
-
-// The file selection window: ShowModal makes the session's list what the test
-// queued; AddToSelection appends unless the exact path is already there.
-class ScriptedFileSelection : public FileSelection {
-  public:
-    explicit ScriptedFileSelection(Session& session) : session_(session) {}
-    void ShowModal() override;
-    void AddToSelection(const std::string& path) override;
-    // Takes every path as a file, as given (none with takeNothing), and
-    // records the call.
-    std::vector<std::string> AddPaths(const std::vector<std::string>& paths) override;
-    void RereadFileList() override { ++rereadCount; }
-
-    std::deque<std::vector<std::string>> listsToChoose;
-    std::vector<std::vector<std::string>> addPathsCalls;
-    bool takeNothing = false;
-    int showCount = 0;
-    int rereadCount = 0;
-
-  private:
-    Session& session_;
-};
-
-// The password dialog: each showing leaves the next queued answer in the
-// context (an empty password and no key file when nothing is queued).
-class ScriptedPasswordRequest : public PasswordRequest {
-  public:
-    struct Answer {
-        std::string password;
-        std::string keyFilePath;  // non-empty: a key file was chosen
-        std::string keyMask;
-    };
-    explicit ScriptedPasswordRequest(Session& session) : session_(session) {}
-    void ShowModal() override;
-    void Queue(Answer answer) { answers.push_back(std::move(answer)); }
-
-    std::deque<Answer> answers;
-    int showCount = 0;
-    // The operation word in the context when the dialog showed.
-    std::vector<std::string> operations;
-
-  private:
-    Session& session_;
 };
 
 }  // namespace tw::test

@@ -16,6 +16,11 @@ void MainFormHarness::Open(std::vector<std::string> paths) {
     form.FileOpen();
 }
 
+void MainFormHarness::Browse(int step) {
+    view.ClickScroll(step);
+    form.editscrollClick();
+}
+
 std::vector<std::string> MainFormHarness::MakeFiles(
     const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<std::string> paths;

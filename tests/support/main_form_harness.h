@@ -6,6 +6,8 @@
 #include "session/session.h"
 #include "tests/support/fake_main_window.h"
 #include "tests/support/fake_message_boxes.h"
+#include "tests/support/scripted_file_selection.h"
+#include "tests/support/scripted_password_request.h"
 #include "tests/support/temp_dir.h"
 #include "ui/main_form.h"
 
@@ -18,6 +20,9 @@ struct MainFormHarness {
 
     // Makes the files the selection through the Open command and views entry 0.
     void Open(std::vector<std::string> paths);
+    // Clicks an editscroll arrow step entries away (the control moves within
+    // its range) and runs the handler, as the user browsing the list would.
+    void Browse(int step);
     // Writes files into the temporary folder; returns their full paths.
     std::vector<std::string> MakeFiles(
         const std::vector<std::pair<std::string, std::string>>& files);

@@ -7,6 +7,7 @@
 
 #include <ostream>
 
+#include "tests/support/row_name.h"
 #include "tests/text/text_command_fixture.h"
 #include "text/mac.h"
 #include "text/mac_block.h"
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, MacChangedInTransit,
                                            ChangeRow{"LineBreakLost", "100.\r\nNot", "100. Not"},
                                            ChangeRow{"LineBreakGained", "Not a", "Not\r\na"},
                                            ChangeRow{"CodeDigit", "Begin MAC>>>", "Begin MAC>>>1"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         test::RowName{});
 
 TEST_F(MacCommandsTest, OnlyTheMessageCountsWhenTextAroundTheBlockIsSelected) {
     const std::string sealed = SealInEditor("right");

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/support/row_name.h"
+#include "tests/support/scripted_password_request.h"
 #include "tests/support/temp_dir.h"
-#include "tests/text/fake_password_request.h"
 #include "text/mac.h"
 #include "text/mac_block.h"
 
@@ -46,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KnownCode{"Case6LongKey", std::string(131, '\xaa'),
                               "Test Using Larger Than Block-Size Key - Hash Key First",
                               "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"}),
-    [](const testing::TestParamInfo<KnownCode>& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST(MacCode, ZeroByteIsWrittenAsOneDigit) {
     // 0x00 and 0x0a in the digest become "0" and "10", never "00" or "010".
@@ -85,16 +86,16 @@ TEST(MacFallbackKey, HasSevenCharacters) {
 class ComputeMacTest : public testing::Test {
   protected:
     Session session;
-    test::FakePasswordRequest request{session};
+    test::ScriptedPasswordRequest request{session};
 };
 
 TEST_F(ComputeMacTest, UsesTheTypedPasswordAndIgnoresAKeyFile) {
-    session.context.useKeyFile = true;
-    session.context.keyFilePath = "/nonexistent/key";
-    request.Answer("typed");
+    // The dialog left a key file chosen beside the typed password.
+    request.Queue({"typed", "/nonexistent/key"});
     EXPECT_EQ(ComputeMac(session, request, "hello"), MacCode("hello", "typed"));
-    EXPECT_EQ(request.shown, 1);
+    EXPECT_EQ(request.showCount, 1);
     EXPECT_EQ(session.context.password, "typed");
+    EXPECT_TRUE(session.context.useKeyFile);
 }
 
 // No password (nothing typed, or Cancel): the fallback key takes its place and
@@ -160,21 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
         // then leaves no message before it.
         SealedCase{"MarkerInMessage", kHead + "a Begin MAC>>>b\r\nBegin MAC>>>1<<<End MAC", "",
                    "b\r\nBegin MAC>>>1"}),
-    [](const testing::TestParamInfo<SealedCase>& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 class VerifyMac : public testing::Test {
   protected:
     std::string Seal(const std::string& message, const std::string& password) {
-        request.Answer(password);
+        request.Queue({password});
         return BuildMacBlock(message, ComputeMac(session, request, message));
     }
     std::optional<bool> Check(const std::string& text, const std::string& password) {
-        request.Answer(password);
+        request.Queue({password});
         return VerifyMacBlock(session, request, text);
     }
 
     Session session;
-    test::FakePasswordRequest request{session};
+    test::ScriptedPasswordRequest request{session};
 };
 
 TEST_F(VerifyMac, SealedBlockChecksAndAnyChangeFails) {
@@ -208,7 +209,7 @@ TEST_F(VerifyMac, NoPasswordOnBothSidesChecks) {
 TEST_F(VerifyMac, NothingToCheckAsksNothing) {
     EXPECT_EQ(Check("no markers at all", "pw"), std::nullopt);
     EXPECT_EQ(Check(kHead + "\r\nBegin MAC>>>1<<<End MAC", "pw"), std::nullopt);
-    EXPECT_EQ(request.shown, 0);
+    EXPECT_EQ(request.showCount, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/fake_key_file_chooser.h"
 #include "tests/support/fake_message_boxes.h"
 #include "tests/support/fake_password_dialog_view.h"
+#include "tests/support/row_name.h"
 
 namespace tw {
 namespace {
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "mask"},
         EndCase{"Utf8PasswordKeepsItsBytes", true, "p\xC3\xA4ss", "p\xC3\xA4ss", std::nullopt, true,
                 "p\xC3\xA4ss", ""}),
-    [](const testing::TestParamInfo<EndCase>& row) { return row.param.name; });
+    test::RowName{});
 
 TEST_F(PasswordDialogTest, MismatchEmptiesBothFieldsAndASecondTryCloses) {
     Show([&] {

@@ -49,8 +49,8 @@ class TextCommandFixture : public ::testing::Test {
     ScriptedPasswordUser user{passwordbox, dialogView, chooser};
     FakeEditor editor;
     FakeClipboard clipboard;
-    TextCommands text{session, editor, clipboard, boxes, passwordbox};
-    MacCommands mac{session, editor, clipboard, boxes, passwordbox};
+    TextCommands text{session, {editor, clipboard, boxes, passwordbox}};
+    MacCommands mac{session, {editor, clipboard, boxes, passwordbox}};
 };
 
 }  // namespace tw::test

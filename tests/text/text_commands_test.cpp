@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "tests/support/row_name.h"
 #include "tests/text/text_command_fixture.h"
 #include "text/ciphertext_block.h"
 
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EngineRow{"BinaryChoiceChained", kEngineBinary, true, "NORMAL_CBC"},
                       EngineRow{"Vavezodav", kEngineVavezodav, false, "NORMALM___"},
                       EngineRow{"VavezodavChained", kEngineVavezodav, true, "NORMALMCBC"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST_F(TextCommandFixture, DecryptingLeavesTheTagsChainingForTheNextEncryption) {
     session.context.chained = true;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cipher/key_schedule.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 #include "text/text_engine.h"
 
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The Vavezodav Engine leaves a space alone and does not move its key.
         // a=10: '!'+10 = '+'; a=15: '!'+15 = '0'.
         HandVector{"VavezodavLeavesSpace", TextEngine::Vavezodav, false, 10, "! !", "+ 0"}),
-    [](const testing::TestParamInfo<HandVector>& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 // Chained, the enciphered character is fed back into the entry just used:
 // over an all-zero table every shift is 0 until the position wraps, the
@@ -170,9 +171,7 @@ INSTANTIATE_TEST_SUITE_P(All, TextEngineVariants,
                                          Variant{"TextChained", TextEngine::Text, true},
                                          Variant{"VavezodavPlain", TextEngine::Vavezodav, false},
                                          Variant{"VavezodavChained", TextEngine::Vavezodav, true}),
-                         [](const testing::TestParamInfo<Variant>& row) {
-                             return std::string(row.param.name);
-                         });
+                         test::RowName{});
 
 }  // namespace
 }  // namespace tw

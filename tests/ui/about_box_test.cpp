@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_options_window.h"
+#include "tests/support/row_name.h"
 
 namespace tw {
 namespace {
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KilobyteRow{"WideSeparator", 1234ull * 1024, "\xe2\x80\xaf",
                                   "1\xe2\x80\xaf"
                                   "234 KB"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 struct MemInfoRow {
     const char* name;
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         MemInfoRow{"Rounded", "MemTotal: 3 kB\nMemAvailable: 1 kB\n", 3 * 1024, 67},
         MemInfoRow{"NoTotal", "MemFree: 100 kB\n", 0, 0},
         MemInfoRow{"SimilarNameIsNotTheTotal", "MemTotalX: 5 kB\n", 0, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST(MemoryLoad, IsTheNumberASpaceAndAPercentSign) {
     EXPECT_EQ(FormatMemoryLoad(0), "0 %");

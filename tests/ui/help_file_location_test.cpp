@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
@@ -44,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LocationCase{"Installed", false, true, "share/tarnwheel/Tarnwhel.hlp"},
                     // The message then names the place the install would use.
                     LocationCase{"Neither", false, false, "share/tarnwheel/Tarnwhel.hlp"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 }  // namespace
 }  // namespace tw

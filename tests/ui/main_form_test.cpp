@@ -12,6 +12,7 @@
 #include "files/file_error.h"
 
 #include "tests/support/main_form_harness.h"
+#include "tests/support/row_name.h"
 
 namespace tw {
 namespace {
@@ -136,8 +137,7 @@ TEST_F(MainFormTest, BrowseArrowsDoNothingWithOneFile) {
     const auto paths = h.MakeFiles({{"a.txt", "a"}});
     h.Open(paths);
     h.editor.Type("edited");
-    h.view.ClickScroll(+1);
-    h.form.editscrollClick();
+    h.Browse(+1);
     EXPECT_THAT(h.boxes.texts(), IsEmpty());
     EXPECT_EQ(h.session.viewedIndex, 0);
 }
@@ -149,8 +149,7 @@ TEST_F(MainFormTest, BrowseRightViewsNextEntryAfterOfferingToSave) {
     h.editor.Type("changed ");
     h.boxes.QueueAnswer(MessageAnswer::No);
 
-    h.view.ClickScroll(+1);
-    h.form.editscrollClick();
+    h.Browse(+1);
 
     EXPECT_THAT(h.boxes.texts(), ElementsAre("Save changes to " + paths[0] + "?"));
     EXPECT_EQ(h.boxes.shown()[0].buttons, MessageButtons::YesNo);
@@ -165,8 +164,7 @@ TEST_F(MainFormTest, BrowseOntoAVanishedFileReportsItAndKeepsNoForeignText) {
     const auto paths = h.MakeFiles({{"a.txt", "first"}, {"b.txt", "second"}});
     h.Open(paths);
     std::filesystem::remove(paths[1]);
-    h.view.ClickScroll(+1);
-    h.form.editscrollClick();
+    h.Browse(+1);
     ASSERT_EQ(h.boxes.shown().size(), 1u);
     EXPECT_EQ(h.boxes.shown()[0].kind, MessageKind::Error);
     // The browse control and the viewed index agree, and the editor holds
@@ -199,8 +197,7 @@ TEST_F(MainFormTest, DeselectCancelledChangesNothing) {
 TEST_F(MainFormTest, DeselectingTheLastOfThreeViewsTheFirst) {
     const auto paths = h.MakeFiles({{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
     h.Open(paths);
-    h.view.ClickScroll(+2);
-    h.form.editscrollClick();
+    h.Browse(+2);
     ASSERT_EQ(h.session.viewedIndex, 2);
 
     h.form.filemnudeselectClick();
@@ -372,8 +369,7 @@ TEST_F(MainFormTest, AFileBeyondTheEditorLimitIsNotLoaded) {
     const auto small = h.MakeFiles({{"small.txt", "small"}});
     h.Open({small[0], big});
 
-    h.view.ClickScroll(+1);
-    h.form.editscrollClick();
+    h.Browse(+1);
 
     ASSERT_EQ(h.boxes.shown().size(), 1u);
     EXPECT_EQ(h.boxes.shown()[0].text,
@@ -592,32 +588,64 @@ TEST_F(MainFormTest, FontNameChangeTakesOnlyASelectedEntry) {
     EXPECT_EQ(h.editor.font.name, "Mono");
 }
 
+// What the user does to FontSize: types its text, or clicks an arrow of
+// UpDown1, which steps the number between 0 and 100 and writes it there.
+enum class FontSizeEdit { Typed, Up, Down };
+
 struct FontSizeCase {
     const char* name;
     const char* text;
     int expectedSize;
     bool error;
+    FontSizeEdit edit = FontSizeEdit::Typed;
+    const char* shownText = nullptr;  // what FontSize shows after; null: text
 };
 
 class FontSizeTest : public ::testing::TestWithParam<FontSizeCase> {};
 
 TEST_P(FontSizeTest, ChangesTheSizeOnlyForAWholeNumberAboveZero) {
+    const FontSizeCase& row = GetParam();
     MainFormHarness h;
     h.editor.font = {"Sans", 8};
-    h.view.fontSizeText = GetParam().text;
-    h.form.FontSizeChange();
-    EXPECT_EQ(h.editor.font.pointSize, GetParam().expectedSize);
-    EXPECT_EQ(h.boxes.shown().size(), GetParam().error ? 1u : 0u);
+    h.view.fontSizeText = row.text;
+    if (row.edit == FontSizeEdit::Typed) {
+        h.form.FontSizeChange();
+    } else {
+        h.form.UpDown1Click(row.edit == FontSizeEdit::Up);
+    }
+    EXPECT_EQ(h.editor.font.pointSize, row.expectedSize);
+    EXPECT_EQ(h.boxes.shown().size(), row.error ? 1u : 0u);
+    EXPECT_EQ(h.view.fontSizeText, row.shownText ? row.shownText : row.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(, FontSizeTest,
-                         ::testing::Values(FontSizeCase{"Twelve", "12", 12, false},
-                                           FontSizeCase{"Zero", "0", 8, false},
-                                           FontSizeCase{"Negative", "-3", 8, false},
-                                           FontSizeCase{"Letters", "abc", 8, true},
-                                           FontSizeCase{"TrailingJunk", "12pt", 8, true},
-                                           FontSizeCase{"Emptied", "", 8, false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+using enum FontSizeEdit;
+INSTANTIATE_TEST_SUITE_P(
+    , FontSizeTest,
+    ::testing::Values(FontSizeCase{"Twelve", "12", 12, false}, FontSizeCase{"Zero", "0", 8, false},
+                      FontSizeCase{"Negative", "-3", 8, false},
+                      FontSizeCase{"Letters", "abc", 8, true},
+                      FontSizeCase{"TrailingJunk", "12pt", 8, true},
+                      FontSizeCase{"Emptied", "", 8, false},
+                      FontSizeCase{"ArrowUp", "12", 13, false, Up, "13"},
+                      FontSizeCase{"ArrowDown", "12", 11, false, Down, "11"},
+                      FontSizeCase{"ArrowWithBlanksAround", " 12 ", 13, false, Up, "13"},
+                      FontSizeCase{"ArrowDownToZeroLeavesTheSize", "1", 8, false, Down, "0"},
+                      FontSizeCase{"ArrowDownAtZero", "0", 8, false, Down, "0"},
+                      FontSizeCase{"ArrowUpAtTheTop", "100", 8, false, Up, "100"},
+                      FontSizeCase{"ArrowAboveTheTopComesBack", "250", 100, false, Up, "100"},
+                      FontSizeCase{"ArrowNegativeComesUp", "-5", 1, false, Up, "1"},
+                      FontSizeCase{"ArrowOnLettersStepsFromZero", "abc", 1, false, Up, "1"},
+                      FontSizeCase{"ArrowOnEmptyStepsFromZero", "", 1, false, Up, "1"}),
+    test::RowName{});
+
+TEST_F(MainFormTest, FontStepFromTextThatIsNoNumberGoesOnFromTheLastStep) {
+    h.view.fontSizeText = "12";
+    h.form.UpDown1Click(true);
+    h.view.fontSizeText = "1x";
+    h.form.UpDown1Click(true);
+    EXPECT_EQ(h.view.fontSizeText, "14");
+    EXPECT_EQ(h.editor.font.pointSize, 14);
+}
 
 TEST_F(MainFormTest, HelpCommandsAskTheEngineAboutTheHelpFile) {
     h.form.HelpContents();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include "tests/support/row_name.h"
 
 namespace tw {
 namespace {
@@ -45,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"FileNamedLikeAnOption", {"--", "--version"}, nullptr},
                     AnswerCase{"ToolkitOptions", {"-platform", "offscreen", "a.txt"}, nullptr},
                     AnswerCase{"Nothing", {}, nullptr}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 struct ReadCase {
     const char* name;
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
             "AfterTheEndOfOptions", {"--", "--chain", "--", "-x"}, {"--chain", "--", "-x"}, ""},
         ReadCase{"UnknownOption", {"a", "--bogus", "-q"}, {"a"}, "--bogus"},
         ReadCase{"None", {}, {}, ""}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName{});
 
 TEST(UnknownOptionMessageTest, NamesTheOptionAndWhereHelpIs) {
     EXPECT_EQ(UnknownOptionMessage("--bogus"),
