@@ -106,6 +106,28 @@ std::int64_t PosixFile::Size() const {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+struct stat PosixFile::Stat() const {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0)
+        throw FileError::FromErrno(path_, "Cannot read the state of file", errno);
+    return st;
+}
+
+void PosixFile::StartWriteback(std::int64_t offset, std::int64_t length) {
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE);
+}
+
+void PosixFile::SetModificationTime(std::int64_t seconds, std::int64_t nanoseconds) {
+    struct timespec times[2]{};
+    times[0].tv_nsec = UTIME_NOW;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = static_cast<long>(nanoseconds);
+    if (::futimens(fd_, times) != 0) {
+        throw FileError::FromErrno(path_, "Cannot set the modification time of file", errno);
+    }
+}
+
 std::size_t PosixFile::ReadAt(std::int64_t offset, void* data, std::size_t count) const {
     auto* bytes = static_cast<unsigned char*>(data);
     std::size_t done = 0;

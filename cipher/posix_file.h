@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace tw {
 
 // How a file is opened. Files to be processed are opened for reading and
@@ -30,6 +32,8 @@ class PosixFile {
 
     const std::string& path() const { return path_; }
     std::int64_t Size() const;
+    // What fstat says of the open file.
+    struct stat Stat() const;
 
     // Reads up to count bytes at offset, retrying short reads, and returns how
     // many were read (fewer only at the end of the file).
@@ -42,6 +46,11 @@ class PosixFile {
 
     void Truncate(std::int64_t length);
     void Sync();
+    // Starts writing [offset, offset + length) to the disk without waiting,
+    // so that a later Sync has less left to do. A hint: failures are ignored.
+    void StartWriteback(std::int64_t offset, std::int64_t length);
+    // Sets the modification time (and the access time to now).
+    void SetModificationTime(std::int64_t seconds, std::int64_t nanoseconds);
     // Closes now and reports a failed close; the destructor closes silently.
     void Close();
 
