@@ -54,8 +54,13 @@ std::string ReadKeyCharacters(KeyFile& key, const IndexPositions& positions) {
     return password;
 }
 
-// A position that names no byte of the key file cannot give back the key the
-// data was enciphered with, so it counts as a damaged sequence.
+// A negative position can only come from a damaged sequence. One at or past
+// the end of the key file names no byte: the key file is not the one the data
+// was enciphered with, or it has been cut since.
+bool AnyNegative(const IndexPositions& positions) {
+    return std::any_of(positions.begin(), positions.end(), [](std::int32_t p) { return p < 0; });
+}
+
 bool AllWithin(const IndexPositions& positions, std::int64_t keyLength) {
     return std::all_of(positions.begin(), positions.end(),
                        [&](std::int32_t p) { return p >= 0 && p < keyLength; });
@@ -68,6 +73,12 @@ void Refuse(ProcessingContext& context, desktop::MessageBoxes& boxes, const std:
 
 std::string FileRefusal(const ProcessingContext& context) {
     return "Processing of " + context.currentFile + " skipped. Invalid index sequence.";
+}
+
+std::string ShorterKeyFile(const std::string& subject, const std::string& keyFile,
+                           const char* what) {
+    return "Processing of " + subject + " skipped. The key file " + keyFile +
+           " is shorter than when this " + what + " was encrypted.";
 }
 
 constexpr const char* kTextRefusal = "Processing of selected text skipped. Invalid index sequence.";
@@ -123,8 +134,13 @@ void ImportKeyForFile(Session& session, desktop::MessageBoxes& boxes) {
     } else {
         context.indexSequence = ReadSequenceFromFile(context);
         const auto read = ParseIndexSequence(context.indexSequence);
-        if (!read || !AllWithin(*read, key.length)) {
+        if (!read || AnyNegative(*read)) {
             Refuse(context, boxes, FileRefusal(context));
+            return;
+        }
+        if (!AllWithin(*read, key.length)) {
+            Refuse(context, boxes,
+                   ShorterKeyFile(context.currentFile, context.keyFilePath, "file"));
             return;
         }
         positions = *read;
@@ -156,14 +172,37 @@ void ImportKeyForText(Session& session, desktop::MessageBoxes& boxes, const std:
                                     ? text.substr(text.size() - kIndexSequenceLength)
                                     : text;
         const auto read = ParseIndexSequence(context.indexSequence);
-        if (!read || !AllWithin(*read, key.length)) {
+        if (!read || AnyNegative(*read)) {
             Refuse(context, boxes, kTextRefusal);
+            return;
+        }
+        if (!AllWithin(*read, key.length)) {
+            Refuse(context, boxes, ShorterKeyFile("selected text", context.keyFilePath, "text"));
             return;
         }
         positions = *read;
     }
     context.indexPositions = positions;
     context.password = ReadKeyCharacters(key, positions);
+    key.file.Close();
+}
+
+void ImportKeyFromSequence(Session& session, desktop::MessageBoxes& boxes,
+                           std::string_view sequence) {
+    ProcessingContext& context = session.context;
+    KeyFile key = OpenKeyFile(context.keyFilePath);
+    context.indexSequence = std::string(sequence);
+    const auto read = ParseIndexSequence(sequence);
+    if (!read || AnyNegative(*read)) {
+        Refuse(context, boxes, FileRefusal(context));
+        return;
+    }
+    if (!AllWithin(*read, key.length)) {
+        Refuse(context, boxes, ShorterKeyFile(context.currentFile, context.keyFilePath, "file"));
+        return;
+    }
+    context.indexPositions = *read;
+    context.password = ReadKeyCharacters(key, *read);
     key.file.Close();
 }
 

@@ -35,7 +35,7 @@ struct Session {
     // Where the file engines note what they are about to change, so that an
     // interrupted file can be finished or rolled back; none by default (the
     // front ends give the one in the settings folder).
-    const Journal* journal = nullptr;
+    std::optional<Journal> journal;
     // The entry of the file an engine has just finished, kept until the
     // caller has renamed the file (FinishJournalEntry drops it).
     std::optional<JournalRecord> journalInProgress;

@@ -225,18 +225,27 @@ TEST_F(KeyImportForFile, DecryptAtTheWrongOffsetIsAnInvalidSequence) {
 }
 
 // Positions that name no byte of the key file would give a key nobody can
-// rebuild; they are refused like a damaged sequence.
+// rebuild, so the file is refused. Past the end, the key file has become
+// shorter (or is another one) and the message says so; a negative position
+// only comes from a damaged sequence.
 TEST_F(KeyImportForFile, PositionsOutsideTheKeyFileAreRefused) {
     PatternKey(1000);
     session_.context.operation = "decrypt";
-    for (std::int32_t bad : {1000, 5000, -1}) {
+    const std::string shorter = "Processing of " + session_.context.currentFile +
+                                " skipped. The key file " + session_.context.keyFilePath +
+                                " is shorter than when this file was encrypted.";
+    const std::string invalid =
+        "Processing of " + session_.context.currentFile + " skipped. Invalid index sequence.";
+    for (const auto& [bad, message] :
+         {std::pair{std::int32_t{1000}, shorter}, std::pair{std::int32_t{5000}, shorter},
+          std::pair{std::int32_t{-1}, invalid}}) {
         boxes_.Clear();
         session_.context.skip = false;
         test::WriteAll(session_.context.currentFile,
                        ImportedFile(FormatIndexSequence({0, 1, 2, bad, 4, 5, 6, 7}), false));
         ImportKeyForFile(session_, boxes_);
         EXPECT_TRUE(session_.context.skip) << bad;
-        EXPECT_THAT(boxes_.texts(), ElementsAre(HasSubstr("Invalid index sequence."))) << bad;
+        EXPECT_THAT(boxes_.texts(), ElementsAre(message)) << bad;
     }
 }
 
