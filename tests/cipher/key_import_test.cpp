@@ -373,14 +373,19 @@ TEST_F(KeyImportForText, DecryptReadsTheLast56Characters) {
 TEST_F(KeyImportForText, DecryptOfAnInvalidSequenceIsRefused) {
     PatternKey(1000);
     session_.context.operation = "decrypt";
-    for (const std::string& text :
-         {std::string("too short"), "body" + FormatIndexSequence({1, 2, 3, 4, 5, 6, 7, 1000})}) {
+    const std::string invalid = "Processing of selected text skipped. Invalid index sequence.";
+    const std::string shorter = "Processing of selected text skipped. The key file " +
+                                session_.context.keyFilePath +
+                                " is shorter than when this text was encrypted.";
+    for (const auto& [text, message] :
+         {std::pair{std::string("too short"), invalid},
+          std::pair{"body" + FormatIndexSequence({1, 2, 3, 4, 5, 6, 7, -4}), invalid},
+          std::pair{"body" + FormatIndexSequence({1, 2, 3, 4, 5, 6, 7, 1000}), shorter}}) {
         boxes_.Clear();
         session_.context.skip = false;
         ImportKeyForText(session_, boxes_, text);
         EXPECT_TRUE(session_.context.skip);
-        EXPECT_THAT(boxes_.texts(),
-                    ElementsAre("Processing of selected text skipped. Invalid index sequence."));
+        EXPECT_THAT(boxes_.texts(), ElementsAre(message));
     }
 }
 
