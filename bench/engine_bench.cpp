@@ -20,8 +20,8 @@
 
 #include "cipher/file_engine.h"
 #include "cipher/key_schedule.h"
-#include "cipher/posix_file.h"
-#include "cipher/session.h"
+#include "files/posix_file.h"
+#include "session/session.h"
 
 namespace {
 
@@ -102,9 +102,9 @@ void BM_Encrypt(benchmark::State& state) {
         session.schedule.params = Text ? tw::TextParams : tw::BinaryParams;
         tw::BuildKeySchedule(session.schedule, session.generator, "benchmark password");
         if (Text) {
-            tw::EncodeTextFile(session, path);
+            tw::EncodeTextFile(session, path, tw::EngineOptionsOf(session));
         } else {
-            tw::EncodeBinaryFile(session, path);
+            tw::EncodeBinaryFile(session, path, tw::EngineOptionsOf(session));
         }
         state.PauseTiming();
         if (::truncate(path.c_str(), size) != 0) state.SkipWithError("cannot cut the trailer");

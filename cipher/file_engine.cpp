@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "cipher/file_error.h"
 #include "cipher/in_place_run.h"
 #include "cipher/progress_report.h"
 #include "cipher/trailer.h"
+#include "files/file_error.h"
 
 namespace tw {
 
@@ -24,20 +24,24 @@ const char* Doing(bool encrypt) {
 // there is a journal), the run, and what to say when it fails.
 class EngineWork {
   public:
-    EngineWork(Session& session, PosixFile& file, JournalEntry entry)
-        : session_(session),
+    EngineWork(CipherState& state, PosixFile& file, JournalEntry entry,
+               const FileEngineOptions& options)
+        : state_(state),
+          options_(options),
           file_(file),
-          initial_(SecretKeyTable(session.schedule.table)),
+          initial_(SecretKeyTable(state.schedule.table)),
           entry_(std::move(entry)) {
         entry_.keyCheck = KeyCheckOf(initial_.data());
-        if (session.journal) {
-            if (session.journal->Find(entry_.identity.device, entry_.identity.inode)) {
+        if (options.journal) {
+            bool damaged = false;
+            if (options.journal->Find(entry_.identity.device, entry_.identity.inode, &damaged) ||
+                damaged) {
                 throw FileError(file.path(), "Cannot process \"" + file.path() + "\". It is half " +
                                                  Doing(entry_.encrypt) + " from an earlier run. " +
                                                  kRecoverAdvice);
             }
             try {
-                record_.emplace(JournalRecord::Create(*session.journal, entry_));
+                record_.emplace(JournalRecord::Create(*options.journal, entry_));
             } catch (const FileError& e) {
                 throw FileError(file.path(),
                                 std::string(e.what()) + ". \"" + file.path() + "\" is unchanged.");
@@ -59,23 +63,23 @@ class EngineWork {
         throw FileError(file_.path(), text + ". The file is unchanged.");
     }
 
-    // Runs the data from the start, then the end of the run.
-    void Run(ProgressReport& report) {
-        run_.emplace(file_, entry_, initial_, record(), &report, session_.pacing);
+    // Runs the data from the start, then the end of the run. Returns the
+    // journal entry, at its Done phase.
+    std::optional<JournalRecord> Run(ProgressReport& report) {
+        run_.emplace(file_, entry_, initial_, record(), &report, options_.pacing);
         try {
             run_->RunToEnd();
             CompleteRun(*run_, file_, record());
             // The schedule is used up by the file, as it always was.
-            std::copy(run_->table().begin(), run_->table().end(), session_.schedule.table.begin());
+            std::copy(run_->table().begin(), run_->table().end(), state_.schedule.table.begin());
         } catch (const FileChangedError& e) {
             throw Changed(e.what());
         } catch (const FileError& e) {
             RollBack(e);
         }
-        if (record_) {
-            session_.journalInProgress.emplace(std::move(*record_));
-            record_.reset();
-        }
+        std::optional<JournalRecord> done = std::move(record_);
+        record_.reset();
+        return done;
     }
 
   private:
@@ -101,7 +105,7 @@ class EngineWork {
     [[noreturn]] void RollBack(const FileError& cause) {
         const std::int64_t doneEnd = run_->doneEnd();
         try {
-            RollBackRun(*run_, file_, initial_, record(), nullptr, session_.pacing);
+            RollBackRun(*run_, file_, initial_, record(), nullptr, options_.pacing);
         } catch (const FileChangedError& e) {
             throw FileError(file_.path(), std::string(cause.what()) +
                                               ". While the file was being restored " + e.what() +
@@ -118,7 +122,8 @@ class EngineWork {
 
     std::string Advice() const { return record_ ? kRecoverAdvice : "It was not restored."; }
 
-    Session& session_;
+    CipherState& state_;
+    const FileEngineOptions& options_;
     PosixFile& file_;
     SecretKeyTable initial_;
     JournalEntry entry_;
@@ -126,9 +131,9 @@ class EngineWork {
     std::optional<InPlaceRun> run_;
 };
 
-JournalEntry EntryFor(const Session& session, const PosixFile& file, bool encrypt,
-                      bool textMember) {
-    const ProcessingContext& context = session.context;
+JournalEntry EntryFor(const CipherState& state, const PosixFile& file, bool encrypt,
+                      bool textMember, const FileEngineOptions& options) {
+    const ProcessingContext& context = state.context;
     JournalEntry entry;
     entry.identity = IdentityOf(file);
     entry.path = file.path();
@@ -137,30 +142,31 @@ JournalEntry EntryFor(const Session& session, const PosixFile& file, bool encryp
     entry.chained = context.chained;
     entry.keyFile = context.useKeyFile;
     if (entry.keyFile) entry.indexSequence = context.indexSequence.substr(0, kIndexSequenceLength);
-    entry.scrambleNames = IsOn(session.settings.scrambleNames);
+    entry.scrambleNames = options.scrambleNames;
     return entry;
 }
 
 }  // namespace
 
-void EncodeFile(Session& session, PosixFile& file, bool textMember) {
-    const ProcessingContext& context = session.context;
+std::optional<JournalRecord> EncodeFile(CipherState& state, PosixFile& file, bool textMember,
+                                        const FileEngineOptions& options) {
+    const ProcessingContext& context = state.context;
     const EncodingFormat importFormat =
         textMember ? EncodingFormat::AsciiImport : EncodingFormat::BinaryImport;
     const bool importedKey = context.encodingFormat == importFormat;
-    const bool appendCheck = IsOn(session.settings.appendChecksum);
+    const bool appendCheck = options.appendChecksum;
 
-    JournalEntry entry = EntryFor(session, file, true, textMember);
+    JournalEntry entry = EntryFor(state, file, true, textMember, options);
     entry.keyFile = importedKey;
     entry.indexSequence = importedKey ? context.indexSequence.substr(0, kIndexSequenceLength) : "";
     entry.trailer = BuildTrailer(textMember, importedKey, context.chained, context.indexSequence,
-                                 appendCheck, session.schedule.checkString);
-    entry.checkString = appendCheck ? session.schedule.checkString : std::string();
+                                 appendCheck, state.schedule.checkString);
+    entry.checkString = appendCheck ? state.schedule.checkString : std::string();
     entry.dataLength = entry.identity.size;
     entry.runEnd = entry.dataLength;
 
-    EngineWork work(session, file, entry);
-    ProgressReport report(session.progress, file.path(), entry.dataLength);
+    EngineWork work(state, file, entry, options);
+    ProgressReport report(options.progress, file.path(), entry.dataLength);
 
     // Claim the trailer's room before any byte changes, so that a full disk
     // refuses the file while it is still untouched.
@@ -178,10 +184,12 @@ void EncodeFile(Session& session, PosixFile& file, bool textMember) {
         }
         work.Abandon(e.what());
     }
-    work.Run(report);
+    return work.Run(report);
 }
 
-void DecodeFile(Session& session, PosixFile& file, std::int64_t trailerLength, bool textMember) {
+std::optional<JournalRecord> DecodeFile(CipherState& state, PosixFile& file,
+                                        std::int64_t trailerLength, bool textMember,
+                                        const FileEngineOptions& options) {
     const std::int64_t size = file.Size();
     if (trailerLength < 0 || trailerLength > size) {
         throw FileError(file.path(), "Cannot decrypt \"" + file.path() + "\". Its trailer of " +
@@ -189,7 +197,7 @@ void DecodeFile(Session& session, PosixFile& file, std::int64_t trailerLength, b
                                          " bytes does not fit in its " + std::to_string(size) +
                                          " bytes. The file is unchanged.");
     }
-    JournalEntry entry = EntryFor(session, file, false, textMember);
+    JournalEntry entry = EntryFor(state, file, false, textMember, options);
     entry.dataLength = size - trailerLength;
     entry.runEnd = entry.dataLength;
     entry.trailer.resize(static_cast<std::size_t>(trailerLength));
@@ -198,52 +206,46 @@ void DecodeFile(Session& session, PosixFile& file, std::int64_t trailerLength, b
         throw FileError(file.path(), "Cannot read the trailer of \"" + file.path() +
                                          "\": the file became shorter. The file is unchanged.");
     }
-    entry.checkString = session.context.storedCheck;
+    entry.checkString = state.context.storedCheck;
 
     // The data first, the trailer last: until the cut the file still says it
     // is encrypted.
-    EngineWork work(session, file, entry);
-    ProgressReport report(session.progress, file.path(), entry.dataLength);
-    work.Run(report);
-}
-
-void FinishJournalEntry(Session& session) {
-    if (!session.journalInProgress) return;
-    JournalRecord record = std::move(*session.journalInProgress);
-    session.journalInProgress.reset();
-    record.Remove();
+    EngineWork work(state, file, entry, options);
+    ProgressReport report(options.progress, file.path(), entry.dataLength);
+    return work.Run(report);
 }
 
 namespace {
 
-void OnPath(Session& session, const std::string& path, bool encode, bool textMember,
-            std::int64_t trailerLength) {
+void OnPath(CipherState& state, const std::string& path, bool encode, bool textMember,
+            std::int64_t trailerLength, const FileEngineOptions& options) {
     PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
-    if (encode) {
-        EncodeFile(session, file, textMember);
-    } else {
-        DecodeFile(session, file, trailerLength, textMember);
-    }
-    FinishJournalEntry(session);
+    std::optional<JournalRecord> record =
+        encode ? EncodeFile(state, file, textMember, options)
+               : DecodeFile(state, file, trailerLength, textMember, options);
+    if (record) record->Remove();
     file.Close();
 }
 
 }  // namespace
 
-void EncodeBinaryFile(Session& session, const std::string& path) {
-    OnPath(session, path, true, false, 0);
+void EncodeBinaryFile(CipherState& state, const std::string& path,
+                      const FileEngineOptions& options) {
+    OnPath(state, path, true, false, 0, options);
 }
 
-void EncodeTextFile(Session& session, const std::string& path) {
-    OnPath(session, path, true, true, 0);
+void EncodeTextFile(CipherState& state, const std::string& path, const FileEngineOptions& options) {
+    OnPath(state, path, true, true, 0, options);
 }
 
-void DecodeBinaryFile(Session& session, const std::string& path, std::int64_t trailerLength) {
-    OnPath(session, path, false, false, trailerLength);
+void DecodeBinaryFile(CipherState& state, const std::string& path, std::int64_t trailerLength,
+                      const FileEngineOptions& options) {
+    OnPath(state, path, false, false, trailerLength, options);
 }
 
-void DecodeTextFile(Session& session, const std::string& path, std::int64_t trailerLength) {
-    OnPath(session, path, false, true, trailerLength);
+void DecodeTextFile(CipherState& state, const std::string& path, std::int64_t trailerLength,
+                    const FileEngineOptions& options) {
+    OnPath(state, path, false, true, trailerLength, options);
 }
 
 }  // namespace tw

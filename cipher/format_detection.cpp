@@ -1,7 +1,7 @@
 #include "cipher/format_detection.h"
 
-#include "cipher/posix_file.h"
 #include "cipher/trailer.h"
+#include "files/posix_file.h"
 
 namespace tw {
 

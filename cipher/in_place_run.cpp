@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
 
 namespace tw {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
 
 namespace tw {
 

@@ -1,11 +1,12 @@
 #include "cipher/key_import.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "cipher/file_error.h"
 #include "cipher/index_sequence.h"
-#include "cipher/posix_file.h"
 #include "cipher/trailer.h"
+#include "files/file_error.h"
+#include "files/posix_file.h"
 
 namespace tw {
 
@@ -66,19 +67,19 @@ bool AllWithin(const IndexPositions& positions, std::int64_t keyLength) {
                        [&](std::int32_t p) { return p >= 0 && p < keyLength; });
 }
 
-void Refuse(ProcessingContext& context, desktop::MessageBoxes& boxes, const std::string& text) {
-    boxes.ShowMessage(desktop::MessageKind::Error, text, desktop::MessageButtons::Ok);
-    context.skip = true;
-}
-
-std::string FileRefusal(const ProcessingContext& context) {
-    return "Processing of " + context.currentFile + " skipped. Invalid index sequence.";
-}
-
 std::string ShorterKeyFile(const std::string& subject, const std::string& keyFile,
                            const char* what) {
     return "Processing of " + subject + " skipped. The key file " + keyFile +
            " is shorter than when this " + what + " was encrypted.";
+}
+
+KeyImportRefusal Refuse(ProcessingContext& context, std::string message) {
+    context.skip = true;
+    return {std::move(message)};
+}
+
+std::string FileRefusal(const ProcessingContext& context) {
+    return "Processing of " + context.currentFile + " skipped. Invalid index sequence.";
 }
 
 constexpr const char* kTextRefusal = "Processing of selected text skipped. Invalid index sequence.";
@@ -87,15 +88,33 @@ constexpr const char* kTextEmptyKeyRefusal =
 
 // The 56 bytes of the index sequence in the file's trailer. A file too short to
 // hold them gives what it has, which then fails to read as a sequence.
-std::string ReadSequenceFromFile(const ProcessingContext& context) {
-    PosixFile file = PosixFile::Open(context.currentFile, FileAccess::ReadWrite);
+// The file is read through the description the caller holds open, when it
+// holds one: a second open could not take the lock the caller has.
+std::string ReadSequenceFromFile(const ProcessingContext& context, const PosixFile* open) {
+    std::optional<PosixFile> own;
+    if (!open) open = &own.emplace(PosixFile::Open(context.currentFile, FileAccess::ReadWrite));
     const std::int64_t back =
         context.storedCheck.empty() ? kSequenceOffsetWithoutCheck : kSequenceOffsetWithCheck;
-    const std::int64_t offset = std::max<std::int64_t>(0, file.Size() - back);
+    const std::int64_t offset = std::max<std::int64_t>(0, open->Size() - back);
     std::string sequence(kIndexSequenceLength, '\0');
-    sequence.resize(file.ReadAt(offset, sequence.data(), sequence.size()));
-    file.Close();
+    sequence.resize(open->ReadAt(offset, sequence.data(), sequence.size()));
+    if (own) own->Close();
     return sequence;
+}
+
+// Reads the key characters back at the positions a sequence names.
+std::optional<KeyImportRefusal> ReadBack(ProcessingContext& context, KeyFile& key,
+                                         const std::string& subject, const char* what,
+                                         const std::string& invalid) {
+    const auto read = ParseIndexSequence(context.indexSequence);
+    if (!read || AnyNegative(*read)) return Refuse(context, invalid);
+    if (!AllWithin(*read, key.length)) {
+        return Refuse(context, ShorterKeyFile(subject, context.keyFilePath, what));
+    }
+    context.indexPositions = *read;
+    context.password = ReadKeyCharacters(key, *read);
+    key.file.Close();
+    return std::nullopt;
 }
 
 EncodingFormat ImportFormatFor(EncodingFormat plain) {
@@ -111,8 +130,8 @@ EncodingFormat ImportFormatFor(EncodingFormat plain) {
 
 }  // namespace
 
-void ImportKeyForFile(Session& session, desktop::MessageBoxes& boxes) {
-    ProcessingContext& context = session.context;
+std::optional<KeyImportRefusal> ImportKeyForFile(CipherState& state, const PosixFile* file) {
+    ProcessingContext& context = state.context;
     if (++context.importCounter > kMaxImportCounter) context.importCounter = 1;
 
     KeyFile key = OpenKeyFile(context.keyFilePath);
@@ -128,30 +147,21 @@ void ImportKeyForFile(Session& session, desktop::MessageBoxes& boxes) {
         context.encodingFormat = ImportFormatFor(context.encodingFormat);
         const std::uint32_t bound = key.blocks + static_cast<std::uint32_t>(context.importCounter);
         for (auto& position : positions) {
-            position = static_cast<std::int32_t>(session.generator.Draw(bound) % key.blocks);
+            position = static_cast<std::int32_t>(state.generator.Draw(bound) % key.blocks);
         }
         context.indexSequence = FormatIndexSequence(positions);
     } else {
-        context.indexSequence = ReadSequenceFromFile(context);
-        const auto read = ParseIndexSequence(context.indexSequence);
-        if (!read || AnyNegative(*read)) {
-            Refuse(context, boxes, FileRefusal(context));
-            return;
-        }
-        if (!AllWithin(*read, key.length)) {
-            Refuse(context, boxes,
-                   ShorterKeyFile(context.currentFile, context.keyFilePath, "file"));
-            return;
-        }
-        positions = *read;
+        context.indexSequence = ReadSequenceFromFile(context, file);
+        return ReadBack(context, key, context.currentFile, "file", FileRefusal(context));
     }
     context.indexPositions = positions;
     context.password = ReadKeyCharacters(key, positions);
     key.file.Close();
+    return std::nullopt;
 }
 
-void ImportKeyForText(Session& session, desktop::MessageBoxes& boxes, const std::string& text) {
-    ProcessingContext& context = session.context;
+std::optional<KeyImportRefusal> ImportKeyForText(CipherState& state, const std::string& text) {
+    ProcessingContext& context = state.context;
 
     KeyFile key = OpenKeyFile(context.keyFilePath);
     IndexPositions positions{};
@@ -159,51 +169,31 @@ void ImportKeyForText(Session& session, desktop::MessageBoxes& boxes, const std:
         // Positions run up to the block count itself, which an empty key file
         // cannot serve.
         if (key.length == 0) {
-            Refuse(context, boxes, kTextEmptyKeyRefusal);
-            return;
+            return Refuse(context, kTextEmptyKeyRefusal);
         }
-        session.generator.SeedFromClock(*session.clock);
+        state.generator.SeedFromClock(*state.clock);
         for (auto& position : positions) {
-            position = static_cast<std::int32_t>(session.generator.Draw(key.blocks + 1));
+            position = static_cast<std::int32_t>(state.generator.Draw(key.blocks + 1));
         }
         context.indexSequence = FormatIndexSequence(positions);
     } else {
         context.indexSequence = text.size() > kIndexSequenceLength
                                     ? text.substr(text.size() - kIndexSequenceLength)
                                     : text;
-        const auto read = ParseIndexSequence(context.indexSequence);
-        if (!read || AnyNegative(*read)) {
-            Refuse(context, boxes, kTextRefusal);
-            return;
-        }
-        if (!AllWithin(*read, key.length)) {
-            Refuse(context, boxes, ShorterKeyFile("selected text", context.keyFilePath, "text"));
-            return;
-        }
-        positions = *read;
+        return ReadBack(context, key, "selected text", "text", kTextRefusal);
     }
     context.indexPositions = positions;
     context.password = ReadKeyCharacters(key, positions);
     key.file.Close();
+    return std::nullopt;
 }
 
-void ImportKeyFromSequence(Session& session, desktop::MessageBoxes& boxes,
-                           std::string_view sequence) {
-    ProcessingContext& context = session.context;
+std::optional<KeyImportRefusal> ImportKeyFromSequence(CipherState& state,
+                                                      std::string_view sequence) {
+    ProcessingContext& context = state.context;
     KeyFile key = OpenKeyFile(context.keyFilePath);
     context.indexSequence = std::string(sequence);
-    const auto read = ParseIndexSequence(sequence);
-    if (!read || AnyNegative(*read)) {
-        Refuse(context, boxes, FileRefusal(context));
-        return;
-    }
-    if (!AllWithin(*read, key.length)) {
-        Refuse(context, boxes, ShorterKeyFile(context.currentFile, context.keyFilePath, "file"));
-        return;
-    }
-    context.indexPositions = *read;
-    context.password = ReadKeyCharacters(key, *read);
-    key.file.Close();
+    return ReadBack(context, key, context.currentFile, "file", FileRefusal(context));
 }
 
 }  // namespace tw

@@ -1,7 +1,7 @@
 #include "cipher/string_cipher.h"
 
-#include "cipher/letter_case.h"
 #include "cipher/processing_context.h"
+#include "files/letter_case.h"
 
 namespace tw {
 
@@ -74,21 +74,22 @@ void WalkName(RandomGenerator& generator, std::string& name, std::string& workin
 
 }  // namespace
 
-void ScrambleFileName(Session& session, std::string& name, std::string_view operation) {
+void ScrambleFileName(CipherState& state, std::string& name, std::string_view operation,
+                      bool scrambleNames) {
     for (char& ch : name) ch = AsciiLower(ch);
-    const std::string& password = session.context.password;
+    const std::string& password = state.context.password;
     if (password.empty()) return;  // nothing to key the walk with: lower-casing only
 
     std::string working = password;
-    session.generator.state = static_cast<unsigned char>(password[0]);
+    state.generator.state = static_cast<unsigned char>(password[0]);
 
     if (operation == kOperationEncrypt) {
-        if (!IsOn(session.settings.scrambleNames)) return;
-        WalkName(session.generator, name, working, true);
+        if (!scrambleNames) return;
+        WalkName(state.generator, name, working, true);
         name.insert(0, kScrambleMarker);
     } else if (name.starts_with(kScrambleMarkerLower)) {
         name.erase(0, kScrambleMarkerLower.size());
-        WalkName(session.generator, name, working, false);
+        WalkName(state.generator, name, working, false);
     }
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "cipher/cipher_state.h"
 #include "cipher/random_generator.h"
-#include "cipher/session.h"
 
 namespace tw {
 
@@ -13,9 +13,10 @@ namespace tw {
 void CipherShortString(RandomGenerator& generator, std::string& text, std::string_view key,
                        std::string_view operation);
 
-// Lower-cases a bare file name and, when encrypting with scrambleNames on,
-// disguises it behind the "{FE}" marker; decrypting restores a marked name.
-// Uses context.password (non-empty) and settings.scrambleNames.
-void ScrambleFileName(Session& session, std::string& name, std::string_view operation);
+// Lower-cases a bare file name and, when encrypting with scrambleNames on (the
+// "Filename Scrambling" option), disguises it behind the "{FE}" marker;
+// decrypting restores a marked name whatever the option. Uses context.password.
+void ScrambleFileName(CipherState& state, std::string& name, std::string_view operation,
+                      bool scrambleNames);
 
 }  // namespace tw

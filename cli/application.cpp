@@ -2,11 +2,11 @@
 
 #include <iomanip>
 
-#include "cipher/file_error.h"
 #include "cli/command_registry.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/option_parser.h"
+#include "files/file_error.h"
 
 namespace tw::cli {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "cipher/session.h"
 #include "cli/option_parser.h"
+#include "session/session.h"
 
 namespace tw::cli {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cipher/session.h"
 #include "cli/io.h"
+#include "session/session.h"
 
 namespace tw::cli {
 

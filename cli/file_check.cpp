@@ -1,18 +1,19 @@
 #include "cli/file_check.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "files/file_status.h"
 
 namespace tw::cli {
 
 std::string NotAFileReason(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? "no such file" : std::strerror(errno);
+    const FileStatus status = StatusOf(path);
+    if (!status.IsThere()) {
+        return status.error == ENOENT || status.error == ENOTDIR ? "no such file"
+                                                                 : std::strerror(status.error);
     }
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (!status.IsRegular()) return "not a regular file";
     return {};
 }
 

@@ -1,14 +1,14 @@
 #include "cli/info_command.h"
 
-#include "cipher/file_error.h"
 #include "cipher/format_detection.h"
-#include "cipher/session.h"
+#include "cipher/format_display.h"
 #include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/file_check.h"
-#include "cli/format_display.h"
 #include "cli/option_parser.h"
+#include "files/file_error.h"
+#include "session/session.h"
 
 namespace tw::cli {
 

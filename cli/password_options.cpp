@@ -1,7 +1,6 @@
 #include "cli/password_options.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "cli/diagnostics.h"
+#include "files/file_status.h"
 
 namespace tw::cli {
 
@@ -105,11 +105,11 @@ std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool c
         return "give either --password-file or --password-fd, not both";
     }
     if (options.keyFile) {
-        struct stat st {};
-        if (stat(options.keyFile->c_str(), &st) != 0) {
-            return "key file \"" + *options.keyFile + "\": " + std::strerror(errno);
+        const FileStatus status = StatusOf(*options.keyFile);
+        if (!status.IsThere()) {
+            return "key file \"" + *options.keyFile + "\": " + std::strerror(status.error);
         }
-        if (!S_ISREG(st.st_mode)) {
+        if (!status.IsRegular()) {
             return "key file \"" + *options.keyFile + "\" is not a regular file";
         }
     }

@@ -1,7 +1,7 @@
 #include "cli/session_start.h"
 
-#include "cipher/file_error.h"
 #include "cli/diagnostics.h"
+#include "files/file_error.h"
 #include "settings/settings_file.h"
 
 namespace tw::cli {

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "cipher/session.h"
 #include "cli/io.h"
+#include "session/session.h"
 
 namespace tw::cli {
 

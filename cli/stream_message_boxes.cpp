@@ -7,7 +7,6 @@ desktop::MessageAnswer StreamMessageBoxes::ShowMessage(desktop::MessageKind /*ki
                                                        desktop::MessageButtons buttons) {
     stream_ << text << "\n";
     stream_.flush();
-    lastText_ = text;
     switch (buttons) {
         case desktop::MessageButtons::YesNo:
         case desktop::MessageButtons::YesNoCancel:

@@ -18,14 +18,8 @@ class StreamMessageBoxes : public desktop::MessageBoxes {
     desktop::MessageAnswer ShowMessage(desktop::MessageKind kind, const std::string& text,
                                        desktop::MessageButtons buttons) override;
 
-    // The text of the last box shown, so a command can say why a file was
-    // refused; empty when none was shown since the last Forget().
-    const std::string& lastText() const { return lastText_; }
-    void Forget() { lastText_.clear(); }
-
   private:
     std::ostream& stream_;
-    std::string lastText_;
 };
 
 }  // namespace tw::cli

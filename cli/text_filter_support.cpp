@@ -30,8 +30,11 @@ bool BuildTextKey(Session& session, desktop::MessageBoxes& boxes, const std::str
     ProcessingContext& context = session.context;
     if (context.useKeyFile) {
         context.skip = false;
-        ImportKeyForText(session, boxes, text);
-        if (context.skip) return false;
+        if (const auto refusal = ImportKeyForText(session, text)) {
+            boxes.ShowMessage(desktop::MessageKind::Error, refusal->message,
+                              desktop::MessageButtons::Ok);
+            return false;
+        }
         context.password += context.keyMask;
     }
     session.schedule.params = TextParams;

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cipher/session.h"
 #include "cli/io.h"
 #include "cli/password_options.h"
 #include "desktop/message_box.h"
+#include "session/session.h"
 #include "text/password_request.h"
 
 namespace tw::cli {

@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QFont>
 
-#include "cipher/session.h"
 #include "gui/file_selection_widget.h"
 #include "gui/file_system_name.h"
 #include "gui/help_viewer.h"
@@ -14,6 +13,7 @@
 #include "gui/qt_printer.h"
 #include "gui/qt_save_dialog.h"
 #include "processing/file_selection_window.h"
+#include "session/session.h"
 #include "text/password_dialog.h"
 #include "ui/application_title.h"
 #include "ui/main_form.h"

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "cipher/file_error.h"
-#include "cipher/posix_file.h"
+#include "files/file_error.h"
+#include "files/file_status.h"
+#include "processing/command_boundary.h"
 #include "processing/secure_delete.h"
 
 namespace tw {
@@ -13,24 +14,18 @@ using desktop::MessageButtons;
 using desktop::MessageKind;
 
 DestroyCommands::DestroyCommands(Session& session, desktop::MessageBoxes& boxes,
-                                 FileSelection& openform, MainWindowSteps& mainform,
-                                 desktop::MainWindowView& view, desktop::Editor& editor)
-    : session_(session),
-      boxes_(boxes),
-      openform_(openform),
-      mainform_(mainform),
-      view_(view),
-      editor_(editor) {}
+                                 FileSelection& openform, MainWindowSteps& mainform)
+    : session_(session), boxes_(boxes), openform_(openform), mainform_(mainform) {}
 
 void DestroyCommands::deletebuttnClick() {
-    try {
+    const bool done = ShowingFileErrors(boxes_, [&] {
         if (IsOn(session_.settings.processAll)) {
             DestroySelectedFiles();
         } else {
             DestroyCurrentFile();
         }
-    } catch (const FileError& e) {
-        boxes_.ShowMessage(MessageKind::Error, e.what(), MessageButtons::Ok);
+    });
+    if (!done) {
         // The list now holds exactly the files still there; show it as it is.
         openform_.RereadFileList();
         mainform_.ShowViewedEntryAfterError();
@@ -58,23 +53,7 @@ void DestroyCommands::DestroyCurrentFile() {
     ProcessingContext& context = session_.context;
     context.currentFile = list[static_cast<std::size_t>(session_.viewedIndex)];
     SecureDelete(session_, context.currentFile);
-
-    list.erase(list.begin() + session_.viewedIndex);
-    openform_.RereadFileList();
-    view_.SetEditScrollMax(static_cast<int>(list.size()) - 1);
-
-    if (!list.empty()) {
-        if (static_cast<int>(list.size()) - 1 < session_.viewedIndex) session_.viewedIndex = 0;
-        mainform_.ShowCurrentFile(list[static_cast<std::size_t>(session_.viewedIndex)]);
-        view_.SetEditScrollPosition(session_.viewedIndex);
-        mainform_.ReloadEditor(context.currentFile);
-        return;
-    }
-    session_.viewedIndex = 0;
-    view_.SetEditScrollPosition(0);
-    mainform_.ShowUntitledEmpty();
-    if (session_.editorShown) editor_.SetFocus();
-    mainform_.ClearEditor();
+    mainform_.RemoveViewedEntry(UntitledPanels::Blank);
 }
 
 void DestroyCommands::DestroySelectedFiles() {
@@ -101,12 +80,8 @@ void DestroyCommands::DestroySelectedFiles() {
         throw;
     }
 
-    mainform_.ClearEditor();
-    session_.viewedIndex = 0;
-    if (session_.editorShown) editor_.SetFocus();
-    mainform_.ShowCurrentFile(kUntitled);
+    mainform_.ShowEmptyList(UntitledPanels::SizeAndFormat);
     openform_.RereadFileList();
-    view_.SetEditScrollMax(static_cast<int>(list.size()) - 1);
 }
 
 }  // namespace tw

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "cipher/session.h"
-#include "desktop/editor.h"
-#include "desktop/main_window_view.h"
 #include "desktop/message_box.h"
 #include "processing/file_selection.h"
 #include "processing/main_window_steps.h"
+#include "session/session.h"
 
 namespace tw {
 
@@ -18,8 +16,7 @@ namespace tw {
 class DestroyCommands {
   public:
     DestroyCommands(Session& session, desktop::MessageBoxes& boxes, FileSelection& openform,
-                    MainWindowSteps& mainform, desktop::MainWindowView& view,
-                    desktop::Editor& editor);
+                    MainWindowSteps& mainform);
 
     void deletebuttnClick();
     void destroymnuClick();
@@ -33,8 +30,6 @@ class DestroyCommands {
     desktop::MessageBoxes& boxes_;
     FileSelection& openform_;
     MainWindowSteps& mainform_;
-    desktop::MainWindowView& view_;
-    desktop::Editor& editor_;
 };
 
 }  // namespace tw

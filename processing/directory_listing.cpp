@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "cipher/letter_case.h"
+#include "files/letter_case.h"
 #include "processing/file_mask.h"
 
 namespace tw {
@@ -71,8 +71,7 @@ std::string NormalDirectory(const std::string& path) {
 std::string NearestExistingDirectory(const std::string& path) {
     std::string dir = NormalDirectory(path);
     while (dir != "/" && !IsDirectory(dir)) {
-        const auto slash = dir.rfind('/');
-        dir = slash == 0 ? "/" : dir.substr(0, slash);
+        dir = std::filesystem::path(dir).parent_path().string();
     }
     return dir;
 }

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-#include "cipher/session.h"
-#include "desktop/main_window_view.h"
 #include "desktop/message_box.h"
+#include "processing/file_step.h"
 #include "processing/main_window_steps.h"
+#include "session/session.h"
 #include "text/password_request.h"
 
 namespace tw {
@@ -19,7 +19,7 @@ namespace tw {
 class FileCommands {
   public:
     FileCommands(Session& session, desktop::MessageBoxes& boxes, PasswordRequest& passwordbox,
-                 MainWindowSteps& mainform, desktop::MainWindowView& view);
+                 MainWindowSteps& mainform);
 
     void encryptbuttnClick();
     void dmnuEncryptFilesClick();
@@ -35,17 +35,17 @@ class FileCommands {
   private:
     void Run(void (FileCommands::*command)());
     bool OpeningSteps(bool singleFile, const char* operation);
-    void SetEncryptFormat();
-    // Renames the processed currentFile and writes the result into the entry:
-    // the new name, or, when the rename failed, the old one (with a message).
-    void RenameEntry(std::size_t index);
-    void ViewFirstEntryAfterBatch();
+    // Takes entry index through the per-file step, the window following it,
+    // and shows the outcome: a refusal's message; the new name written into
+    // the entry, or, when the rename failed, the old one kept (with a message).
+    FileOutcome ProcessEntry(std::size_t index);
+    void ProcessViewedEntry();
+    void ProcessEveryEntry();
 
     Session& session_;
     desktop::MessageBoxes& boxes_;
     PasswordRequest& passwordbox_;
     MainWindowSteps& mainform_;
-    desktop::MainWindowView& view_;
     bool windowChanged_ = false;
 };
 

@@ -1,15 +1,16 @@
 #include "processing/file_rename.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
-#include "cipher/letter_case.h"
 #include "cipher/string_cipher.h"
+#include "files/file_path.h"
+#include "files/file_status.h"
+#include "files/letter_case.h"
 
 namespace tw {
 
@@ -23,13 +24,6 @@ constexpr unsigned kRenameNoReplace = 1u << 0;
 constexpr unsigned kRenameNoReplace = RENAME_NOREPLACE;
 #endif
 
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    return lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -37,7 +31,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
     // A file system that ignores letter case sees the new name as taken by the
     // file itself; there a plain rename changes only the case.
-    if (CompareIgnoringCase(from, to) == 0 && SameFile(from, to)) {
+    if (CompareIgnoringCase(from, to) == 0 && SameFile(from, to, /*followLinks=*/false)) {
         return ::rename(from.c_str(), to.c_str()) == 0;
     }
 
@@ -59,8 +53,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     if (errno != EPERM && errno != EOPNOTSUPP) return false;
 
     // No hard links either (FAT and the like): test, then rename.
-    struct stat st {};
-    if (lstat(to.c_str(), &st) == 0) {
+    if (PathExists(to)) {
         errno = EEXIST;
         return false;
     }
@@ -69,17 +62,16 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 RenameResult RenameProcessedFile(Session& session) {
     const std::string& current = session.context.currentFile;
-    const std::size_t slash = current.rfind('/');
-    const std::string directory =
-        slash == std::string::npos ? std::string() : current.substr(0, slash + 1);
-    std::string name =
-        current.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, kMaxNameLength);
+    const std::string directory = FolderPrefixOf(current);
+    std::string name = FileNameOf(current).substr(0, kMaxNameLength);
 
-    ScrambleFileName(session, name, session.context.operation);
+    ScrambleFileName(session, name, session.context.operation,
+                     IsOn(session.settings.scrambleNames));
 
     RenameResult result;
     result.newFullName = directory + name;
     result.succeeded = RenameNoReplace(current, result.newFullName);
+    if (!result.succeeded) result.error = errno;
     return result;
 }
 

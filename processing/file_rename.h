@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cipher/session.h"
+#include "session/session.h"
 
 namespace tw {
 
@@ -16,6 +16,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 struct RenameResult {
     std::string newFullName;
     bool succeeded = false;
+    // Why the rename failed (an errno value, EEXIST when the name is taken); 0 on success.
+    int error = 0;
 };
 
 // Renames context.currentFile after processing: its name part (after the last

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "cipher/file_error.h"
 #include "cipher/format_detection.h"
-#include "cipher/letter_case.h"
+#include "cipher/format_display.h"
+#include "processing/command_boundary.h"
 #include "processing/directory_listing.h"
 #include "processing/file_mask.h"
 #include "processing/mounted_volumes.h"
@@ -34,12 +34,7 @@ Topenform::Topenform(Session& session, desktop::FileSelectionView& view,
 // file layer's message; the window stays open.
 template <typename Action>
 void Topenform::Guarded(Action action) {
-    try {
-        action();
-    } catch (const FileError& error) {
-        messages_.ShowMessage(desktop::MessageKind::Error, error.what(),
-                              desktop::MessageButtons::Ok);
-    }
+    ShowingFileErrors(messages_, action);
 }
 
 void Topenform::ShowModal() {
@@ -287,12 +282,8 @@ void Topenform::selectedlistMouseDown(desktop::MouseButton button) {
     Guarded([&] {
         auto& context = session_.context;
         DetectEncodingFormat(context, session_.selectedlist[static_cast<std::size_t>(row)]);
-        std::string info = "Filesize " + std::to_string(context.currentFileSize) + " " +
-                           AsciiUpperCopy(FormatWord(context.encodingFormat));
-        if (context.chained && context.encodingFormat != EncodingFormat::Nonencoded) {
-            info += " CBC";
-        }
-        view_.SetStatusPanel(2, info);
+        view_.SetStatusPanel(2, "Filesize " + std::to_string(context.currentFileSize) + " " +
+                                    FormatDisplay(context));
     });
 }
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cipher/session.h"
 #include "desktop/file_selection_view.h"
 #include "desktop/message_box.h"
 #include "processing/directory_tree.h"
 #include "processing/file_selection.h"
+#include "session/session.h"
 
 namespace tw {
 

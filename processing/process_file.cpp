@@ -1,27 +1,21 @@
 #include "processing/process_file.h"
 
-#include <sys/stat.h>
-
 #include "cipher/file_engine.h"
 #include "cipher/key_import.h"
 #include "cipher/key_schedule.h"
+#include "files/file_status.h"
 
 namespace tw {
 
 namespace {
 
-using desktop::MessageButtons;
 using desktop::MessageKind;
 
 // The key file must never be enciphered under its own key: its bytes would
 // change and the key could not be rebuilt. Paths can differ (links, ".."), so
 // the file's identity decides.
 bool IsTheKeyFile(const ProcessingContext& context) {
-    struct stat file {
-    }, key{};
-    if (stat(context.currentFile.c_str(), &file) != 0) return false;
-    if (stat(context.keyFilePath.c_str(), &key) != 0) return false;
-    return file.st_dev == key.st_dev && file.st_ino == key.st_ino;
+    return SameFile(context.currentFile, context.keyFilePath, /*followLinks=*/true);
 }
 
 bool NeedsKeyFile(EncodingFormat format) {
@@ -34,35 +28,33 @@ bool UsesTextEngine(EncodingFormat format) {
     return format == EncodingFormat::Ascii || format == EncodingFormat::AsciiImport;
 }
 
+// The driver's own refusals name the file first and then say why.
+FileRefusal Refuse(ProcessingContext& context, MessageKind kind, const std::string& reason) {
+    context.skip = true;
+    return {kind, context.currentFile + " was skipped. " + reason, reason};
+}
+
 }  // namespace
 
-void ProcessFile(Session& session, desktop::MessageBoxes& boxes) {
+std::optional<FileRefusal> ProcessFile(Session& session) {
     ProcessingContext& context = session.context;
     context.skip = false;
 
     if (context.useKeyFile) {
         if (IsTheKeyFile(context)) {
-            boxes.ShowMessage(
-                MessageKind::Error,
-                context.currentFile + " was skipped. It is the key file chosen for this operation.",
-                MessageButtons::Ok);
-            context.skip = true;
-            return;
+            return Refuse(context, MessageKind::Error,
+                          "It is the key file chosen for this operation.");
         }
-        ImportKeyForFile(session, boxes);
-        if (context.skip) return;
+        if (auto refusal = ImportKeyForFile(session)) {
+            return FileRefusal{MessageKind::Error, refusal->message, refusal->message};
+        }
         context.password += context.keyMask;
     }
 
-    if (context.password.empty()) return;
+    if (context.password.empty()) return std::nullopt;
 
     if (NeedsKeyFile(context.encodingFormat) && !context.useKeyFile) {
-        boxes.ShowMessage(
-            MessageKind::Error,
-            context.currentFile + " was skipped. File was encrypted with Imported Key.",
-            MessageButtons::Ok);
-        context.skip = true;
-        return;
+        return Refuse(context, MessageKind::Error, "File was encrypted with Imported Key.");
     }
 
     const bool text = UsesTextEngine(context.encodingFormat);
@@ -71,27 +63,25 @@ void ProcessFile(Session& session, desktop::MessageBoxes& boxes) {
 
     if (context.IsEncrypt()) {
         if (text) {
-            EncodeTextFile(session, context.currentFile);
+            EncodeTextFile(session, context.currentFile, EngineOptionsOf(session));
         } else {
-            EncodeBinaryFile(session, context.currentFile);
+            EncodeBinaryFile(session, context.currentFile, EngineOptionsOf(session));
         }
-        return;
+        return std::nullopt;
     }
 
     if (!context.storedCheck.empty() && context.storedCheck != session.schedule.checkString) {
-        boxes.ShowMessage(
-            MessageKind::Warning,
-            context.currentFile +
-                " was skipped. You have provided an incorrect password for this file.",
-            MessageButtons::Ok);
-        context.skip = true;
-        return;
+        return Refuse(context, MessageKind::Warning,
+                      "You have provided an incorrect password for this file.");
     }
     if (text) {
-        DecodeTextFile(session, context.currentFile, context.trailerLength);
+        DecodeTextFile(session, context.currentFile, context.trailerLength,
+                       EngineOptionsOf(session));
     } else {
-        DecodeBinaryFile(session, context.currentFile, context.trailerLength);
+        DecodeBinaryFile(session, context.currentFile, context.trailerLength,
+                         EngineOptionsOf(session));
     }
+    return std::nullopt;
 }
 
 }  // namespace tw

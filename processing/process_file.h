@@ -1,13 +1,26 @@
 #pragma once
 
-#include "cipher/session.h"
+#include <optional>
+#include <string>
+
 #include "desktop/message_box.h"
+#include "session/session.h"
 
 namespace tw {
 
+// Why the driver passed a file over. The window shows message in a box of
+// kind with an OK button; reason is what the message says of the file once its
+// path is left off (the whole message when it does not start with the path).
+struct FileRefusal {
+    desktop::MessageKind kind = desktop::MessageKind::Error;
+    std::string message;
+    std::string reason;
+};
+
 // Takes context.currentFile through key import, the key schedule, the password
-// check and one engine. Leaves context.skip raised (after telling the user)
-// when the file is passed over. File errors propagate as FileError.
-void ProcessFile(Session& session, desktop::MessageBoxes& boxes);
+// check and one engine. When the file is passed over, raises context.skip and
+// returns why, for the caller to tell the user. File errors propagate as
+// FileError.
+[[nodiscard]] std::optional<FileRefusal> ProcessFile(Session& session);
 
 }  // namespace tw

@@ -7,29 +7,15 @@
 #include <set>
 
 #include "cipher/file_engine.h"
-#include "cipher/file_error.h"
 #include "cipher/in_place_run.h"
 #include "cipher/key_import.h"
 #include "cipher/key_schedule.h"
+#include "files/file_error.h"
 #include "processing/file_rename.h"
 
 namespace tw {
 
 namespace {
-
-// The key import's refusals, taken as the outcome's text instead of a box.
-class CollectedMessage : public desktop::MessageBoxes {
-  public:
-    desktop::MessageAnswer ShowMessage(desktop::MessageKind, const std::string& text,
-                                       desktop::MessageButtons) override {
-        text_ = text;
-        return desktop::MessageAnswer::Ok;
-    }
-    const std::string& text() const { return text_; }
-
-  private:
-    std::string text_;
-};
 
 const char* Work(const JournalEntry& e) {
     return e.encrypt ? "encryption" : "decryption";
@@ -168,10 +154,10 @@ RecoveryOutcome RecoverFile(Session& session, const InterruptedFile& f, Recovery
             return Outcome(RecoveryResult::Refused,
                            Refusal(f, "File was encrypted with Imported Key."));
         }
-        CollectedMessage refusal;
         context.skip = false;
-        ImportKeyFromSequence(session, refusal, e.indexSequence);
-        if (context.skip) return Outcome(RecoveryResult::Refused, refusal.text());
+        if (auto refusal = ImportKeyFromSequence(session, e.indexSequence)) {
+            return Outcome(RecoveryResult::Refused, refusal->message);
+        }
         context.password += context.keyMask;
     }
     if (context.password.empty()) {
@@ -221,7 +207,6 @@ RecoveryOutcome RecoverFile(Session& session, const InterruptedFile& f, Recovery
     context.operation = e.encrypt ? kOperationEncrypt : kOperationDecrypt;
     session.settings.scrambleNames = e.scrambleNames ? 1 : 0;
     const RenameResult renamed = RenameProcessedFile(session);
-    const int renameErrno = errno;
     record.Remove();
     file.Close();
 
@@ -235,7 +220,7 @@ RecoveryOutcome RecoverFile(Session& session, const InterruptedFile& f, Recovery
             renamed.newFullName == f.path ? "." : "; it is now " + renamed.newFullName + ".";
     } else {
         o.message += ", but it kept its name: it could not be renamed to " + renamed.newFullName +
-                     " (" + std::strerror(renameErrno) + ").";
+                     " (" + std::strerror(renamed.error) + ").";
     }
     return o;
 }

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "cipher/journal.h"
-#include "cipher/session.h"
-#include "desktop/message_box.h"
+#include "session/session.h"
 
 namespace tw {
 

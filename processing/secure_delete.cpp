@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cipher/file_error.h"
-#include "cipher/posix_file.h"
 #include "cipher/progress_report.h"
+#include "files/file_error.h"
+#include "files/posix_file.h"
 
 namespace tw {
 

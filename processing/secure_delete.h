@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cipher/session.h"
+#include "session/session.h"
 
 namespace tw {
 

@@ -1,6 +1,6 @@
 #include "processing/sorted_insertion.h"
 
-#include "cipher/letter_case.h"
+#include "files/letter_case.h"
 
 namespace tw {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
 
 namespace tw {
 

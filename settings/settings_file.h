@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cipher/settings_record.h"
+#include "settings/settings_record.h"
 
 namespace tw {
 

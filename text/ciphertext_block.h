@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "cipher/session.h"
 #include "desktop/message_box.h"
+#include "session/session.h"
 
 namespace tw {
 

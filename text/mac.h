@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "cipher/session.h"
+#include "session/session.h"
 #include "text/password_request.h"
 
 namespace tw {

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "cipher/session.h"
 #include "desktop/key_file_chooser.h"
 #include "desktop/message_box.h"
 #include "desktop/password_dialog_view.h"
 #include "desktop/rgb.h"
+#include "session/session.h"
 #include "text/password_request.h"
 
 namespace tw {

@@ -9,23 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
+#include "files/file_path.h"
 
 namespace tw {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A symbolic link is saved through: its target file gets the new content.
 std::string ResolveLinks(const std::string& path) {
@@ -67,7 +56,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
         throw FileError::FromErrno(path, "Cannot save file", errno);
     }
 
-    std::string tmpl = folder + "/." + NameOf(target) + ".tw-save-XXXXXX";
+    std::string tmpl = folder + "/." + FileNameOf(target) + ".tw-save-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());

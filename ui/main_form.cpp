@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <charconv>
 
-#include "cipher/file_error.h"
 #include "cipher/format_detection.h"
-#include "cipher/letter_case.h"
-#include "cipher/posix_file.h"
+#include "cipher/format_display.h"
+#include "files/file_error.h"
+#include "files/file_path.h"
+#include "files/file_status.h"
+#include "files/letter_case.h"
+#include "processing/command_boundary.h"
 #include "ui/application_title.h"
 #include "ui/atomic_file_write.h"
 #include "ui/editor_text_lines.h"
@@ -116,22 +119,19 @@ Tmainform::Tmainform(Session& session, MainFormDesktop desktop, FileSelection& o
       help_(desktop.help),
       openform_(openform),
       helpFile_(std::move(helpFile)),
-      fileCommands_(session, desktop.boxes, passwordbox, *this, desktop.view),
-      destroyCommands_(session, desktop.boxes, openform, *this, desktop.view, desktop.editor) {}
+      fileCommands_(session, desktop.boxes, passwordbox, *this),
+      destroyCommands_(session, desktop.boxes, openform, *this) {}
 
 // ---- errors at the command boundary ----
 
 void Tmainform::ReportError(const std::string& message) {
-    boxes_.ShowMessage(MessageKind::Error, message, MessageButtons::Ok);
+    ShowErrorBox(boxes_, message);
 }
 
 template <typename Step>
 bool Tmainform::Guarded(Step step) {
     try {
-        step();
-        return true;
-    } catch (const FileError& e) {
-        ReportError(e.what());
+        return ShowingFileErrors(boxes_, step);
     } catch (const desktop::PrintError& e) {
         ReportError(e.what());
     }
@@ -169,12 +169,22 @@ void Tmainform::ShowCurrentFile(const std::string& name) {
             view_.SetStatusPanel(2, "");
             throw;
         }
+    }
+    ShowFileStatus(name);
+}
+
+void Tmainform::ShowDetectedFile(const std::string& name) {
+    session_.context.currentFile = name;
+    view_.SetCaption(Caption(name));
+    view_.SetStatusPanel(0, std::to_string(session_.selectedlist.size()) + kFilesSelectedSuffix);
+    ShowFileStatus(name);
+}
+
+void Tmainform::ShowFileStatus(const std::string& name) {
+    const ProcessingContext& context = session_.context;
+    if (name != kUntitled) {
         view_.SetStatusPanel(1, kSizePrefix + std::to_string(context.currentFileSize));
-        std::string format = kFormatPrefix + AsciiUpperCopy(FormatWord(context.encodingFormat));
-        if (context.chained && context.encodingFormat != EncodingFormat::Nonencoded) {
-            format += " CBC";
-        }
-        view_.SetStatusPanel(2, format);
+        view_.SetStatusPanel(2, kFormatPrefix + FormatDisplay(context));
     } else {
         view_.SetStatusPanel(1, std::string(kSizePrefix) + "0");
         view_.SetStatusPanel(2, std::string(kFormatPrefix) + "NONENCODED");
@@ -230,6 +240,43 @@ void Tmainform::ClearEditor() {
     editor_.Clear();
     editor_.SetModified(false);
     editorFile_ = EditorFileText::Empty("");
+}
+
+void Tmainform::ViewEntry(std::size_t index) {
+    session_.viewedIndex = static_cast<int>(index);
+    view_.SetEditScrollPosition(session_.viewedIndex);
+    ShowCurrentFile(session_.selectedlist[index]);
+    ReloadEditor(session_.selectedlist[index]);
+}
+
+void Tmainform::RemoveViewedEntry(UntitledPanels emptyPanels) {
+    auto& list = session_.selectedlist;
+    if (session_.viewedIndex < 0 || session_.viewedIndex >= static_cast<int>(list.size())) {
+        session_.viewedIndex = 0;
+    }
+    list.erase(list.begin() + session_.viewedIndex);
+    view_.SetEditScrollMax(static_cast<int>(list.size()) - 1);
+    openform_.RereadFileList();
+    if (list.empty()) {
+        ShowEmptyList(emptyPanels);
+        return;
+    }
+    // The viewed file becomes the first entry, not the one before the removed one.
+    if (static_cast<int>(list.size()) - 1 < session_.viewedIndex) session_.viewedIndex = 0;
+    ViewEntry(static_cast<std::size_t>(session_.viewedIndex));
+}
+
+void Tmainform::ShowEmptyList(UntitledPanels panels) {
+    ClearEditor();
+    session_.viewedIndex = 0;
+    view_.SetEditScrollMax(static_cast<int>(session_.selectedlist.size()) - 1);
+    view_.SetEditScrollPosition(0);
+    if (panels == UntitledPanels::SizeAndFormat) {
+        ShowCurrentFile(kUntitled);
+    } else {
+        ShowUntitledEmpty();
+    }
+    if (session_.editorShown) editor_.SetFocus();
 }
 
 void Tmainform::ShowViewedEntryAfterError() {
@@ -288,13 +335,7 @@ void Tmainform::editscrollClick() {
     const int i = std::clamp(view_.EditScrollPosition(), 0, static_cast<int>(list.size()) - 1);
     // The browse control has moved: the viewed index follows it even when the
     // file cannot be read, so the two never disagree.
-    session_.viewedIndex = i;
-    if (!Guarded([&] {
-            ShowCurrentFile(list[static_cast<std::size_t>(i)]);
-            ReloadEditor(list[static_cast<std::size_t>(i)]);
-        })) {
-        ShowViewedEntryAfterError();
-    }
+    if (!Guarded([&] { ViewEntry(static_cast<std::size_t>(i)); })) ShowViewedEntryAfterError();
 }
 
 void Tmainform::filemnudeselectClick() {
@@ -312,29 +353,9 @@ void Tmainform::filemnudeselectClick() {
     }
     // The next file's text is about to replace the editor's.
     if (!Guarded([&] { AskSaveChanges(); })) return;
-
-    if (session_.viewedIndex < 0 || session_.viewedIndex >= static_cast<int>(list.size())) {
-        session_.viewedIndex = 0;
+    if (!Guarded([&] { RemoveViewedEntry(UntitledPanels::SizeAndFormat); })) {
+        ShowViewedEntryAfterError();
     }
-    list.erase(list.begin() + session_.viewedIndex);
-    view_.SetEditScrollMax(static_cast<int>(list.size()) - 1);
-    const bool ok = Guarded([&] {
-        openform_.RereadFileList();
-        if (list.empty()) {
-            ClearEditor();
-            session_.viewedIndex = 0;
-            ShowCurrentFile(kUntitled);
-            view_.SetEditScrollPosition(0);
-            if (session_.editorShown) editor_.SetFocus();
-            editor_.SetModified(false);
-            return;
-        }
-        if (static_cast<int>(list.size()) - 1 < session_.viewedIndex) session_.viewedIndex = 0;
-        view_.SetEditScrollPosition(session_.viewedIndex);
-        ShowCurrentFile(list[static_cast<std::size_t>(session_.viewedIndex)]);
-        ReloadEditor(session_.context.currentFile);
-    });
-    if (!ok) ShowViewedEntryAfterError();
 }
 
 // ---- editor file commands ----
@@ -371,11 +392,9 @@ void Tmainform::WriteEditorText(const std::string& path) {
 }
 
 std::string Tmainform::DialogName(std::string chosen) const {
-    const std::size_t slash = chosen.rfind('/');
-    const std::size_t dot = chosen.rfind('.');
-    const bool hasExtension = dot != std::string::npos &&
-                              (slash == std::string::npos || dot > slash) &&
-                              dot + 1 < chosen.size();
+    const std::string name = FileNameOf(chosen);
+    const std::size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot + 1 < name.size();
     if (!hasExtension) {
         if (!chosen.empty() && chosen.back() == '.') chosen.pop_back();
         chosen += std::string(".") + desktop::kSaveDialogDefaultExtension;
@@ -435,22 +454,13 @@ void Tmainform::FileNew() {
 void Tmainform::FileOpen() {
     if (!Guarded([&] { AskSaveChanges(); })) return;
     openform_.ShowModal();
-    auto& list = session_.selectedlist;
-    session_.viewedIndex = 0;
-    view_.SetEditScrollPosition(0);
-    view_.SetEditScrollMax(static_cast<int>(list.size()) - 1);
+    const auto& list = session_.selectedlist;
     if (list.empty()) {
-        ShowUntitledEmpty();
-        if (session_.editorShown) editor_.SetFocus();
-        ClearEditor();
+        ShowEmptyList(UntitledPanels::Blank);
         return;
     }
-    if (!Guarded([&] {
-            ShowCurrentFile(list[0]);
-            ReloadEditor(list[0]);
-        })) {
-        ShowViewedEntryAfterError();
-    }
+    view_.SetEditScrollMax(static_cast<int>(list.size()) - 1);
+    if (!Guarded([&] { ViewEntry(0); })) ShowViewedEntryAfterError();
 }
 
 void Tmainform::FileSave() {

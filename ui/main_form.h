@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "cipher/session.h"
 #include "desktop/editor.h"
 #include "desktop/help.h"
 #include "desktop/main_window_view.h"
@@ -13,6 +12,7 @@
 #include "processing/file_commands.h"
 #include "processing/file_selection.h"
 #include "processing/main_window_steps.h"
+#include "session/session.h"
 #include "text/password_request.h"
 #include "ui/editor_file_text.h"
 
@@ -47,13 +47,20 @@ class Tmainform : public MainWindowSteps {
 
     // Steps that other commands call (they may throw FileError).
     void ShowCurrentFile(const std::string& name) override;
+    void ShowDetectedFile(const std::string& name) override;
     // Loads the file into the editor (the file's own bytes, see
     // EditorFileText), gives it the focus and clears the modified mark.
     void LoadViewedFile(const std::string& path);
     void ReloadEditor(const std::string& path) override;
-    void ClearEditor() override;
-    void ShowUntitledEmpty() override;
+    void ViewEntry(std::size_t index) override;
+    void RemoveViewedEntry(UntitledPanels emptyPanels) override;
+    void ShowEmptyList(UntitledPanels panels) override;
     void ShowViewedEntryAfterError() override;
+    // Empties the editor and clears its modified mark.
+    void ClearEditor();
+    // The state of an empty list: "Untitled" is the current file and the
+    // caption, panel 0 counts no file and the other two panels are empty.
+    void ShowUntitledEmpty();
     void AskSaveChanges() override;
     void FillFontList();
 
@@ -98,6 +105,8 @@ class Tmainform : public MainWindowSteps {
     template <typename Step>
     bool Guarded(Step step);
     void ReportError(const std::string& message);
+    // Panels 1 and 2 from the detected context, and Undo disabled for fresh text.
+    void ShowFileStatus(const std::string& name);
     void DropTopmost();
     void RestoreTopmost();
     bool SaveAsSteps();

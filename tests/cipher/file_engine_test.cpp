@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cipher/file_error.h"
 #include "cipher/format_detection.h"
 #include "cipher/key_schedule.h"
+#include "files/file_error.h"
+#include "session/session.h"
 #include "tests/cipher/engine_reference.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,10 +29,12 @@ using ::testing::HasSubstr;
 enum class Member { Binary, Text };
 
 void Encode(Member m, Session& s, const std::string& path) {
-    m == Member::Text ? EncodeTextFile(s, path) : EncodeBinaryFile(s, path);
+    m == Member::Text ? EncodeTextFile(s, path, EngineOptionsOf(s))
+                      : EncodeBinaryFile(s, path, EngineOptionsOf(s));
 }
 void Decode(Member m, Session& s, const std::string& path, std::int64_t trailer) {
-    m == Member::Text ? DecodeTextFile(s, path, trailer) : DecodeBinaryFile(s, path, trailer);
+    m == Member::Text ? DecodeTextFile(s, path, trailer, EngineOptionsOf(s))
+                      : DecodeBinaryFile(s, path, trailer, EngineOptionsOf(s));
 }
 EngineParams ParamsOf(Member m) {
     return m == Member::Text ? TextParams : BinaryParams;
@@ -237,9 +240,9 @@ TEST(FileEngine, TextEngineLeavesOtherBytesAndDoesNotAdvanceOnThem) {
         const std::string a = dir.Write("a", printable);
         const std::string b = dir.Write("b", mixed);
         Session sa = Prepared(Member::Text, chained);
-        EncodeTextFile(sa, a);
+        EncodeTextFile(sa, a, EngineOptionsOf(sa));
         Session sb = Prepared(Member::Text, chained);
-        EncodeTextFile(sb, b);
+        EncodeTextFile(sb, b, EngineOptionsOf(sb));
         const std::string ea = ReadAll(a).substr(0, printable.size());
         const std::string eb = ReadAll(b).substr(0, mixed.size());
         std::string printedOfB;
@@ -260,7 +263,7 @@ TEST(FileEngine, FileOfOnlyNonPrintableBytesIsUnchangedByTheTextEngine) {
     const std::string data("\r\n\r\n\t\x80\xfe\x7f", 8);
     const std::string path = dir.Write("breaks", data);
     Session s = Prepared(Member::Text, true);
-    EncodeTextFile(s, path);
+    EncodeTextFile(s, path, EngineOptionsOf(s));
     EXPECT_EQ(ReadAll(path).substr(0, data.size()), data);
 }
 
@@ -310,9 +313,9 @@ TEST(FileEngine, MembersDoNotMix) {
     const std::string plain = SampleData(Member::Text, 3000, 3);
     const std::string path = dir.Write("x", plain);
     Session s = Prepared(Member::Binary, false);
-    EncodeBinaryFile(s, path);
+    EncodeBinaryFile(s, path, EngineOptionsOf(s));
     Session d = Prepared(Member::Text, false);
-    DecodeTextFile(d, path, 32);
+    DecodeTextFile(d, path, 32, EngineOptionsOf(d));
     EXPECT_NE(ReadAll(path), plain);
 }
 
@@ -321,7 +324,7 @@ TEST(FileEngine, ConsumesTheSchedule) {
     const std::string path = dir.Write("x", std::string(1000, 'q'));
     Session s = Prepared(Member::Binary, false);
     const auto before = s.schedule.table;
-    EncodeBinaryFile(s, path);
+    EncodeBinaryFile(s, path, EngineOptionsOf(s));
     EXPECT_NE(s.schedule.table, before);
 }
 
@@ -344,7 +347,7 @@ TEST(FileEngine, ReportsProgressPerBlockAndOnceFinished) {
     RecordingProgress progress;
     Session s = Prepared(Member::Binary, false);
     s.progress = &progress;
-    EncodeBinaryFile(s, path);
+    EncodeBinaryFile(s, path, EngineOptionsOf(s));
     EXPECT_THAT(progress.done, ::testing::ElementsAre(0, 30000, 60000, 65000));
     EXPECT_EQ(progress.total, 65000);
     EXPECT_EQ(progress.finished, 1);
@@ -359,7 +362,7 @@ TEST(FileEngine, RefusesWhatIsNotARegularFile) {
     Session s = Prepared(Member::Binary, false);
     for (const std::string& path : {fifo, std::string("/dev/null"), dir.path()}) {
         try {
-            EncodeBinaryFile(s, path);
+            EncodeBinaryFile(s, path, EngineOptionsOf(s));
             ADD_FAILURE() << path << " was processed";
         } catch (const FileError& e) {
             EXPECT_THAT(e.what(), HasSubstr("only regular files are processed")) << path;
@@ -376,7 +379,7 @@ TEST(FileEngine, RefusesAFileLockedByAnotherProgram) {
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
     Session s = Prepared(Member::Binary, false);
     try {
-        EncodeBinaryFile(s, path);
+        EncodeBinaryFile(s, path, EngineOptionsOf(s));
         ADD_FAILURE() << "a locked file was processed";
     } catch (const FileError& e) {
         EXPECT_THAT(e.what(), HasSubstr("in use by another program"));
@@ -389,7 +392,7 @@ TEST(FileEngine, DecoderRefusesATrailerLongerThanTheFile) {
     TempDir dir;
     const std::string path = dir.Write("short", "abc");
     Session s = Prepared(Member::Binary, false);
-    EXPECT_THROW(DecodeBinaryFile(s, path, 4), FileError);
+    EXPECT_THROW(DecodeBinaryFile(s, path, 4, EngineOptionsOf(s)), FileError);
     EXPECT_EQ(ReadAll(path), "abc");
 }
 
@@ -424,7 +427,7 @@ TEST_F(FileEngineOnSmallDisk, FullDiskRefusesTheFileUntouched) {
     Fill();
     Session s = Prepared(Member::Binary, true);
     try {
-        EncodeBinaryFile(s, path);
+        EncodeBinaryFile(s, path, EngineOptionsOf(s));
         ADD_FAILURE() << "encryption succeeded on a full disk";
     } catch (const FileError& e) {
         EXPECT_THAT(e.what(), HasSubstr("No space left on device"));
@@ -451,7 +454,7 @@ TEST_F(FileEngineOnSmallDisk, SpaceFailureMidFileRestoresTheOriginal) {
         }
         Session s = Prepared(Member::Binary, chained);
         try {
-            EncodeBinaryFile(s, path);
+            EncodeBinaryFile(s, path, EngineOptionsOf(s));
             ADD_FAILURE() << "encryption succeeded beyond the disk's size";
         } catch (const FileError& e) {
             EXPECT_THAT(e.what(), HasSubstr("No space left on device"));
@@ -479,7 +482,7 @@ TEST_F(FileEngineOnSmallDisk, SpaceFailureWhileDecryptingLeavesItEncrypted) {
     const std::string before = ReadAll(path);
     Session s = Prepared(Member::Binary, false);
     try {
-        DecodeBinaryFile(s, path, 21);
+        DecodeBinaryFile(s, path, 21, EngineOptionsOf(s));
         ADD_FAILURE() << "decryption succeeded beyond the disk's size";
     } catch (const FileError& e) {
         EXPECT_THAT(e.what(), HasSubstr("restored and is unchanged"));
@@ -494,7 +497,7 @@ TEST_F(FileEngineOnSmallDisk, ReadOnlyFileIsRefusedUnchanged) {
     if (!dir_.RemountReadOnly(true, &reason)) GTEST_SKIP() << reason;
     Session s = Prepared(Member::Text, false);
     try {
-        EncodeTextFile(s, path);
+        EncodeTextFile(s, path, EngineOptionsOf(s));
         ADD_FAILURE() << "a read-only file was processed";
     } catch (const FileError& e) {
         EXPECT_THAT(e.what(), HasSubstr("Read-only file system"));
@@ -542,7 +545,7 @@ TEST(FileEngineLargeFile, EncryptsAndDecryptsPast2GiB) {
         }
         return stream;
     });
-    EncodeBinaryFile(s, path);
+    EncodeBinaryFile(s, path, EngineOptionsOf(s));
     EXPECT_EQ(test::SizeOf(path), size + 32);
     const std::string expected = expectedAtProbe.get();
 
@@ -563,7 +566,7 @@ TEST(FileEngineLargeFile, EncryptsAndDecryptsPast2GiB) {
     EXPECT_EQ(c.encodingFormat, EncodingFormat::Binary);
     EXPECT_EQ(c.currentFileSize, size + 32);
     s.schedule.table = initial;
-    DecodeBinaryFile(s, path, c.trailerLength);
+    DecodeBinaryFile(s, path, c.trailerLength, EngineOptionsOf(s));
     EXPECT_EQ(test::SizeOf(path), size);
     const int fd = open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {

@@ -7,19 +7,15 @@
 
 #include <string>
 
-#include "cipher/file_error.h"
 #include "cipher/index_sequence.h"
-#include "tests/support/fake_message_boxes.h"
+#include "files/file_error.h"
+#include "session/session.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
 namespace {
 
-using desktop::MessageButtons;
-using desktop::MessageKind;
-using test::FakeMessageBoxes;
 using test::TempDir;
-using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // --- The stored form of the positions -------------------------------------
@@ -97,7 +93,8 @@ class KeyImportForFile : public ::testing::Test {
 
     TempDir dir_;
     Session session_;
-    FakeMessageBoxes boxes_;
+    // What the last import said when it refused the item.
+    std::optional<KeyImportRefusal> refusal_;
 };
 
 TEST_F(KeyImportForFile, EncryptDrawsPositionsBelowTheBlockCount) {
@@ -115,7 +112,7 @@ TEST_F(KeyImportForFile, EncryptDrawsPositionsBelowTheBlockCount) {
         password += Mapped(static_cast<unsigned char>(key[static_cast<std::size_t>(p)]));
     }
 
-    ImportKeyForFile(session_, boxes_);
+    refusal_ = ImportKeyForFile(session_);
     EXPECT_FALSE(session_.context.skip);
     EXPECT_EQ(session_.context.importCounter, 7);
     EXPECT_EQ(session_.context.indexPositions, expected);
@@ -123,7 +120,7 @@ TEST_F(KeyImportForFile, EncryptDrawsPositionsBelowTheBlockCount) {
     EXPECT_EQ(session_.context.password, password);
     EXPECT_EQ(session_.context.encodingFormat, EncodingFormat::BinaryImport);
     EXPECT_EQ(session_.generator.state, reference.state);
-    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_FALSE(refusal_.has_value());
 }
 
 TEST_F(KeyImportForFile, EncryptTurnsTheFormatIntoItsImportWord) {
@@ -137,7 +134,7 @@ TEST_F(KeyImportForFile, EncryptTurnsTheFormatIntoItsImportWord) {
     session_.context.operation = "encrypt";
     for (const auto& [before, after] : rows) {
         session_.context.encodingFormat = before;
-        ImportKeyForFile(session_, boxes_);
+        refusal_ = ImportKeyForFile(session_);
         EXPECT_EQ(session_.context.encodingFormat, after) << FormatWord(before);
     }
 }
@@ -147,9 +144,9 @@ TEST_F(KeyImportForFile, CounterRunsTo65000AndStartsAgainAt1) {
     session_.context.operation = "decrypt";  // counts too
     session_.context.importCounter = 64999;
     test::WriteAll(session_.context.currentFile, std::string(100, '0'));
-    ImportKeyForFile(session_, boxes_);
+    refusal_ = ImportKeyForFile(session_);
     EXPECT_EQ(session_.context.importCounter, 65000);
-    ImportKeyForFile(session_, boxes_);
+    refusal_ = ImportKeyForFile(session_);
     EXPECT_EQ(session_.context.importCounter, 1);
 }
 
@@ -167,7 +164,7 @@ TEST_P(KeyCharacterMapping, FoldsBytesOutside32To127) {
     key[0] = static_cast<char>(GetParam().byte);
     WriteKey(key);
     session_.context.operation = "encrypt";
-    ImportKeyForFile(session_, boxes_);
+    refusal_ = ImportKeyForFile(session_);
     std::string allZero;
     for (int k = 0; k < 8; ++k) allZero += "0      ";
     EXPECT_EQ(session_.context.indexSequence, allZero);
@@ -199,12 +196,12 @@ TEST_F(KeyImportForFile, DecryptReadsTheSequenceFromTheTrailer) {
                        ImportedFile(FormatIndexSequence(positions), withCheck));
         session_.context.storedCheck = withCheck ? "abcde" : "";
         session_.context.password = "typed";
-        ImportKeyForFile(session_, boxes_);
+        refusal_ = ImportKeyForFile(session_);
         EXPECT_FALSE(session_.context.skip);
         EXPECT_EQ(session_.context.indexPositions, positions);
         EXPECT_EQ(session_.context.password, password);
     }
-    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_FALSE(refusal_.has_value());
 }
 
 TEST_F(KeyImportForFile, DecryptAtTheWrongOffsetIsAnInvalidSequence) {
@@ -214,23 +211,22 @@ TEST_F(KeyImportForFile, DecryptAtTheWrongOffsetIsAnInvalidSequence) {
     session_.context.operation = "decrypt";
     session_.context.storedCheck = "abcde";  // says 88 from the end; the sequence is at 77
     session_.context.password = "kept";
-    ImportKeyForFile(session_, boxes_);
+    refusal_ = ImportKeyForFile(session_);
     EXPECT_TRUE(session_.context.skip);
     EXPECT_EQ(session_.context.password, "kept");
-    ASSERT_EQ(boxes_.shown().size(), 1u);
-    EXPECT_EQ(boxes_.shown()[0].kind, MessageKind::Error);
-    EXPECT_EQ(boxes_.shown()[0].buttons, MessageButtons::Ok);
-    EXPECT_EQ(boxes_.shown()[0].text, "Processing of " + session_.context.currentFile +
-                                          " skipped. Invalid index sequence.");
+    ASSERT_TRUE(refusal_.has_value());
+    EXPECT_EQ(refusal_->message, "Processing of " + session_.context.currentFile +
+                                     " skipped. Invalid index sequence.");
 }
 
 // Positions that name no byte of the key file would give a key nobody can
-// rebuild, so the file is refused. Past the end, the key file has become
-// shorter (or is another one) and the message says so; a negative position
-// only comes from a damaged sequence.
+// rebuild; they are refused like a damaged sequence.
 TEST_F(KeyImportForFile, PositionsOutsideTheKeyFileAreRefused) {
     PatternKey(1000);
     session_.context.operation = "decrypt";
+    // Past the end, the key file has become shorter (or is another one), and
+    // the message says so; a negative position only comes from a damaged
+    // sequence.
     const std::string shorter = "Processing of " + session_.context.currentFile +
                                 " skipped. The key file " + session_.context.keyFilePath +
                                 " is shorter than when this file was encrypted.";
@@ -239,13 +235,13 @@ TEST_F(KeyImportForFile, PositionsOutsideTheKeyFileAreRefused) {
     for (const auto& [bad, message] :
          {std::pair{std::int32_t{1000}, shorter}, std::pair{std::int32_t{5000}, shorter},
           std::pair{std::int32_t{-1}, invalid}}) {
-        boxes_.Clear();
         session_.context.skip = false;
         test::WriteAll(session_.context.currentFile,
                        ImportedFile(FormatIndexSequence({0, 1, 2, bad, 4, 5, 6, 7}), false));
-        ImportKeyForFile(session_, boxes_);
+        refusal_ = ImportKeyForFile(session_);
         EXPECT_TRUE(session_.context.skip) << bad;
-        EXPECT_THAT(boxes_.texts(), ElementsAre(message)) << bad;
+        ASSERT_TRUE(refusal_.has_value()) << bad;
+        EXPECT_EQ(refusal_->message, message) << bad;
     }
 }
 
@@ -254,7 +250,7 @@ TEST_F(KeyImportForFile, KeyFileShorterThan128BytesRefusesEncryption) {
     session_.context.operation = "encrypt";
     session_.context.encodingFormat = EncodingFormat::Binary;
     try {
-        ImportKeyForFile(session_, boxes_);
+        refusal_ = ImportKeyForFile(session_);
         ADD_FAILURE() << "a key file without a whole block was used";
     } catch (const FileError& e) {
         EXPECT_THAT(e.what(), HasSubstr("must hold at least 128 bytes"));
@@ -275,7 +271,7 @@ TEST_F(KeyImportForFile, HugeKeyFileDrawsFromItsFirst9999999Blocks) {
     RandomGenerator reference{42};
     IndexPositions expected{};
     for (auto& p : expected) p = static_cast<std::int32_t>(reference.Draw(9999999 + 1) % 9999999);
-    ImportKeyForFile(session_, boxes_);
+    refusal_ = ImportKeyForFile(session_);
     EXPECT_EQ(session_.context.indexPositions, expected);
     EXPECT_EQ(session_.context.indexSequence, FormatIndexSequence(expected));
     EXPECT_EQ(session_.context.indexSequence.size(), 56u);
@@ -284,7 +280,7 @@ TEST_F(KeyImportForFile, HugeKeyFileDrawsFromItsFirst9999999Blocks) {
 TEST_F(KeyImportForFile, VanishedKeyFileStopsTheCommand) {
     session_.context.operation = "encrypt";
     try {
-        ImportKeyForFile(session_, boxes_);
+        refusal_ = ImportKeyForFile(session_);
         ADD_FAILURE() << "a missing key file was used";
     } catch (const FileError& e) {
         EXPECT_EQ(e.path(), session_.context.keyFilePath);
@@ -300,10 +296,9 @@ TEST(KeyImportReadOnly, KeyFileOnAReadOnlyFileSystemWorks) {
     const std::string key = keys.Write("key", std::string(300, 'Q'));
     if (!keys.RemountReadOnly(true, &reason)) GTEST_SKIP() << reason;
     Session s;
-    FakeMessageBoxes boxes;
     s.context.keyFilePath = key;
     s.context.operation = "encrypt";
-    ImportKeyForFile(s, boxes);
+    EXPECT_FALSE(ImportKeyForFile(s).has_value());
     EXPECT_EQ(s.context.password, "QQQQQQQQ");
     keys.RemountReadOnly(false, nullptr);
 }
@@ -332,7 +327,7 @@ TEST_F(KeyImportForText, EncryptSeedsFromTheClockAndDrawsUpToTheBlockCount) {
         p = static_cast<std::int32_t>(reference.Draw(3 + 1));
         password += Mapped(static_cast<unsigned char>(key[static_cast<std::size_t>(p)]));
     }
-    ImportKeyForText(session_, boxes_, "any text");
+    refusal_ = ImportKeyForText(session_, "any text");
     EXPECT_EQ(session_.context.indexPositions, expected);
     EXPECT_EQ(session_.context.indexSequence, FormatIndexSequence(expected));
     EXPECT_EQ(session_.context.password, password);
@@ -343,7 +338,7 @@ TEST_F(KeyImportForText, EncryptSeedsFromTheClockAndDrawsUpToTheBlockCount) {
 TEST_F(KeyImportForText, SmallKeyFileServesPositionsZeroAndOne) {
     PatternKey(200);
     session_.context.operation = "encrypt";
-    ImportKeyForText(session_, boxes_, "");
+    refusal_ = ImportKeyForText(session_, "");
     for (auto p : session_.context.indexPositions) EXPECT_TRUE(p == 0 || p == 1) << p;
     EXPECT_FALSE(session_.context.skip);
 }
@@ -352,11 +347,11 @@ TEST_F(KeyImportForText, EmptyKeyFileIsRefused) {
     WriteKey("");
     session_.context.operation = "encrypt";
     session_.context.password = "kept";
-    ImportKeyForText(session_, boxes_, "text");
+    refusal_ = ImportKeyForText(session_, "text");
     EXPECT_TRUE(session_.context.skip);
     EXPECT_EQ(session_.context.password, "kept");
-    EXPECT_THAT(boxes_.texts(),
-                ElementsAre("Processing of selected text skipped. The key file is empty."));
+    ASSERT_TRUE(refusal_.has_value());
+    EXPECT_EQ(refusal_->message, "Processing of selected text skipped. The key file is empty.");
 }
 
 TEST_F(KeyImportForText, DecryptReadsTheLast56Characters) {
@@ -365,7 +360,7 @@ TEST_F(KeyImportForText, DecryptReadsTheLast56Characters) {
     std::string password;
     for (auto p : positions) password += Mapped(static_cast<unsigned char>(key[p]));
     session_.context.operation = "decrypt";
-    ImportKeyForText(session_, boxes_, "ciphertext body" + FormatIndexSequence(positions));
+    refusal_ = ImportKeyForText(session_, "ciphertext body" + FormatIndexSequence(positions));
     EXPECT_FALSE(session_.context.skip);
     EXPECT_EQ(session_.context.password, password);
 }
@@ -381,11 +376,11 @@ TEST_F(KeyImportForText, DecryptOfAnInvalidSequenceIsRefused) {
          {std::pair{std::string("too short"), invalid},
           std::pair{"body" + FormatIndexSequence({1, 2, 3, 4, 5, 6, 7, -4}), invalid},
           std::pair{"body" + FormatIndexSequence({1, 2, 3, 4, 5, 6, 7, 1000}), shorter}}) {
-        boxes_.Clear();
         session_.context.skip = false;
-        ImportKeyForText(session_, boxes_, text);
+        refusal_ = ImportKeyForText(session_, text);
         EXPECT_TRUE(session_.context.skip);
-        EXPECT_THAT(boxes_.texts(), ElementsAre(message));
+        ASSERT_TRUE(refusal_.has_value());
+        EXPECT_EQ(refusal_->message, message);
     }
 }
 

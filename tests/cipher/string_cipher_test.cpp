@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+#include "session/session.h"
+
 namespace tw {
 namespace {
 
@@ -60,7 +62,7 @@ TEST(CipherShortString, MapsEveryPrintableOntoPrintableAndBack) {
 class ScrambleFileNameTest : public ::testing::Test {
   protected:
     std::string Run(std::string name, const char* operation) {
-        ScrambleFileName(session_, name, operation);
+        ScrambleFileName(session_, name, operation, IsOn(session_.settings.scrambleNames));
         return name;
     }
     Session session_;

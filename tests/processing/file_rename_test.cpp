@@ -57,6 +57,7 @@ TEST_F(RenameProcessedFileTest, LowerCasesTheNameAndKeepsTheDirectory) {
     session_.context.operation = "encrypt";
     const RenameResult result = RenameProcessedFile(session_);
     EXPECT_TRUE(result.succeeded);
+    EXPECT_EQ(result.error, 0);
     EXPECT_EQ(result.newFullName, dir_.File("my notes.txt"));
     EXPECT_EQ(ReadAll(result.newFullName), "n");
 }
@@ -84,6 +85,7 @@ TEST_F(RenameProcessedFileTest, CollisionFailsAndKeepsBothFiles) {
     session_.context.operation = "encrypt";
     const RenameResult result = RenameProcessedFile(session_);
     EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.error, EEXIST);
     EXPECT_EQ(result.newFullName, dir_.File("report.txt"));
     EXPECT_EQ(ReadAll(dir_.File("Report.TXT")), "mine");
     EXPECT_EQ(ReadAll(dir_.File("report.txt")), "theirs");

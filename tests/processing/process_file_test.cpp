@@ -6,17 +6,14 @@
 
 #include <string>
 
-#include "cipher/file_error.h"
 #include "cipher/format_detection.h"
-#include "tests/support/fake_message_boxes.h"
+#include "files/file_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
 namespace {
 
-using desktop::MessageButtons;
 using desktop::MessageKind;
-using test::FakeMessageBoxes;
 using test::ReadAll;
 using test::TempDir;
 using ::testing::HasSubstr;
@@ -50,13 +47,13 @@ class ProcessFileTest : public ::testing::Test {
         DetectEncodingFormat(session_.context, file_);
         ASSERT_EQ(session_.context.encodingFormat, EncodingFormat::Nonencoded);
         session_.context.encodingFormat = word;
-        ProcessFile(session_, boxes_);
+        refusal_ = ProcessFile(session_);
     }
     void Decrypt(const std::string& operation = "decrypt") {
         session_.context.operation = operation;
         session_.context.currentFile = file_;
         DetectEncodingFormat(session_.context, file_);
-        ProcessFile(session_, boxes_);
+        refusal_ = ProcessFile(session_);
     }
 
     // Rewrites the family letters of the file's tag, e.g. "BIN" -> "MGD".
@@ -68,7 +65,8 @@ class ProcessFileTest : public ::testing::Test {
 
     TempDir dir_;
     Session session_;
-    FakeMessageBoxes boxes_;
+    // What the driver said when it last passed the file over.
+    std::optional<FileRefusal> refusal_;
     std::string plain_;
     std::string file_;
     std::string key_;
@@ -88,7 +86,7 @@ TEST_F(ProcessFileTest, PasswordRoundTripInBothFamilies) {
             EXPECT_TRUE(ReadAll(file_) == plain_) << FormatWord(word) << " chained " << chained;
         }
     }
-    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_FALSE(refusal_.has_value());
 }
 
 TEST_F(ProcessFileTest, KeyFileRoundTripPutsKeyCharactersBeforeTheMask) {
@@ -111,7 +109,7 @@ TEST_F(ProcessFileTest, KeyFileRoundTripPutsKeyCharactersBeforeTheMask) {
         EXPECT_EQ(session_.context.password, usedKey);
         EXPECT_TRUE(ReadAll(file_) == plain_);
     }
-    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_FALSE(refusal_.has_value());
 }
 
 TEST_F(ProcessFileTest, EmptyKeyMaskLeavesTheEightKeyCharacters) {
@@ -125,7 +123,7 @@ TEST_F(ProcessFileTest, EmptyKeyMaskLeavesTheEightKeyCharacters) {
 struct Refusal {
     const char* name;
     MessageKind kind;
-    std::string suffix;  // the message after the file's full path
+    std::string reason;  // the message after the file's full path and " was skipped. "
 };
 
 class ProcessFileRefusal : public ProcessFileTest, public ::testing::WithParamInterface<Refusal> {
@@ -148,34 +146,30 @@ class ProcessFileRefusal : public ProcessFileTest, public ::testing::WithParamIn
     }
 };
 
-TEST_P(ProcessFileRefusal, ShowsItsMessageRaisesSkipAndLeavesTheFile) {
+TEST_P(ProcessFileRefusal, SaysWhyRaisesSkipAndLeavesTheFile) {
     const Refusal& row = GetParam();
     Prepare(row.name);
     const std::string before = ReadAll(file_);
-    boxes_.Clear();
     Decrypt();
     EXPECT_TRUE(session_.context.skip);
-    ASSERT_EQ(boxes_.shown().size(), 1u);
-    EXPECT_EQ(boxes_.shown()[0].kind, row.kind);
-    EXPECT_EQ(boxes_.shown()[0].buttons, MessageButtons::Ok);
-    EXPECT_EQ(boxes_.shown()[0].text, file_ + row.suffix);
+    ASSERT_TRUE(refusal_.has_value());
+    EXPECT_EQ(refusal_->kind, row.kind);
+    EXPECT_EQ(refusal_->message, file_ + " was skipped. " + row.reason);
+    EXPECT_EQ(refusal_->reason, row.reason);
     EXPECT_TRUE(ReadAll(file_) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, ProcessFileRefusal,
-    ::testing::Values(Refusal{"BinaryImport", MessageKind::Error,
-                              " was skipped. File was encrypted with Imported Key."},
-                      Refusal{"AsciiImport", MessageKind::Error,
-                              " was skipped. File was encrypted with Imported Key."},
-                      // Decoding it under a password would cut its index sequence off for good.
-                      Refusal{"MailImport", MessageKind::Error,
-                              " was skipped. File was encrypted with Imported Key."},
-                      Refusal{
-                          "WrongPassword", MessageKind::Warning,
-                          " was skipped. You have provided an incorrect password for this file."},
-                      Refusal{"KeyFileItself", MessageKind::Error,
-                              " was skipped. It is the key file chosen for this operation."}),
+    ::testing::Values(
+        Refusal{"BinaryImport", MessageKind::Error, "File was encrypted with Imported Key."},
+        Refusal{"AsciiImport", MessageKind::Error, "File was encrypted with Imported Key."},
+        // Decoding it under a password would cut its index sequence off for good.
+        Refusal{"MailImport", MessageKind::Error, "File was encrypted with Imported Key."},
+        Refusal{"WrongPassword", MessageKind::Warning,
+                "You have provided an incorrect password for this file."},
+        Refusal{"KeyFileItself", MessageKind::Error,
+                "It is the key file chosen for this operation."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProcessFileTest, KeyFileIsRecognisedUnderAnotherName) {
@@ -187,9 +181,10 @@ TEST_F(ProcessFileTest, KeyFileIsRecognisedUnderAnotherName) {
     session_.context.operation = "encrypt";
     session_.context.currentFile = file_;
     session_.context.encodingFormat = EncodingFormat::Binary;
-    ProcessFile(session_, boxes_);
+    refusal_ = ProcessFile(session_);
     EXPECT_TRUE(session_.context.skip);
-    EXPECT_THAT(boxes_.texts(), ::testing::ElementsAre(HasSubstr("It is the key file")));
+    ASSERT_TRUE(refusal_.has_value());
+    EXPECT_THAT(refusal_->message, HasSubstr("It is the key file"));
     EXPECT_EQ(ReadAll(key_), keyBytes);
 }
 
@@ -200,7 +195,7 @@ TEST_F(ProcessFileTest, WithoutStoredCheckAnyPasswordDecodes) {
     UsePassword("wrong");
     Decrypt();
     EXPECT_FALSE(session_.context.skip);
-    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_FALSE(refusal_.has_value());
     const std::string result = ReadAll(file_);
     EXPECT_EQ(result.size(), plain_.size());  // trailer cut, data deciphered wrongly
     EXPECT_NE(result, plain_);
@@ -212,9 +207,9 @@ TEST_F(ProcessFileTest, EmptyPasswordDoesNothingSilently) {
     session_.context.currentFile = file_;
     session_.context.encodingFormat = EncodingFormat::Binary;
     session_.context.skip = true;
-    ProcessFile(session_, boxes_);
+    refusal_ = ProcessFile(session_);
     EXPECT_FALSE(session_.context.skip);
-    EXPECT_TRUE(boxes_.shown().empty());
+    EXPECT_FALSE(refusal_.has_value());
     EXPECT_TRUE(ReadAll(file_) == plain_);
 }
 
@@ -278,7 +273,7 @@ TEST_F(ProcessFileTest, ReadOnlyFileStopsWithAFileError) {
     session_.context.currentFile = file_;
     session_.context.encodingFormat = EncodingFormat::Ascii;
     try {
-        ProcessFile(session_, boxes_);
+        refusal_ = ProcessFile(session_);
         ADD_FAILURE() << "a read-only file was processed";
     } catch (const FileError& e) {
         EXPECT_THAT(e.what(), HasSubstr("Read-only file system"));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cipher/session.h"
 #include "desktop/clipboard.h"
 #include "desktop/editor.h"
 #include "desktop/help.h"
@@ -14,6 +13,7 @@
 #include "desktop/printer.h"
 #include "desktop/save_dialog.h"
 #include "processing/file_selection.h"
+#include "session/session.h"
 #include "text/password_request.h"
 
 // Scripted stand-ins for the main window's desktop side: each records what the

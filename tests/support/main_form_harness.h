@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cipher/session.h"
+#include "session/session.h"
 #include "tests/support/fake_main_window.h"
 #include "tests/support/fake_message_boxes.h"
 #include "tests/support/temp_dir.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cipher/key_import.h"
-#include "cipher/session.h"
+#include "session/session.h"
 #include "tests/support/fake_message_boxes.h"
 #include "tests/support/temp_dir.h"
 #include "text/ciphertext_block.h"
@@ -365,7 +365,7 @@ TEST_F(CiphertextBlock, ImportedKeyRoundTrip) {
     session.context.keyFilePath = keyPath;
     session.context.keyMask = "typed";
     SetMode(EncodingFormat::Mail, true, true);
-    ImportKeyForText(session, boxes, plain);
+    ASSERT_FALSE(ImportKeyForText(session, plain).has_value());
     ASSERT_FALSE(session.context.skip);
     const std::string sequence = session.context.indexSequence.substr(0, 56);
     const std::string password = session.context.password + session.context.keyMask;
@@ -380,7 +380,7 @@ TEST_F(CiphertextBlock, ImportedKeyRoundTrip) {
         std::string text = block;
         ParseTextBlock(fresh, boxes, text);
         EXPECT_TRUE(fresh.context.useKeyFile);
-        ImportKeyForText(fresh, boxes, text);
+        EXPECT_FALSE(ImportKeyForText(fresh, text).has_value());
         EXPECT_FALSE(fresh.context.skip);
         fresh.schedule.params = TextParams;
         BuildKeySchedule(fresh.schedule, fresh.generator, fresh.context.password + mask);

@@ -3,7 +3,7 @@
 #include <deque>
 #include <string>
 
-#include "cipher/session.h"
+#include "session/session.h"
 #include "text/password_request.h"
 
 namespace tw::test {

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
 
 #include "tests/support/main_form_harness.h"
 

@@ -1,8 +1,8 @@
-#include "cli/format_display.h"
+#include "cipher/format_display.h"
 
-#include "cipher/letter_case.h"
+#include "files/letter_case.h"
 
-namespace tw::cli {
+namespace tw {
 
 std::string FormatDisplay(const ProcessingContext& context) {
     std::string shown = AsciiUpperCopy(FormatWord(context.encodingFormat));
@@ -10,4 +10,4 @@ std::string FormatDisplay(const ProcessingContext& context) {
     return shown;
 }
 
-}  // namespace tw::cli
+}  // namespace tw

@@ -1,4 +1,4 @@
-#include "cipher/letter_case.h"
+#include "files/letter_case.h"
 
 #include <algorithm>
 

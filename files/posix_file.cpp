@@ -1,4 +1,4 @@
-#include "cipher/posix_file.h"
+#include "files/posix_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "cipher/file_error.h"
+#include "files/file_error.h"
+#include "files/file_status.h"
 
 namespace tw {
 
@@ -35,10 +36,10 @@ FileError NotRegular(const std::string& path, mode_t mode) {
 }  // namespace
 
 std::string NotRegularFileReason(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (S_ISREG(st.st_mode)) return {};
-    return NotRegularReason(st.st_mode);
+    const FileStatus status = StatusOf(path);
+    if (!status.IsThere()) return std::strerror(status.error);
+    if (status.IsRegular()) return {};
+    return NotRegularReason(static_cast<mode_t>(status.mode));
 }
 
 PosixFile PosixFile::Open(const std::string& path, FileAccess access) {
@@ -185,11 +186,6 @@ void PosixFile::Close() {
     if (::close(fd) != 0 && errno != EINTR) {
         throw FileError::FromErrno(path_, "Cannot close file", errno);
     }
-}
-
-bool PathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace tw

@@ -65,7 +65,4 @@ class PosixFile {
 // Follows symbolic links; a missing path gives the system's reason.
 std::string NotRegularFileReason(const std::string& path);
 
-// Whether anything has this name, a dangling symbolic link included.
-bool PathExists(const std::string& path);
-
 }  // namespace tw

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "cipher/encoding_format.h"
+#include "processing/file_rename.h"
+#include "processing/process_file.h"
+#include "session/session.h"
+
+namespace tw {
+
+// What became of one file that an Encrypt or Decrypt command took in hand.
+struct FileOutcome {
+    enum class Kind {
+        Missing,        // no file is there under the name: passed over
+        InWantedState,  // already encrypted (encrypt) or not encrypted (decrypt)
+        Refused,        // passed over untouched; refusal says why
+        Done,           // processed and renamed to renamed.newFullName
+        KeptName,       // processed, but the rename failed: renamed.error says why
+    };
+    Kind kind = Kind::Missing;
+    FileRefusal refusal;
+    RenameResult renamed;
+};
+
+// The format word a plain file is encrypted under: the text family's for the
+// Text and Vavezodav engines, the binary family's for anything else.
+EncodingFormat FormatForEngine(std::uint8_t engine);
+
+// Takes one file of the list through what Encrypt and Decrypt do to it
+// (context.operation says which): it must exist; it is made currentFile and
+// its format detected; a file already in the wanted state is passed over; an
+// encryption takes the format word of the engine option; ProcessFile runs; the
+// processed file is renamed through ScrambleFileName.
+//
+// This is the only place where a command opens, detects and processes a file,
+// so both front ends take every file the same way and differ only in how they
+// show the outcome. shown, when given, runs as soon as the file's format is
+// known (the context describes it), so a window can follow the batch file by
+// file. File errors propagate as FileError and end the command.
+FileOutcome ProcessListedFile(Session& session, const std::string& path,
+                              const std::function<void()>& shown = {});
+
+}  // namespace tw
