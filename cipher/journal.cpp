@@ -186,6 +186,17 @@ JournalRecord::JournalRecord(JournalRecord&& other) noexcept
       entry_(std::move(other.entry_)),
       fd_(std::exchange(other.fd_, -1)) {}
 
+JournalRecord& JournalRecord::operator=(JournalRecord&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        directory_ = std::move(other.directory_);
+        path_ = std::move(other.path_);
+        entry_ = std::move(other.entry_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
 JournalRecord::~JournalRecord() {
     if (fd_ >= 0) ::close(fd_);
 }

@@ -51,7 +51,7 @@ class JournalRecord {
     static JournalRecord Adopt(const Journal& journal, const JournalEntry& entry);
 
     JournalRecord(JournalRecord&& other) noexcept;
-    JournalRecord& operator=(JournalRecord&&) = delete;
+    JournalRecord& operator=(JournalRecord&& other) noexcept;
     JournalRecord(const JournalRecord&) = delete;
     JournalRecord& operator=(const JournalRecord&) = delete;
     ~JournalRecord();

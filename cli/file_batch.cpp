@@ -55,6 +55,13 @@ int ProcessFiles(Session& session, const std::vector<std::string>& files, std::s
                 io.err.flush();
                 passOver("refused: " + outcome.refusal.reason);
                 break;
+            case FileOutcome::Kind::Interrupted:
+                io.err << outcome.refusal.message << " Run \"" << kProgramName
+                       << " recover\" to finish or roll back the interrupted work.\n";
+                io.err.flush();
+                passOver("skipped, half processed by an interrupted run: run \"" +
+                         std::string(kProgramName) + " recover\"");
+                break;
             case FileOutcome::Kind::Done:
                 io.out << path << ": " << done << " as " << outcome.renamed.newFullName << "\n";
                 break;

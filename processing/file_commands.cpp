@@ -70,6 +70,7 @@ FileOutcome FileCommands::ProcessEntry(std::size_t index) {
         case FileOutcome::Kind::InWantedState:
             break;
         case FileOutcome::Kind::Refused:
+        case FileOutcome::Kind::Interrupted:
             boxes_.ShowMessage(outcome.refusal.kind, outcome.refusal.message, MessageButtons::Ok);
             break;
         case FileOutcome::Kind::Done:

@@ -53,6 +53,13 @@ std::string SettingsFilePath() {
     return SettingsDirectory() + "/" + kSettingsFileName;
 }
 
+std::string JournalDirectoryBeside(const std::string& settingsFilePath) {
+    const std::size_t slash = settingsFilePath.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : settingsFilePath.substr(0, slash);
+    return (folder.empty() ? std::string("/") : folder) + "/journal";
+}
+
 bool ReadSettingsFile(const std::string& path, SettingsRecord& record) {
     int fd;
     do {

@@ -20,6 +20,10 @@ std::string SettingsDirectory();
 // The full path of the settings file in SettingsDirectory().
 std::string SettingsFilePath();
 
+// The folder of the journal of files in progress, beside the settings file
+// in the same settings folder.
+std::string JournalDirectoryBeside(const std::string& settingsFilePath);
+
 // Reads up to nine bytes from the start of the settings file into record, in
 // their stored order. A shorter file is accepted: the bytes it lacks keep the
 // value they had. Returns false, leaving record as it was, when no file exists

@@ -1,0 +1,126 @@
+#include "cli/recover_command.h"
+
+#include "cli/command_arguments.h"
+#include "cli/diagnostics.h"
+#include "cli/exit_code.h"
+#include "cli/password_options.h"
+#include "cli/session_start.h"
+#include "files/file_error.h"
+#include "processing/recovery.h"
+
+namespace tw::cli {
+
+std::string_view RecoverCommand::Summary() const {
+    return "finish or roll back files left half processed by an interrupted run";
+}
+
+std::string RecoverCommand::Help() const {
+    return std::string(
+               "Usage: tarnwheel-cli recover [OPTION]... [FILE]...\n"
+               "Finishes the work on each file that an interrupted encrypt or decrypt (the\n"
+               "program killed, a crash, a power cut) left half processed, or rolls it back,\n"
+               "so that the file ends exactly as if the command had run to its end or had\n"
+               "never started. The journal in the settings folder names such files; without\n"
+               "FILE every file it names is recovered. A file that is no longer the one the\n"
+               "journal names is left alone.\n"
+               "\n"
+               "The password (or key file and mask) must be the one the work began with; it\n"
+               "is checked before anything changes.\n"
+               "\n"
+               "  --roll-back         put each file back as it was before the work began,\n"
+               "                      instead of finishing the work\n"
+               "  --list              only say which files are half processed\n") +
+           kPasswordOptionsHelp + "\n" + kExitStatusHelp;
+}
+
+int RecoverCommand::Run(const std::vector<std::string>& args, Io& io) {
+    PasswordOptions password;
+    bool rollBack = false;
+    bool listOnly = false;
+    OptionParser parser;
+    parser.AddFlag("--roll-back", [&] { rollBack = true; });
+    parser.AddFlag("--list", [&] { listOnly = true; });
+    AddPasswordOptions(parser, password);
+    const auto names = ParseCommandArguments(parser, args, Operands::FilesOrAll, io, Name());
+    if (!names) return kExitUsage;
+
+    Session session;
+    if (!StartCommandSession(session, io, Name())) return kExitIoError;
+
+    InterruptedLookup found;
+    try {
+        found = FindInterruptedFiles(*session.journal, *names);
+    } catch (const FileError& error) {
+        return ReportIoError(io, Name(), error.what());
+    }
+    int result = kExitOk;
+    for (const std::string& name : found.notInJournal) {
+        io.out << name << ": skipped, not half processed (the journal does not name it)\n";
+        result = kExitSkipped;
+    }
+    for (const std::string& entry : found.damaged) {
+        io.out << entry << ": skipped, this journal entry cannot be read\n";
+        result = kExitSkipped;
+    }
+    if (found.files.empty()) {
+        if (names->empty() && found.damaged.empty()) {
+            io.out << "Nothing to recover: no file is half processed.\n";
+        }
+        io.out.flush();
+        return result;
+    }
+
+    // Say plainly what happened before anything is asked.
+    for (const InterruptedFile& file : found.files) io.err << DescribeInterruption(file) << "\n";
+    io.err.flush();
+    if (listOnly) {
+        for (const InterruptedFile& file : found.files) io.out << file.path << "\n";
+        io.out.flush();
+        return result;
+    }
+
+    ProcessingContext& context = session.context;
+    context.operation = kOperationDecrypt;  // the prompts ask once, without confirming
+    if (!ObtainCommandPassword(password, /*confirm=*/false, io, Name(), context)) {
+        return kExitUsage;
+    }
+    const std::string given = context.password;
+    for (const InterruptedFile& file : found.files) {
+        context.password = given;
+        RecoveryOutcome outcome;
+        try {
+            outcome = RecoverFile(session, file,
+                                  rollBack ? RecoveryChoice::RollBack : RecoveryChoice::Finish);
+        } catch (const FileError& error) {
+            io.out.flush();
+            return ReportIoError(io, Name(), error.what());
+        }
+        switch (outcome.result) {
+            case RecoveryResult::Finished:
+                io.out << file.path << ": finished";
+                if (outcome.newFullName != file.path) io.out << ", now " << outcome.newFullName;
+                io.out << "\n";
+                if (!outcome.renamed) {
+                    io.err << outcome.message << "\n";
+                    result = kExitSkipped;
+                }
+                break;
+            case RecoveryResult::RolledBack:
+                io.out << file.path << ": rolled back, as it was before\n";
+                break;
+            case RecoveryResult::Refused:
+            case RecoveryResult::LeftAlone:
+                io.err << outcome.message << "\n";
+                io.out << file.path << ": "
+                       << (outcome.result == RecoveryResult::Refused ? "refused" : "left alone")
+                       << "\n";
+                result = kExitSkipped;
+                break;
+        }
+        io.err.flush();
+    }
+    io.out.flush();
+    return result;
+}
+
+}  // namespace tw::cli
