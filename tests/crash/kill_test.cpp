@@ -4,8 +4,9 @@
 // its end or never started.
 //
 // TW_KILL_ROUNDS (kills per row, default 2), TW_KILL_MIB (file size, default
-// 40) and TW_KILL_SECONDS (a time budget per row that ends the rounds early)
-// size the run; TW_KILL_SEED repeats one. Each row prints its figures.
+// 40) and TW_KILL_SECONDS (a time budget per row that ends the rounds early;
+// TW_KILL_DEFAULT_SECONDS when it is not set) size the run; TW_KILL_SEED
+// repeats one. Each row prints its figures.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -201,7 +202,8 @@ TEST_P(KillTest, RecoveredFileIsExactlyBeforeOrAfter) {
     ASSERT_NE(gCli, nullptr) << "the path of tarnwheel-cli is the first argument";
     const long rounds = EnvNumber("TW_KILL_ROUNDS", 2);
     const auto size = static_cast<std::size_t>(EnvNumber("TW_KILL_MIB", 40)) << 20;
-    const auto budget = std::chrono::seconds(EnvNumber("TW_KILL_SECONDS", 0));
+    const auto budget = std::chrono::seconds(
+        EnvNumber("TW_KILL_SECONDS", EnvNumber("TW_KILL_DEFAULT_SECONDS", 0)));
     const auto seed = static_cast<std::uint32_t>(
         EnvNumber("TW_KILL_SEED", static_cast<long>(std::random_device{}() & 0x7FFFFFFF)));
     std::mt19937 random(seed);
