@@ -43,6 +43,10 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
                << ": the input is empty; there is nothing to seal\n";
         return kExitSkipped;
     }
+    if (const auto refusal = MacSealRefusal(message)) {
+        io.err << *refusal << "\n";
+        return kExitSkipped;
+    }
     OptionPasswordRequest request(password, /*confirm=*/true, io, session.context);
     const std::string code = ComputeMac(session, request, message);
     if (request.refusal()) return ReportUsageError(io, Name(), *request.refusal());
