@@ -39,16 +39,19 @@ void AddEngineOption(OptionParser& parser, EncryptionOptions& options,
 void AddChainOptions(OptionParser& parser, EncryptionOptions& options) {
     parser.AddFlag("--chain", [&options] { options.chain = true; });
     parser.AddFlag("--no-chain", [&options] { options.chain = false; });
+    parser.AddConflict({"--chain", "--no-chain"});
 }
 
 void AddChecksumOptions(OptionParser& parser, EncryptionOptions& options) {
     parser.AddFlag("--checksum", [&options] { options.checksum = true; });
     parser.AddFlag("--no-checksum", [&options] { options.checksum = false; });
+    parser.AddConflict({"--checksum", "--no-checksum"});
 }
 
 void AddNameOptions(OptionParser& parser, EncryptionOptions& options) {
     parser.AddFlag("--scramble-names", [&options] { options.scrambleNames = true; });
     parser.AddFlag("--preserve-names", [&options] { options.scrambleNames = false; });
+    parser.AddConflict({"--scramble-names", "--preserve-names"});
 }
 
 void ApplyEncryptionOptions(const EncryptionOptions& options, Session& session) {

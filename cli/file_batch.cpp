@@ -6,6 +6,7 @@
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/file_check.h"
+#include "cli/printable.h"
 #include "files/file_error.h"
 #include "processing/file_step.h"
 
@@ -20,7 +21,7 @@ int ProcessFiles(Session& session, const std::vector<std::string>& files, std::s
 
     for (const std::string& path : files) {
         auto passOver = [&](const std::string& why) {
-            io.out << path << ": " << why << "\n";
+            io.out << Printable(path) << ": " << Printable(why) << "\n";
             result = kExitSkipped;
         };
 
@@ -51,19 +52,20 @@ int ProcessFiles(Session& session, const std::vector<std::string>& files, std::s
                                     : std::string("skipped, not encrypted"));
                 break;
             case FileOutcome::Kind::Refused:
-                io.err << outcome.refusal.message << "\n";
+                io.err << Printable(outcome.refusal.message) << "\n";
                 io.err.flush();
                 passOver("refused: " + outcome.refusal.reason);
                 break;
             case FileOutcome::Kind::Interrupted:
-                io.err << outcome.refusal.message << " Run \"" << kProgramName
+                io.err << Printable(outcome.refusal.message) << " Run \"" << kProgramName
                        << " recover\" to finish or roll back the interrupted work.\n";
                 io.err.flush();
                 passOver("skipped, half processed by an interrupted run: run \"" +
                          std::string(kProgramName) + " recover\"");
                 break;
             case FileOutcome::Kind::Done:
-                io.out << path << ": " << done << " as " << outcome.renamed.newFullName << "\n";
+                io.out << Printable(path) << ": " << done << " as "
+                       << Printable(outcome.renamed.newFullName) << "\n";
                 break;
             case FileOutcome::Kind::KeptName:
                 passOver(std::string(done) + ", but not renamed to " + outcome.renamed.newFullName +

@@ -7,6 +7,7 @@
 #include "cli/exit_code.h"
 #include "cli/file_check.h"
 #include "cli/option_parser.h"
+#include "cli/printable.h"
 #include "files/file_error.h"
 #include "session/session.h"
 
@@ -36,7 +37,8 @@ int InfoCommand::Run(const std::vector<std::string>& args, Io& io) {
     int result = kExitOk;
     for (const std::string& path : *files) {
         if (const std::string why = NotAFileReason(path); !why.empty()) {
-            io.err << kProgramName << " " << Name() << ": " << path << ": " << why << "\n";
+            io.err << kProgramName << " " << Name() << ": " << Printable(path) << ": " << why
+                   << "\n";
             result = kExitSkipped;
             continue;
         }
@@ -46,7 +48,7 @@ int InfoCommand::Run(const std::vector<std::string>& args, Io& io) {
             io.out.flush();
             return ReportIoError(io, Name(), error.what());
         }
-        io.out << path << '\t' << session.context.currentFileSize << '\t'
+        io.out << Printable(path) << '\t' << session.context.currentFileSize << '\t'
                << FormatDisplay(session.context) << '\n';
     }
     io.out.flush();

@@ -1,5 +1,8 @@
 #include "cli/option_parser.h"
 
+#include <algorithm>
+#include <map>
+
 namespace tw::cli {
 
 void OptionParser::AddFlag(std::string name, std::function<void()> action) {
@@ -8,6 +11,10 @@ void OptionParser::AddFlag(std::string name, std::function<void()> action) {
 
 void OptionParser::AddValue(std::string name, ValueAction action) {
     options_.push_back({std::move(name), true, nullptr, std::move(action)});
+}
+
+void OptionParser::AddConflict(std::vector<std::string> names) {
+    conflicts_.push_back(std::move(names));
 }
 
 const OptionParser::Option* OptionParser::Find(const std::string& name) const {
@@ -19,6 +26,28 @@ const OptionParser::Option* OptionParser::Find(const std::string& name) const {
 
 OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) const {
     Result result;
+    std::map<std::string, std::string> given;  // option name -> its value ("" for a flag)
+    // A second option of a conflict already given, or the same value option
+    // with another value, stops the parse.
+    auto conflict = [&](const std::string& name, const std::string& value) -> bool {
+        if (const auto seen = given.find(name); seen != given.end() && seen->second != value) {
+            result.error = "option " + name + " given twice, as \"" + seen->second +
+                           "\" and as \"" + value + "\"";
+            return true;
+        }
+        for (const auto& names : conflicts_) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+            for (const std::string& other : names) {
+                if (other != name && given.count(other)) {
+                    result.error = "options " + other + " and " + name +
+                                   " contradict each other: give one, not both";
+                    return true;
+                }
+            }
+        }
+        given[name] = value;
+        return false;
+    };
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
         if (arg == "--") {
@@ -42,6 +71,7 @@ OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) c
                 result.error = "option " + name + " takes no value";
                 return result;
             }
+            if (conflict(name, "")) return result;
             option->flagAction();
             continue;
         }
@@ -55,6 +85,7 @@ OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) c
             result.error = "option " + name + " needs a value";
             return result;
         }
+        if (conflict(name, value)) return result;
         if (auto refusal = option->valueAction(value)) {
             result.error = "option " + name + ": " + *refusal;
             return result;

@@ -17,6 +17,9 @@ class OptionParser {
 
     void AddFlag(std::string name, std::function<void()> action);
     void AddValue(std::string name, ValueAction action);
+    // Options that contradict one another ("--chain" and "--no-chain"): giving
+    // more than one of them is a usage error, not a matter of which came last.
+    void AddConflict(std::vector<std::string> names);
 
     struct Result {
         std::vector<std::string> operands;
@@ -24,8 +27,9 @@ class OptionParser {
         bool ok() const { return error.empty(); }
     };
 
-    // Runs the actions in argument order, so of two contrary flags the last
-    // one wins. Stops at the first error.
+    // Runs the actions in argument order. Stops at the first error: among
+    // them two options of one conflict, or one value option given twice with
+    // different values. Repeating an option as it was is no conflict.
     Result Parse(const std::vector<std::string>& args) const;
 
   private:
@@ -38,6 +42,7 @@ class OptionParser {
     const Option* Find(const std::string& name) const;
 
     std::vector<Option> options_;
+    std::vector<std::vector<std::string>> conflicts_;
 };
 
 // "--help" (or "-h") among the options of args, before any "--".

@@ -93,6 +93,7 @@ void AddPasswordOptions(OptionParser& parser, PasswordOptions& options) {
     parser.AddValue("--password-fd", [&options](const std::string& value) {
         return ParseDescriptor(value, options);
     });
+    parser.AddConflict({"--password-file", "--password-fd"});
     parser.AddValue("--key-file", [&options](const std::string& value) {
         options.keyFile = value;
         return std::optional<std::string>();

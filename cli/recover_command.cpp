@@ -4,6 +4,7 @@
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/password_options.h"
+#include "cli/printable.h"
 #include "cli/session_start.h"
 #include "files/file_error.h"
 #include "processing/recovery.h"
@@ -55,11 +56,12 @@ int RecoverCommand::Run(const std::vector<std::string>& args, Io& io) {
     }
     int result = kExitOk;
     for (const std::string& name : found.notInJournal) {
-        io.out << name << ": skipped, not half processed (the journal does not name it)\n";
+        io.out << Printable(name)
+               << ": skipped, not half processed (the journal does not name it)\n";
         result = kExitSkipped;
     }
     for (const std::string& entry : found.damaged) {
-        io.out << entry << ": skipped, this journal entry cannot be read\n";
+        io.out << Printable(entry) << ": skipped, this journal entry cannot be read\n";
         result = kExitSkipped;
     }
     if (found.files.empty()) {
@@ -71,10 +73,11 @@ int RecoverCommand::Run(const std::vector<std::string>& args, Io& io) {
     }
 
     // Say plainly what happened before anything is asked.
-    for (const InterruptedFile& file : found.files) io.err << DescribeInterruption(file) << "\n";
+    for (const InterruptedFile& file : found.files)
+        io.err << Printable(DescribeInterruption(file)) << "\n";
     io.err.flush();
     if (listOnly) {
-        for (const InterruptedFile& file : found.files) io.out << file.path << "\n";
+        for (const InterruptedFile& file : found.files) io.out << Printable(file.path) << "\n";
         io.out.flush();
         return result;
     }
@@ -97,21 +100,22 @@ int RecoverCommand::Run(const std::vector<std::string>& args, Io& io) {
         }
         switch (outcome.result) {
             case RecoveryResult::Finished:
-                io.out << file.path << ": finished";
-                if (outcome.newFullName != file.path) io.out << ", now " << outcome.newFullName;
+                io.out << Printable(file.path) << ": finished";
+                if (outcome.newFullName != file.path)
+                    io.out << ", now " << Printable(outcome.newFullName);
                 io.out << "\n";
                 if (!outcome.renamed) {
-                    io.err << outcome.message << "\n";
+                    io.err << Printable(outcome.message) << "\n";
                     result = kExitSkipped;
                 }
                 break;
             case RecoveryResult::RolledBack:
-                io.out << file.path << ": rolled back, as it was before\n";
+                io.out << Printable(file.path) << ": rolled back, as it was before\n";
                 break;
             case RecoveryResult::Refused:
             case RecoveryResult::LeftAlone:
-                io.err << outcome.message << "\n";
-                io.out << file.path << ": "
+                io.err << Printable(outcome.message) << "\n";
+                io.out << Printable(file.path) << ": "
                        << (outcome.result == RecoveryResult::Refused ? "refused" : "left alone")
                        << "\n";
                 result = kExitSkipped;

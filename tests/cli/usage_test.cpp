@@ -67,6 +67,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"BothPasswordOptions",
                  {"encrypt", "--password-file", "PWFILE", "--password-fd", "0", "FILE"},
                  "not both"},
+        UsageRow{"ChainAndNoChain",
+                 {"encrypt", "--chain", "--no-chain", "FILE"},
+                 "options --chain and --no-chain contradict each other: give one, not both"},
+        UsageRow{"ChecksumBothWays",
+                 {"encrypt-text", "--no-checksum", "--checksum"},
+                 "options --no-checksum and --checksum contradict each other"},
+        UsageRow{"NamesBothWays",
+                 {"encrypt", "--preserve-names", "FILE", "--scramble-names"},
+                 "options --preserve-names and --scramble-names contradict each other"},
+        UsageRow{"EngineTwice",
+                 {"encrypt", "--engine", "text", "--engine=binary", "FILE"},
+                 "option --engine given twice, as \"text\" and as \"binary\""},
         UsageRow{
             "BadDescriptor", {"decrypt", "--password-fd", "3x", "FILE"}, "not a file descriptor"},
         UsageRow{"ClosedDescriptor", {"decrypt", "--password-fd", "987", "FILE"}, "descriptor 987"},
@@ -123,14 +135,31 @@ TEST(OptionParser, DoubleDashEndsOptionsAndValuesComeEitherWay) {
         keys.push_back(value);
         return std::optional<std::string>();
     });
+    parser.AddValue("--password-file", [&](const std::string& value) {
+        keys.push_back(value);
+        return std::optional<std::string>();
+    });
 
     const auto result =
-        parser.Parse({"a", "--key-file", "k1", "-", "--key-file=k=2", "--", "--chain", "--x"});
+        parser.Parse({"a", "--key-file", "k1", "-", "--password-file=k=2", "--", "--chain", "--x"});
     ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_THAT(result.operands, ElementsAre("a", "-", "--chain", "--x"));
     EXPECT_THAT(keys, ElementsAre("k1", "k=2"));
     EXPECT_FALSE(chain);
     EXPECT_FALSE(AsksForHelp({"a", "--", "--help"}));
+}
+
+// Saying the same thing twice is no contradiction; saying two things is.
+TEST(OptionParser, RepeatingAnOptionAsItWasIsNoConflict) {
+    int chains = 0;
+    OptionParser parser;
+    parser.AddFlag("--chain", [&] { ++chains; });
+    parser.AddFlag("--no-chain", [] {});
+    parser.AddConflict({"--chain", "--no-chain"});
+    parser.AddValue("--engine", [](const std::string&) { return std::optional<std::string>(); });
+    EXPECT_TRUE(parser.Parse({"--chain", "--engine", "text", "--chain", "--engine=text"}).ok());
+    EXPECT_EQ(chains, 2);
+    EXPECT_FALSE(parser.Parse({"--no-chain", "--chain"}).ok());
 }
 
 }  // namespace
