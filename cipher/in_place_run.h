@@ -10,9 +10,9 @@
 #include "cipher/journal.h"
 #include "cipher/journal_entry.h"
 #include "cipher/key_schedule.h"
-#include "files/posix_file.h"
 #include "cipher/progress_report.h"
 #include "cipher/secret_memory.h"
+#include "files/posix_file.h"
 
 namespace tw {
 

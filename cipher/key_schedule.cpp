@@ -15,14 +15,15 @@ void BuildKeySchedule(KeySchedule& schedule, RandomGenerator& generator,
     schedule.keyChars.assign(password.begin(), password.end());
 
     std::uint32_t sum = 0;
-    for (unsigned char c : password) sum += c;
+    for (const char c : password) sum += static_cast<unsigned char>(c);
     generator.state = sum;
     std::uint32_t r = sum % modulus;
 
     int i = 0;
     std::size_t checkPos = 0;
     while (i < kKeyTableSize) {
-        for (unsigned char k : schedule.keyChars) {
+        for (const char keyChar : schedule.keyChars) {
+            const auto k = static_cast<unsigned char>(keyChar);
             if (i >= kKeyTableSize) break;
             const std::uint32_t a = generator.Draw(r);
             r = static_cast<std::uint32_t>((static_cast<std::uint64_t>(a) + r + k) % modulus);

@@ -14,6 +14,9 @@ std::string_view DecryptCommand::Summary() const {
 }
 
 std::string DecryptCommand::Help() const {
+    PasswordOptions password;
+    OptionParser parser;
+    AddPasswordOptions(parser, password);
     return std::string(
                "Usage: tarnwheel-cli decrypt [OPTION]... FILE...\n"
                "Decrypts each FILE in place with the engine its trailer names, and renames\n"
@@ -21,7 +24,7 @@ std::string DecryptCommand::Help() const {
                "not encrypted are passed over. A file that stores a check value is refused,\n"
                "untouched, when the password is wrong.\n"
                "\n") +
-           kPasswordOptionsHelp + "\n" + kExitStatusHelp;
+           parser.OptionsHelp() + kPasswordPromptHelp + "\n" + kExitStatusHelp;
 }
 
 int DecryptCommand::Run(const std::vector<std::string>& args, Io& io) {

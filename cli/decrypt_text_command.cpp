@@ -24,6 +24,9 @@ std::string_view DecryptTextCommand::Summary() const {
 }
 
 std::string DecryptTextCommand::Help() const {
+    PasswordOptions password;
+    OptionParser parser;
+    AddPasswordOptions(parser, password);
     return std::string(
                "Usage: tarnwheel-cli decrypt-text [OPTION]...\n"
                "Finds the ciphertext block in standard input and writes to standard output\n"
@@ -31,7 +34,7 @@ std::string DecryptTextCommand::Help() const {
                "names its engine, chaining and key source. A block that stores a check\n"
                "value is refused, and nothing is written, when the password is wrong.\n"
                "\n") +
-           kPasswordOptionsHelp + "\n" + kExitStatusHelp;
+           parser.OptionsHelp() + kPasswordPromptHelp + "\n" + kExitStatusHelp;
 }
 
 int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {

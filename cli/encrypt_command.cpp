@@ -10,25 +10,42 @@
 
 namespace tw::cli {
 
+namespace {
+
+struct Options {
+    EncryptionOptions encryption;
+    PasswordOptions password;
+};
+
+// The options the command takes; its help is made from them.
+void Declare(OptionParser& parser, Options& options) {
+    AddEngineOption(parser, options.encryption, {kEngineText, kEngineBinary, kEngineVavezodav},
+                    "(the text and Vavezodav engines\n"
+                    "encipher files alike, in the text engine's format)");
+    AddChainOptions(parser, options.encryption, "chain each byte to the data before it, or not");
+    AddChecksumOptions(parser, options.encryption,
+                       "store a password check value with the data, or not");
+    AddNameOptions(parser, options.encryption);
+    AddPasswordOptions(parser, options.password);
+}
+
+}  // namespace
+
 std::string_view EncryptCommand::Summary() const {
     return "encrypt files in place under a password or a key file";
 }
 
 std::string EncryptCommand::Help() const {
+    Options options;
+    OptionParser parser;
+    Declare(parser, options);
     return std::string(
                "Usage: tarnwheel-cli encrypt [OPTION]... FILE...\n"
                "Encrypts each FILE in place and renames it: the name is lower-cased, and\n"
                "scrambled behind \"{FE}\" when names are scrambled. Files that are already\n"
                "encrypted are passed over.\n"
-               "\n"
-               "  --engine E          text, binary or vavezodav (the text and Vavezodav engines\n"
-               "                      encipher files alike, in the text engine's format)\n"
-               "  --chain, --no-chain chain each byte to the data before it, or not\n"
-               "  --checksum, --no-checksum\n"
-               "                      store a password check value with the data, or not\n"
-               "  --scramble-names, --preserve-names\n"
-               "                      scramble file names on encryption, or keep them\n") +
-           kPasswordOptionsHelp +
+               "\n") +
+           parser.OptionsHelp() + kPasswordPromptHelp +
            "The password is asked for twice.\n"
            "\n"
            "Options not given take their values from the settings file, else: binary\n"
@@ -37,23 +54,18 @@ std::string EncryptCommand::Help() const {
 }
 
 int EncryptCommand::Run(const std::vector<std::string>& args, Io& io) {
-    EncryptionOptions encryption;
-    PasswordOptions password;
+    Options options;
     OptionParser parser;
-    AddEngineOption(parser, encryption, {kEngineText, kEngineBinary, kEngineVavezodav});
-    AddChainOptions(parser, encryption);
-    AddChecksumOptions(parser, encryption);
-    AddNameOptions(parser, encryption);
-    AddPasswordOptions(parser, password);
+    Declare(parser, options);
     const auto files = ParseCommandArguments(parser, args, Operands::Files, io, Name());
     if (!files) return kExitUsage;
 
     Session session;
     if (!StartCommandSession(session, io, Name())) return kExitIoError;
-    ApplyEncryptionOptions(encryption, session);
+    ApplyEncryptionOptions(options.encryption, session);
 
     session.context.operation = kOperationEncrypt;
-    if (!ObtainCommandPassword(password, /*confirm=*/true, io, Name(), session.context)) {
+    if (!ObtainCommandPassword(options.password, /*confirm=*/true, io, Name(), session.context)) {
         return kExitUsage;
     }
 

@@ -16,20 +16,39 @@ std::string_view EncryptTextCommand::Summary() const {
     return "encrypt standard input into one ciphertext block";
 }
 
+namespace {
+
+struct Options {
+    EncryptionOptions encryption;
+    PasswordOptions password;
+};
+
+// The options the command takes; its help is made from them.
+void Declare(OptionParser& parser, Options& options) {
+    AddEngineOption(parser, options.encryption, {kEngineText, kEngineVavezodav},
+                    "(the Vavezodav engine leaves no space\n"
+                    "in the block)");
+    AddChainOptions(parser, options.encryption,
+                    "chain each character to the ciphertext before it, or not");
+    AddChecksumOptions(parser, options.encryption,
+                       "store a password check value in the block, or not");
+    AddPasswordOptions(parser, options.password);
+}
+
+}  // namespace
+
 std::string EncryptTextCommand::Help() const {
+    Options options;
+    OptionParser parser;
+    Declare(parser, options);
     return std::string(
                "Usage: tarnwheel-cli encrypt-text [OPTION]...\n"
                "Reads all of standard input and writes it to standard output as one\n"
                "ciphertext block of printable characters (line breaks, tabs and bytes\n"
                "above 126 pass through unchanged). Empty input gives a block with an\n"
                "empty body.\n"
-               "\n"
-               "  --engine E          text or vavezodav (the Vavezodav engine leaves no space\n"
-               "                      in the block)\n"
-               "  --chain, --no-chain chain each character to the ciphertext before it, or not\n"
-               "  --checksum, --no-checksum\n"
-               "                      store a password check value in the block, or not\n") +
-           kPasswordOptionsHelp +
+               "\n") +
+           parser.OptionsHelp() + kPasswordPromptHelp +
            "The password is asked for twice.\n"
            "\n"
            "Options not given take their values from the settings file, else: text\n"
@@ -38,24 +57,21 @@ std::string EncryptTextCommand::Help() const {
 }
 
 int EncryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
-    EncryptionOptions encryption;
-    PasswordOptions password;
+    Options options;
     OptionParser parser;
-    AddEngineOption(parser, encryption, {kEngineText, kEngineVavezodav});
-    AddChainOptions(parser, encryption);
-    AddChecksumOptions(parser, encryption);
-    AddPasswordOptions(parser, password);
+    Declare(parser, options);
     if (!ParseCommandArguments(parser, args, Operands::None, io, Name())) return kExitUsage;
 
     Session session;
     if (!StartCommandSession(session, io, Name())) return kExitIoError;
-    ApplyEncryptionOptions(encryption, session);
+    ApplyEncryptionOptions(options.encryption, session);
     ProcessingContext& context = session.context;
 
     std::string text = ReadAllInput(io);
     context.operation = kOperationEncrypt;
     context.useKeyFile = false;
-    if (!ObtainCommandPassword(password, /*confirm=*/true, io, Name(), context)) return kExitUsage;
+    if (!ObtainCommandPassword(options.password, /*confirm=*/true, io, Name(), context))
+        return kExitUsage;
     // The Binary engine (or none) chosen in the settings enciphers text with
     // the Text Engine: text is never run through the byte engine.
     context.encodingFormat =

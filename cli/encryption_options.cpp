@@ -14,16 +14,33 @@ struct EngineWord {
 constexpr EngineWord kEngineWords[] = {
     {"text", kEngineText}, {"binary", kEngineBinary}, {"vavezodav", kEngineVavezodav}};
 
+bool Accepts(const std::vector<std::uint8_t>& accepted, std::uint8_t engine) {
+    return std::find(accepted.begin(), accepted.end(), engine) != accepted.end();
+}
+
+// "text, binary or vavezodav".
+std::string EngineWordList(const std::vector<std::uint8_t>& accepted) {
+    std::vector<std::string> words;
+    for (const EngineWord& entry : kEngineWords) {
+        if (Accepts(accepted, entry.engine)) words.emplace_back(entry.word);
+    }
+    std::string list;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        if (k > 0) list += k + 1 == words.size() ? " or " : ", ";
+        list += words[k];
+    }
+    return list;
+}
+
 }  // namespace
 
 void AddEngineOption(OptionParser& parser, EncryptionOptions& options,
-                     std::vector<std::uint8_t> accepted) {
-    parser.AddValue("--engine", [&options, accepted](const std::string& value) {
+                     std::vector<std::uint8_t> accepted, const std::string& note) {
+    const std::string help = EngineWordList(accepted) + " " + note;
+    parser.AddValue("--engine", "E", help, [&options, accepted](const std::string& value) {
         std::string known;
         for (const EngineWord& entry : kEngineWords) {
-            if (std::find(accepted.begin(), accepted.end(), entry.engine) == accepted.end()) {
-                continue;
-            }
+            if (!Accepts(accepted, entry.engine)) continue;
             if (value == entry.word) {
                 options.engine = entry.engine;
                 return std::optional<std::string>();
@@ -36,22 +53,20 @@ void AddEngineOption(OptionParser& parser, EncryptionOptions& options,
     });
 }
 
-void AddChainOptions(OptionParser& parser, EncryptionOptions& options) {
-    parser.AddFlag("--chain", [&options] { options.chain = true; });
-    parser.AddFlag("--no-chain", [&options] { options.chain = false; });
-    parser.AddConflict({"--chain", "--no-chain"});
+void AddChainOptions(OptionParser& parser, EncryptionOptions& options, std::string help) {
+    parser.AddFlag("--chain", std::move(help), [&options] { options.chain = true; });
+    parser.AddContraryFlag("--no-chain", [&options] { options.chain = false; });
 }
 
-void AddChecksumOptions(OptionParser& parser, EncryptionOptions& options) {
-    parser.AddFlag("--checksum", [&options] { options.checksum = true; });
-    parser.AddFlag("--no-checksum", [&options] { options.checksum = false; });
-    parser.AddConflict({"--checksum", "--no-checksum"});
+void AddChecksumOptions(OptionParser& parser, EncryptionOptions& options, std::string help) {
+    parser.AddFlag("--checksum", std::move(help), [&options] { options.checksum = true; });
+    parser.AddContraryFlag("--no-checksum", [&options] { options.checksum = false; });
 }
 
 void AddNameOptions(OptionParser& parser, EncryptionOptions& options) {
-    parser.AddFlag("--scramble-names", [&options] { options.scrambleNames = true; });
-    parser.AddFlag("--preserve-names", [&options] { options.scrambleNames = false; });
-    parser.AddConflict({"--scramble-names", "--preserve-names"});
+    parser.AddFlag("--scramble-names", "scramble file names on encryption, or keep them",
+                   [&options] { options.scrambleNames = true; });
+    parser.AddContraryFlag("--preserve-names", [&options] { options.scrambleNames = false; });
 }
 
 void ApplyEncryptionOptions(const EncryptionOptions& options, Session& session) {

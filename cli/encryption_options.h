@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/option_parser.h"
@@ -19,12 +20,12 @@ struct EncryptionOptions {
 };
 
 // The engines a command accepts for --engine, by their option words "text",
-// "binary" and "vavezodav".
+// "binary" and "vavezodav". The help lists the accepted words, then note.
 void AddEngineOption(OptionParser& parser, EncryptionOptions& options,
-                     std::vector<std::uint8_t> accepted);
-void AddChainOptions(OptionParser& parser, EncryptionOptions& options);  // --chain, --no-chain
-void AddChecksumOptions(OptionParser& parser,
-                        EncryptionOptions& options);  // --checksum, --no-checksum
+                     std::vector<std::uint8_t> accepted, const std::string& note);
+// --chain and --no-chain, --checksum and --no-checksum, each pair with its help.
+void AddChainOptions(OptionParser& parser, EncryptionOptions& options, std::string help);
+void AddChecksumOptions(OptionParser& parser, EncryptionOptions& options, std::string help);
 void AddNameOptions(OptionParser& parser,
                     EncryptionOptions& options);  // --scramble-names, --preserve-names
 

@@ -26,7 +26,7 @@ std::string InfoCommand::Help() const {
                "when the file is chained. A file is examined as the program opens files to\n"
                "process them, for reading and writing; it is never changed.\n"
                "\n") +
-           kExitStatusHelp;
+           OptionParser().OptionsHelp() + kExitStatusHelp;
 }
 
 int InfoCommand::Run(const std::vector<std::string>& args, Io& io) {

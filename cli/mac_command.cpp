@@ -14,19 +14,20 @@ std::string_view MacCommand::Summary() const {
 }
 
 std::string MacCommand::Help() const {
+    PasswordOptions password;
+    OptionParser parser;
+    DeclareMacOptions(parser, password);
     return std::string(
                "Usage: tarnwheel-cli mac [OPTION]...\n"
                "Reads all of standard input and writes it to standard output unchanged,\n"
                "inside a MAC block whose last line carries a code of decimal digits that\n"
                "depends on every byte of the text and on the password. An empty password\n"
                "seals with the program's fixed fallback key. Empty input is refused.\n"
-               "\n"
-               "  --password-file F   the password is the first line of file F (its bytes as they\n"
-               "                      are, without the line ending)\n"
-               "  --password-fd N     the password is the first line read from file descriptor N\n"
-               "Without either the password is asked for on the terminal, twice, without\n"
-               "echo.\n"
                "\n") +
+           parser.OptionsHelp() +
+           "Without either the password is asked for on the terminal, twice, without\n"
+           "echo.\n"
+           "\n" +
            kExitStatusHelp;
 }
 

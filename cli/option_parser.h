@@ -10,16 +10,31 @@ namespace tw::cli {
 // Parses "--name" flags and "--name VALUE" / "--name=VALUE" options, mixed
 // freely with operands; "--" ends the options, so a file may be called
 // "--chain". There are no short options: a lone "-" is an operand.
+//
+// Each option is declared with its help, and the help's option lines are made
+// from the declarations, so the help lists exactly what a command accepts.
+// A help text may hold line breaks; its later lines are indented like its first.
 class OptionParser {
   public:
     // Returns an error message to refuse the value, or nullopt to accept it.
     using ValueAction = std::function<std::optional<std::string>(const std::string& value)>;
 
-    void AddFlag(std::string name, std::function<void()> action);
-    void AddValue(std::string name, ValueAction action);
-    // Options that contradict one another ("--chain" and "--no-chain"): giving
-    // more than one of them is a usage error, not a matter of which came last.
+    void AddFlag(std::string name, std::string help, std::function<void()> action);
+    // A flag that says the opposite of the one declared just before it; the
+    // help names both on one line: "--chain, --no-chain".
+    void AddContraryFlag(std::string name, std::function<void()> action);
+    // valueName stands for the value in the help ("--key-file K").
+    void AddValue(std::string name, std::string valueName, std::string help, ValueAction action);
+    // An option that is understood, so that its refusal can say why, but not
+    // offered: the help does not list it.
+    void AddUnlisted(std::string name, ValueAction action);
+
+    // Options that contradict one another (besides a flag and its contrary
+    // flags, which always do): giving two of them is a usage error.
     void AddConflict(std::vector<std::string> names);
+
+    // The help's lines for the options, in their declared order.
+    std::string OptionsHelp() const;
 
     struct Result {
         std::vector<std::string> operands;
@@ -28,8 +43,10 @@ class OptionParser {
     };
 
     // Runs the actions in argument order. Stops at the first error: among
-    // them two options of one conflict, or one value option given twice with
-    // different values. Repeating an option as it was is no conflict.
+    // them two options that contradict each other (a flag and its contrary,
+    // or a declared conflict), or one value option given twice with
+    // different values, rather than letting the last one win. Repeating an
+    // option as it was is no conflict.
     Result Parse(const std::vector<std::string>& args) const;
 
   private:
@@ -38,8 +55,14 @@ class OptionParser {
         bool takesValue = false;
         std::function<void()> flagAction;
         ValueAction valueAction;
+        std::string valueName;
+        std::string help;
+        bool listed = true;
+        bool contrary = false;  // shown with the option before it
     };
     const Option* Find(const std::string& name) const;
+    // The options that contradict name.
+    std::vector<std::string> ContraryTo(const std::string& name) const;
 
     std::vector<Option> options_;
     std::vector<std::vector<std::string>> conflicts_;

@@ -13,12 +13,7 @@
 
 namespace tw::cli {
 
-const char* const kPasswordOptionsHelp =
-    "  --password-file F   the password is the first line of file F (its bytes as they\n"
-    "                      are, without the line ending)\n"
-    "  --password-fd N     the password is the first line read from file descriptor N\n"
-    "  --key-file K        take the key from key file K; the password, possibly empty,\n"
-    "                      then masks that key\n"
+const char* const kPasswordPromptHelp =
     "Without --password-file or --password-fd the password is asked for on the\n"
     "terminal, without echo.\n";
 
@@ -85,19 +80,30 @@ std::optional<std::string> Ask(const Prompts& prompts, bool confirm, Terminal& t
 
 }  // namespace
 
-void AddPasswordOptions(OptionParser& parser, PasswordOptions& options) {
-    parser.AddValue("--password-file", [&options](const std::string& value) {
-        options.passwordFile = value;
-        return std::optional<std::string>();
-    });
-    parser.AddValue("--password-fd", [&options](const std::string& value) {
-        return ParseDescriptor(value, options);
-    });
+void AddPasswordOptions(OptionParser& parser, PasswordOptions& options, KeyFileOption keyFile) {
+    parser.AddValue("--password-file", "F",
+                    "the password is the first line of file F (its bytes as they\n"
+                    "are, without the line ending)",
+                    [&options](const std::string& value) {
+                        options.passwordFile = value;
+                        return std::optional<std::string>();
+                    });
+    parser.AddValue(
+        "--password-fd", "N", "the password is the first line read from file descriptor N",
+        [&options](const std::string& value) { return ParseDescriptor(value, options); });
     parser.AddConflict({"--password-file", "--password-fd"});
-    parser.AddValue("--key-file", [&options](const std::string& value) {
+    auto takeKeyFile = [&options](const std::string& value) {
         options.keyFile = value;
         return std::optional<std::string>();
-    });
+    };
+    if (keyFile == KeyFileOption::Offered) {
+        parser.AddValue("--key-file", "K",
+                        "take the key from key file K; the password, possibly empty,\n"
+                        "then masks that key",
+                        takeKeyFile);
+    } else {
+        parser.AddUnlisted("--key-file", takeKeyFile);
+    }
 }
 
 std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool confirm, Io& io,

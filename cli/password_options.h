@@ -18,11 +18,17 @@ struct PasswordOptions {
     std::optional<std::string> keyFile;       // --key-file K
 };
 
-// Adds --password-file, --password-fd and --key-file to parser.
-void AddPasswordOptions(OptionParser& parser, PasswordOptions& options);
+// Whether a command offers --key-file. A command without a use for a key file
+// still understands the option, so that it can say why it refuses it.
+enum class KeyFileOption { Offered, Unlisted };
 
-// The help text's lines for those three options.
-extern const char* const kPasswordOptionsHelp;
+// Adds --password-file, --password-fd and --key-file to parser.
+void AddPasswordOptions(OptionParser& parser, PasswordOptions& options,
+                        KeyFileOption keyFile = KeyFileOption::Offered);
+
+// What the help says after those options: where the password comes from
+// without them.
+extern const char* const kPasswordPromptHelp;
 
 // Gets the password, from the option given or else by asking on the terminal
 // (twice when confirm is set), and leaves the context as the password dialog

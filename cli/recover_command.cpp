@@ -15,7 +15,30 @@ std::string_view RecoverCommand::Summary() const {
     return "finish or roll back files left half processed by an interrupted run";
 }
 
+namespace {
+
+struct RecoverOptions {
+    PasswordOptions password;
+    bool rollBack = false;
+    bool listOnly = false;
+};
+
+void AddRecoverOptions(OptionParser& parser, RecoverOptions& options) {
+    parser.AddFlag("--roll-back",
+                   "put each file back as it was before the work began,\n"
+                   "instead of finishing the work",
+                   [&options] { options.rollBack = true; });
+    parser.AddFlag("--list", "only say which files are half processed",
+                   [&options] { options.listOnly = true; });
+    AddPasswordOptions(parser, options.password);
+}
+
+}  // namespace
+
 std::string RecoverCommand::Help() const {
+    RecoverOptions options;
+    OptionParser parser;
+    AddRecoverOptions(parser, options);
     return std::string(
                "Usage: tarnwheel-cli recover [OPTION]... [FILE]...\n"
                "Finishes the work on each file that an interrupted encrypt or decrypt (the\n"
@@ -27,21 +50,17 @@ std::string RecoverCommand::Help() const {
                "\n"
                "The password (or key file and mask) must be the one the work began with; it\n"
                "is checked before anything changes.\n"
-               "\n"
-               "  --roll-back         put each file back as it was before the work began,\n"
-               "                      instead of finishing the work\n"
-               "  --list              only say which files are half processed\n") +
-           kPasswordOptionsHelp + "\n" + kExitStatusHelp;
+               "\n") +
+           parser.OptionsHelp() + kPasswordPromptHelp + "\n" + kExitStatusHelp;
 }
 
 int RecoverCommand::Run(const std::vector<std::string>& args, Io& io) {
-    PasswordOptions password;
-    bool rollBack = false;
-    bool listOnly = false;
+    RecoverOptions options;
     OptionParser parser;
-    parser.AddFlag("--roll-back", [&] { rollBack = true; });
-    parser.AddFlag("--list", [&] { listOnly = true; });
-    AddPasswordOptions(parser, password);
+    AddRecoverOptions(parser, options);
+    const bool& rollBack = options.rollBack;
+    const bool& listOnly = options.listOnly;
+    const PasswordOptions& password = options.password;
     const auto names = ParseCommandArguments(parser, args, Operands::FilesOrAll, io, Name());
     if (!names) return kExitUsage;
 

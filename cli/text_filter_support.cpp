@@ -15,11 +15,15 @@ std::string ReadAllInput(Io& io) {
     return std::string(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
 }
 
+void DeclareMacOptions(OptionParser& parser, PasswordOptions& password) {
+    AddPasswordOptions(parser, password, KeyFileOption::Unlisted);
+}
+
 std::optional<int> StartMacCommand(const std::vector<std::string>& args, Io& io,
                                    std::string_view command, PasswordOptions& password,
                                    Session& session) {
     OptionParser parser;
-    AddPasswordOptions(parser, password);
+    DeclareMacOptions(parser, password);
     if (!ParseCommandArguments(parser, args, Operands::None, io, command)) return kExitUsage;
     if (password.keyFile) return ReportUsageError(io, command, "a key file plays no part in a MAC");
     if (!StartCommandSession(session, io, command)) return kExitIoError;

@@ -17,6 +17,9 @@ namespace tw::cli {
 // missing last line break is data like any other.
 std::string ReadAllInput(Io& io);
 
+// The options of the MAC filters: the password options without a key file.
+void DeclareMacOptions(OptionParser& parser, PasswordOptions& password);
+
 // The start the MAC filters share: their arguments are the password options
 // only (a key file plays no part in a MAC), then the session. Returns the exit
 // status when the command ends here, having reported why.

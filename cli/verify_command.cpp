@@ -13,20 +13,21 @@ std::string_view VerifyCommand::Summary() const {
 }
 
 std::string VerifyCommand::Help() const {
+    PasswordOptions password;
+    OptionParser parser;
+    DeclareMacOptions(parser, password);
     return std::string(
-        "Usage: tarnwheel-cli verify [OPTION]...\n"
-        "Finds the MAC block in standard input (text around it takes no part) and\n"
-        "checks its code against the message under the password; an empty password\n"
-        "checks with the program's fixed fallback key. Writes nothing to standard\n"
-        "output; the verdict goes to standard error.\n"
-        "\n"
-        "  --password-file F   the password is the first line of file F (its bytes as they\n"
-        "                      are, without the line ending)\n"
-        "  --password-fd N     the password is the first line read from file descriptor N\n"
-        "Without either the password is asked for on the terminal, without echo.\n"
-        "\n"
-        "Exit status: 0 the message is authenticated; 1 the comparison failed, or the\n"
-        "input holds no MAC block; 2 a usage error.\n");
+               "Usage: tarnwheel-cli verify [OPTION]...\n"
+               "Finds the MAC block in standard input (text around it takes no part) and\n"
+               "checks its code against the message under the password; an empty password\n"
+               "checks with the program's fixed fallback key. Writes nothing to standard\n"
+               "output; the verdict goes to standard error.\n"
+               "\n") +
+           parser.OptionsHelp() +
+           "Without either the password is asked for on the terminal, without echo.\n"
+           "\n"
+           "Exit status: 0 the message is authenticated; 1 the comparison failed, or the\n"
+           "input holds no MAC block; 2 a usage error.\n";
 }
 
 int VerifyCommand::Run(const std::vector<std::string>& args, Io& io) {

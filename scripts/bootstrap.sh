@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   xdotool python3 poppler-utils
+  clang-format
 )
 
 missing=()

@@ -17,7 +17,7 @@ inline std::string ReferenceTransform(std::array<std::int32_t, 502> table, const
                                       bool chained, bool encrypt, const std::string& input,
                                       std::int64_t start = -1) {
     std::string out = input;
-    std::int64_t i = 0;
+    std::size_t i = 0;
     std::int64_t n = start >= 0 ? start : table[501];
     std::int64_t s = n;
     for (char& ch : out) {

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         WorkedValue{"BinaryChained", Member::Binary, true, 7, 250, 0xFE, 0xF8, 243},
         // "z" (122) + 90 = 212 wraps by 95 to 117, "u"; n = 90 + 5 = 95 folds by 94 to 1.
         WorkedValue{"TextPlain", Member::Text, false, 90, 5, 'z', 'u', 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // --- Round trips over generated data --------------------------------------
 
@@ -144,7 +144,8 @@ std::string SampleData(Member m, std::size_t length, std::uint32_t seed) {
 TEST_P(FileEngineRoundTrip, MatchesTheReferenceAndRestoresExactly) {
     const RoundTrip& row = GetParam();
     TempDir dir;
-    const std::string plain = SampleData(row.member, row.length, 7 + row.length);
+    const std::string plain =
+        SampleData(row.member, row.length, static_cast<std::uint32_t>(7 + row.length));
     const std::string path = dir.Write("data.bin", plain);
 
     Session s = Prepared(row.member, row.chained);
@@ -192,7 +193,7 @@ std::vector<RoundTrip> RoundTripRows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, FileEngineRoundTrip, ::testing::ValuesIn(RoundTripRows()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST(FileEngine, TrailerFollowsImportFormatAndChecksumOption) {
     TempDir dir;
@@ -254,7 +255,7 @@ TEST(FileEngine, TextEngineLeavesOtherBytesAndDoesNotAdvanceOnThem) {
             }
         }
         EXPECT_EQ(printedOfB, ea);
-        for (unsigned char c : ea) EXPECT_TRUE(c >= 32 && c <= 126);
+        for (const char c : ea) EXPECT_TRUE(c >= 32 && c <= 126);
     }
 }
 

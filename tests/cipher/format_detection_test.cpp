@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{"ASC+Import_Tarn-Wheel", EncodingFormat::AsciiImport, true, 78},
                       TagCase{"MGD_Import_Tarn-Wheel", EncodingFormat::MailImport, false, 78},
                       TagCase{"MGD+Import_Tarn-Wheel", EncodingFormat::MailImport, true, 78}),
-    [](const auto& info) {
-        std::string name = info.param.tag.substr(0, 10);
+    [](const auto& row) {
+        std::string name = row.param.tag.substr(0, 10);
         for (char& ch : name) {
             if (ch == '+') ch = 'C';
             if (ch == '_') ch = 'P';
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"ZeroByteInCheck",
                  std::string(100, 'd') + "ChkSum" + std::string("a\0b\0c", 5) + kBinTag,
                  EncodingFormat::Binary, false, 32, "a b c"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DetectEncodingFormat, FileWithoutCheckDoesNotInheritOne) {
     TempDir dir;

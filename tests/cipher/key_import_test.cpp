@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, IndexSequenceField,
                                            FieldCase{"InnerSpace", "4 2    ", std::nullopt},
                                            FieldCase{"Letters", "12a    ", std::nullopt},
                                            FieldCase{"SignOnly", "-      ", std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(IndexSequence, TextEndsAtItsFirstZeroByte) {
     std::string text = FormatIndexSequence({1, 2, 3, 4, 5, 6, 7, 8});
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, KeyCharacterMapping,
                                            KeyByteCase{32, ' '}, KeyByteCase{127, 127},
                                            KeyByteCase{128, '@'}, KeyByteCase{200, '('},
                                            KeyByteCase{255, '_'}),
-                         [](const auto& info) { return std::to_string(info.param.byte); });
+                         [](const auto& row) { return std::to_string(row.param.byte); });
 
 // The file whose trailer holds the sequence: data, 0x0D, sequence, optional
 // check block, tag.
@@ -189,7 +189,9 @@ TEST_F(KeyImportForFile, DecryptReadsTheSequenceFromTheTrailer) {
     const std::string key = PatternKey(2000);
     const IndexPositions positions{3, 1999, 0, 77, 128, 250, 251, 1000};
     std::string password;
-    for (auto p : positions) password += Mapped(static_cast<unsigned char>(key[p]));
+    for (auto p : positions) {
+        password += Mapped(static_cast<unsigned char>(key[static_cast<std::size_t>(p)]));
+    }
     session_.context.operation = "decrypt";
     for (bool withCheck : {true, false}) {
         test::WriteAll(session_.context.currentFile,
@@ -358,7 +360,9 @@ TEST_F(KeyImportForText, DecryptReadsTheLast56Characters) {
     const std::string key = PatternKey(1000);
     const IndexPositions positions{9, 8, 7, 6, 5, 4, 3, 999};
     std::string password;
-    for (auto p : positions) password += Mapped(static_cast<unsigned char>(key[p]));
+    for (auto p : positions) {
+        password += Mapped(static_cast<unsigned char>(key[static_cast<std::size_t>(p)]));
+    }
     session_.context.operation = "decrypt";
     refusal_ = ImportKeyForText(session_, "ciphertext body" + FormatIndexSequence(positions));
     EXPECT_FALSE(session_.context.skip);

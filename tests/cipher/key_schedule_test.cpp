@@ -45,7 +45,7 @@ TEST(KeySchedule, OneBytePasswordFollowsTheRecurrence) {
     ref.state = 65;
     std::uint32_t r = 65 % 94;
     std::string check = "xxxxx";
-    for (int i = 0; i < kKeyTableSize; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kKeyTableSize); ++i) {
         r = (ref.Draw(r) + r + 65) % 94;
         EXPECT_EQ(ks.table[i], static_cast<int>(r)) << "entry " << i;
         check[i % 5] = static_cast<char>(r % 95 + 32);
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, KeyScheduleCheckString,
                          testing::Values(CheckShape{"one", 1, 5}, CheckShape{"l125", 125, 5},
                                          CheckShape{"l126", 126, 4}, CheckShape{"l502", 502, 1},
                                          CheckShape{"l700", 700, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(KeySchedule, RebuildIgnoresEarlierStateAndModulusMatters) {
     KeySchedule a, b, c;

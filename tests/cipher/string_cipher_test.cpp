@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       1025797486u},
                       ShortStringCase{"Admin", "admin", "Tarnwheel", "EKJM\\", 325095483u},
                       ShortStringCase{"OneByteKey", "~ ~", "A", "cJs", 517388472u}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CipherShortString, MapsEveryPrintableOntoPrintableAndBack) {
     std::string all;
@@ -48,7 +48,7 @@ TEST(CipherShortString, MapsEveryPrintableOntoPrintableAndBack) {
     RandomGenerator g;
     std::string text = all + all;
     CipherShortString(g, text, "k\xE9y", "encrypt");
-    for (unsigned char c : text) EXPECT_TRUE(c >= 32 && c <= 126) << int(c);
+    for (const char c : text) EXPECT_TRUE(c >= 32 && c <= 126) << int(c);
     const std::string once = text;
     CipherShortString(g, text, "k\xE9y", "anything but encrypt");
     EXPECT_EQ(text, all + all);
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    999230275u},
                       // Dots, spaces, hyphens and underscores keep their places.
                       ScrambleCase{"Punctuation", "K", "a.b_c d-9", "{FE}k.c_f k-4", 2322095734u}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ScrambleFileNameTest, OptionOffOnlyLowerCasesAndSeedsFromThePassword) {
     session_.context.password = "Zebra";

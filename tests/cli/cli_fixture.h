@@ -32,8 +32,8 @@ void PrintTo(const Row& row, std::ostream* os) {
 // INSTANTIATE_TEST_SUITE_P's name generator for such rows.
 struct RowName {
     template <class Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
-        return info.param.name;
+    std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
+        return row.param.name;
     }
 };
 

@@ -24,7 +24,7 @@ TEST_F(CliTest, PasswordFdTakesOneLineAndLeavesTheRestUnread) {
     char rest[64] = {};
     const ssize_t n = read(fds[0], rest, sizeof rest);
     close(fds[0]);
-    EXPECT_EQ(std::string(rest, n > 0 ? n : 0), "left for someone else");
+    EXPECT_EQ(std::string(rest, n > 0 ? static_cast<std::size_t>(n) : 0), "left for someone else");
 
     const CliRun back = Run({"decrypt", "--password-file", PasswordFile("fd secret"), path});
     EXPECT_EQ(back.status, 0) << back.err;

@@ -43,7 +43,6 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST_F(CliTest, FileNamesAreEscapedInWhatTheCommandsPrint) {
-    tw::test::TempDir dir;
     const std::string password = dir.Write("pw", "pw\n");
     const std::string path = dir.Write("a\x1b]0;owned\x07.txt", "data");
     const CliRun run = Run({"encrypt", "--password-file", password, path});

@@ -130,12 +130,12 @@ TEST(OptionParser, DoubleDashEndsOptionsAndValuesComeEitherWay) {
     std::vector<std::string> keys;
     bool chain = false;
     OptionParser parser;
-    parser.AddFlag("--chain", [&] { chain = true; });
-    parser.AddValue("--key-file", [&](const std::string& value) {
+    parser.AddFlag("--chain", "chain", [&] { chain = true; });
+    parser.AddValue("--key-file", "K", "key file", [&](const std::string& value) {
         keys.push_back(value);
         return std::optional<std::string>();
     });
-    parser.AddValue("--password-file", [&](const std::string& value) {
+    parser.AddValue("--password-file", "F", "password file", [&](const std::string& value) {
         keys.push_back(value);
         return std::optional<std::string>();
     });
@@ -149,17 +149,48 @@ TEST(OptionParser, DoubleDashEndsOptionsAndValuesComeEitherWay) {
     EXPECT_FALSE(AsksForHelp({"a", "--", "--help"}));
 }
 
+// The help's option lines are made from the declarations: what is declared
+// is listed, in order, and an unlisted option is understood but not offered.
+TEST(OptionParser, HelpListsTheDeclaredOptions) {
+    OptionParser parser;
+    parser.AddValue("--engine", "E", "one engine\nor another",
+                    [](const std::string&) { return std::optional<std::string>(); });
+    parser.AddFlag("--chain", "chain, or not", [] {});
+    parser.AddContraryFlag("--no-chain", [] {});
+    parser.AddFlag("--scramble-names", "scramble", [] {});
+    parser.AddContraryFlag("--preserve-names", [] {});
+    parser.AddUnlisted("--key-file", [](const std::string&) {
+        return std::optional<std::string>("no key file here");
+    });
+
+    EXPECT_EQ(parser.OptionsHelp(),
+              "  --engine E          one engine\n"
+              "                      or another\n"
+              "  --chain, --no-chain chain, or not\n"
+              "  --scramble-names, --preserve-names\n"
+              "                      scramble\n");
+    EXPECT_TRUE(parser.Parse({"--no-chain", "--preserve-names"}).ok());
+    EXPECT_EQ(parser.Parse({"--key-file", "k"}).error, "option --key-file: no key file here");
+}
+
 // Saying the same thing twice is no contradiction; saying two things is.
 TEST(OptionParser, RepeatingAnOptionAsItWasIsNoConflict) {
     int chains = 0;
     OptionParser parser;
-    parser.AddFlag("--chain", [&] { ++chains; });
-    parser.AddFlag("--no-chain", [] {});
-    parser.AddConflict({"--chain", "--no-chain"});
-    parser.AddValue("--engine", [](const std::string&) { return std::optional<std::string>(); });
+    parser.AddFlag("--chain", "chain", [&] { ++chains; });
+    parser.AddContraryFlag("--no-chain", [] {});
+    parser.AddValue("--engine", "E", "engine",
+                    [](const std::string&) { return std::optional<std::string>(); });
+    parser.AddValue("--password-file", "F", "",
+                    [](const std::string&) { return std::optional<std::string>(); });
+    parser.AddValue("--password-fd", "N", "",
+                    [](const std::string&) { return std::optional<std::string>(); });
+    parser.AddConflict({"--password-file", "--password-fd"});
     EXPECT_TRUE(parser.Parse({"--chain", "--engine", "text", "--chain", "--engine=text"}).ok());
     EXPECT_EQ(chains, 2);
     EXPECT_FALSE(parser.Parse({"--no-chain", "--chain"}).ok());
+    EXPECT_FALSE(parser.Parse({"--password-fd", "3", "--password-file", "f"}).ok());
+    EXPECT_FALSE(parser.Parse({"--engine", "text", "--engine", "binary"}).ok());
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ std::string PlainData(bool text, std::size_t size, std::uint32_t seed) {
     std::mt19937 g(seed);
     std::string data(size, '\0');
     for (char& c : data) {
-        const std::uint32_t r = g();
+        const auto r = static_cast<std::uint32_t>(g());
         if (!text) {
             c = static_cast<char>(r & 0xFF);
         } else if (r % 64 == 0) {
@@ -202,8 +202,8 @@ TEST_P(KillTest, RecoveredFileIsExactlyBeforeOrAfter) {
     ASSERT_NE(gCli, nullptr) << "the path of tarnwheel-cli is the first argument";
     const long rounds = EnvNumber("TW_KILL_ROUNDS", 2);
     const auto size = static_cast<std::size_t>(EnvNumber("TW_KILL_MIB", 40)) << 20;
-    const auto budget = std::chrono::seconds(
-        EnvNumber("TW_KILL_SECONDS", EnvNumber("TW_KILL_DEFAULT_SECONDS", 0)));
+    const auto budget =
+        std::chrono::seconds(EnvNumber("TW_KILL_SECONDS", EnvNumber("TW_KILL_DEFAULT_SECONDS", 0)));
     const auto seed = static_cast<std::uint32_t>(
         EnvNumber("TW_KILL_SEED", static_cast<long>(std::random_device{}() & 0x7FFFFFFF)));
     std::mt19937 random(seed);

@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathRow{"Relative", "sub/{FE}x y.doc", "sub/", "{FE}x y.doc", "sub"},
                       PathRow{"NotUtf8", "/t/\xe9t\xe9.txt", "/t/", "\xe9t\xe9.txt", "/t"},
                       PathRow{"EndsInSlash", "/t/dir/", "/t/dir/", "", "/t/dir"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tw

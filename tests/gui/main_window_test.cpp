@@ -352,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandRow{"EncryptMenu", "dmnuEncryptFiles", true, "encrypt"},
                       CommandRow{"DecryptButton", "decryptbuttn", false, "decrypt"},
                       CommandRow{"DecryptMenu", "dmnuDecryptFiles", true, "decrypt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MainWindowTest, DestroyFromButtonAndMenuAsksFirst) {
     SelectTwoFiles();
@@ -462,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Provide filename and path for new, empty file"},
                       DialogRow{"PrintButton", "PrintButton", false, nullptr},
                       DialogRow{"PrintMenu", "FilePrintItem", true, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The dialog hides the last parentheses, so the names show as written; "*.*"
 // stands for every file, also one without a dot; a pattern list keeps each of

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
             TextEncoding::Utf8},
         RoundTrip{"EmptyLines", "\r\n\r\n\r\n", TextEncoding::Utf8},
         RoundTrip{"Empty", "", TextEncoding::Latin1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(QtEditorTest, WidgetShowsOneLineBreakPerCrLf) {
     editor.SetText("one\r\ntwo\r\n", TextEncoding::Utf8);

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                B::Question, B::Yes | B::No | B::Cancel, B::No, MessageAnswer::No},
         BoxRow{"ThreeButtonsEscapeIsCancel", MessageKind::Confirmation, MessageButtons::YesNoCancel,
                B::Question, B::Yes | B::No | B::Cancel, B::NoButton, MessageAnswer::Cancel}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The password dialog stays on top of the main window; a box it asks for must
 // open over it, not behind it under the main window.

@@ -79,7 +79,7 @@ TEST_F(DestroyCommandsTest, DestroyingTheOnlyEntryShowsUntitledAndSaveThenAsksFo
 TEST_F(DestroyCommandsTest, CancelDestroysNothing) {
     const auto paths = h.MakeFiles({{"a.txt", "A"}, {"b.txt", "B"}});
     h.Open(paths);
-    for (std::uint8_t all : {0, 1}) {
+    for (const std::uint8_t all : {std::uint8_t{0}, std::uint8_t{1}}) {
         h.session.settings.processAll = all;
         h.boxes.QueueAnswer(MessageAnswer::Cancel);
         h.form.deletebuttnClick();
@@ -194,7 +194,7 @@ TEST_P(DestroyAllFailureTest, FilesBeforeTheFailureGoAndTheListNamesOnlyFilesTha
 INSTANTIATE_TEST_SUITE_P(, DestroyAllFailureTest,
                          ::testing::Values(BatchFailureCase{"NotARegularFile", true},
                                            BatchFailureCase{"AlreadyGone", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tw

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EngineCase{"Binary", 2, EncodingFormat::Binary, "Encoding format...BINARY"},
                       EngineCase{"Vavezodav", 3, EncodingFormat::Ascii, "Encoding format...ASCII"},
                       EngineCase{"None", 0, EncodingFormat::Binary, "Encoding format...BINARY"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FileCommandsTest, ChainingInForceShowsCbc) {
     const auto paths = h.MakeFiles({{"a.txt", "text"}});
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(, RenameFailureTest,
                                            RenameCase{"EncryptCurrent", false, false},
                                            RenameCase{"DecryptSelected", true, true},
                                            RenameCase{"DecryptCurrent", false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FileCommandsTest, TheChosenKeyFileInTheListIsPassedOverWithOneMessage) {
     const auto paths = h.MakeFiles({{"a.txt", "secret"}, {"key.dat", test::RandomBytes(4096, 7)}});

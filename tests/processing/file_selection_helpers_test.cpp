@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MaskCase{"SeveralPatterns", "k.key", "*.txt;*.key", true},
                     MaskCase{"SeveralPatternsNone", "k.doc", "*.txt;*.key", false},
                     MaskCase{"EmptyMaskListsNothing", "a", "", false}),
-    [](const testing::TestParamInfo<MaskCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<MaskCase>& row) { return row.param.name; });
 
 TEST(FilePatternOf, StarAndLowerCaseExtensionOrStarDotSpace) {
     EXPECT_EQ(FilePatternOf("Report.TXT"), "*.txt");

@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Topenform& w) { w.RunMenuItem(FileSelectionMenuItem::spopupclearlist); },
                    {},
                    {}}),
-    [](const testing::TestParamInfo<RemoveCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RemoveCase>& row) { return row.param.name; });
 
 TEST_F(FileSelectionWindowTest, FindEncryptedHighlightsOnlyEncryptedEntries) {
     session.selectedlist = {Encrypted("e1"), Plain("p2"), Encrypted("e3", 50, kChainedBinaryTag)};

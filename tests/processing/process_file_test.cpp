@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "You have provided an incorrect password for this file."},
         Refusal{"KeyFileItself", MessageKind::Error,
                 "It is the key file chosen for this operation."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ProcessFileTest, KeyFileIsRecognisedUnderAnotherName) {
     const std::string link = dir_.File("same-key");

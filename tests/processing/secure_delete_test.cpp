@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SecureDeleteSize,
                                            SizeCase{"Size2047", 2047, 2049},
                                            SizeCase{"Size2048", 2048, 4098},
                                            SizeCase{"Size5000", 5000, 6147}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SecureDelete, RefusesASymbolicLink) {
     TempDir dir;

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryRow{"UnsetXdgFallsBackToHome", nullptr, "/home/u", "/home/u/.config/tarnwheel"},
         DirectoryRow{"EmptyXdgFallsBackToHome", "", "/home/u", "/home/u/.config/tarnwheel"},
         DirectoryRow{"RelativeXdgIsIgnored", "cfg", "/home/u/", "/home/u/.config/tarnwheel"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsFilePath, IsTheSettingsFileInTheSettingsDirectory) {
     EXPECT_EQ(SettingsFilePath(), SettingsDirectory() + "/tarnwhl2.ini");
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string("\x03\x01\x02\x03\x04\x05\x06\x07\xff\x00\x00", 11),
                 true,
                 {3, 1, 2, 3, 4, 5, 6, 7, 255}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReadSettingsFile, AFileThatCannotBeReadIsAnInputOutputError) {
     test::TempDir dir;

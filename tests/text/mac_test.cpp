@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KnownCode{"Case6LongKey", std::string(131, '\xaa'),
                               "Test Using Larger Than Block-Size Key - Hash Key First",
                               "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"}),
-    [](const testing::TestParamInfo<KnownCode>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<KnownCode>& row) { return std::string(row.param.name); });
 
 TEST(MacCode, ZeroByteIsWrittenAsOneDigit) {
     // 0x00 and 0x0a in the digest become "0" and "10", never "00" or "010".
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         SealedCase{"HeaderWordsInMessage",
                    kHead + "this is MAC authenticated\r\nBegin MAC>>>12<<<End MAC",
                    "this is MAC authenticated", "12"}),
-    [](const testing::TestParamInfo<SealedCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SealedCase>& row) { return std::string(row.param.name); });
 
 struct Unsealable {
     const char* name;
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Unsealable{"EndMarker", "ends <<<End MAC", "<<<End MAC"},
                     Unsealable{"Header", "Begin MAC authenticated message>>>\r\nold",
                                "Begin MAC authenticated message>>>"}),
-    [](const testing::TestParamInfo<Unsealable>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Unsealable>& row) { return std::string(row.param.name); });
 
 TEST(MacSealRefusal, OrdinaryTextMaySealAndMentionTheWords) {
     EXPECT_FALSE(MacSealRefusal("Pay Bob 100. This is MAC authenticated.").has_value());

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "mask"},
         EndCase{"Utf8PasswordKeepsItsBytes", true, "p\xC3\xA4ss", "p\xC3\xA4ss", std::nullopt, true,
                 "p\xC3\xA4ss", ""}),
-    [](const testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<EndCase>& row) { return row.param.name; });
 
 TEST_F(PasswordDialogTest, MismatchEmptiesBothFieldsAndASecondTryCloses) {
     Show([&] {

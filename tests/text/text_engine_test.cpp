@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The Vavezodav Engine leaves a space alone and does not move its key.
         // a=10: '!'+10 = '+'; a=15: '!'+15 = '0'.
         HandVector{"VavezodavLeavesSpace", TextEngine::Vavezodav, false, 10, "! !", "+ 0"}),
-    [](const testing::TestParamInfo<HandVector>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<HandVector>& row) { return std::string(row.param.name); });
 
 // Chained, the enciphered character is fed back into the entry just used:
 // over an all-zero table every shift is 0 until the position wraps, the
@@ -170,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(All, TextEngineVariants,
                                          Variant{"TextChained", TextEngine::Text, true},
                                          Variant{"VavezodavPlain", TextEngine::Vavezodav, false},
                                          Variant{"VavezodavChained", TextEngine::Vavezodav, true}),
-                         [](const testing::TestParamInfo<Variant>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Variant>& row) {
+                             return std::string(row.param.name);
                          });
 
 }  // namespace

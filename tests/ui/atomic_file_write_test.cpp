@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,6 +60,73 @@ TEST(AtomicFileWriteTest, AFailureThrowsAndLeavesTheFolderAsItWas) {
     std::filesystem::create_directory(dir.File("folder.txt"));
     EXPECT_THROW(WriteFileAtomically(dir.File("folder.txt"), "x"), FileError);
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
+}
+
+TEST(AtomicFileWriteTest, KeepsTheBitsTheUmaskWouldTakeAndLeavesTheUmaskAlone) {
+    test::TempDir dir;
+    const std::string path = dir.Write("a.txt", "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    const mode_t old = ::umask(077);
+    WriteFileAtomically(path, "new");
+    const mode_t during = ::umask(old);
+    EXPECT_EQ(during, 077u);
+    EXPECT_EQ(ModeOf(path), 0664u);
+    EXPECT_EQ(test::ReadAll(path), "new");
+}
+
+TEST(AtomicFileWriteTest, AFileWithSeveralLinksIsSavedInPlaceAndStaysOneFile) {
+    test::TempDir dir;
+    const std::string path = dir.Write("a.txt", "old content, longer than the new");
+    const std::string other = dir.File("b.txt");
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    WriteFileAtomically(path, "new");
+
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(test::ReadAll(other), "new");
+    EXPECT_EQ(EntriesIn(dir.path()), 2u);
+}
+
+// A user who may write the file but not its folder can still save it. As
+// root (who may write any folder) the save runs in a child as another user.
+TEST(AtomicFileWriteTest, AFileInAFolderTheUserMayNotWriteIsSavedInPlace) {
+    test::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string folder = dir.File("locked");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/a.txt";
+    test::WriteAll(path, "old content");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+
+    const bool root = ::geteuid() == 0;
+    const pid_t child = root ? ::fork() : 0;
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool saved = false;
+        if (!root || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
+            try {
+                WriteFileAtomically(path, "new");
+                saved = true;
+            } catch (const FileError&) {
+            }
+        }
+        if (root) ::_exit(saved ? 0 : 1);
+        EXPECT_TRUE(saved);
+    } else {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(test::ReadAll(path), "new");
+    EXPECT_EQ(ModeOf(path), 0666u);
+    EXPECT_EQ(EntriesIn(folder), 1u);
+    ::chmod(folder.c_str(), 0755);
 }
 
 }  // namespace

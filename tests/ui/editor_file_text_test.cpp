@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Latin1", "caf\xE9\n", "caf\xE9\r\n", TextEncoding::Latin1, "caf\xE9\n!\n"},
         FileCase{"BinaryWithNul", std::string("\0\xFF\n", 3), std::string("\0\xFF\r\n", 4),
                  TextEncoding::Latin1, std::string("\0\xFF\n!\n", 5)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct Utf8Case {
     const char* name;
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(, Utf8ValidityTest,
                                            Utf8Case{"Surrogate", "\xED\xA0\x80", false},
                                            Utf8Case{"BeyondUnicode", "\xF4\x90\x80\x80", false},
                                            Utf8Case{"LoneContinuation", "\x80", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(EditorCharacterCountTest, CountsLineBreaksAndUtf8SequencesAsOneCharacter) {
     EXPECT_EQ(EditorCharacterCount("a\r\nb\nc\r", TextEncoding::Utf8), 6);

@@ -533,7 +533,7 @@ INSTANTIATE_TEST_SUITE_P(, FontSizeTest,
                                            FontSizeCase{"Letters", "abc", 8, true},
                                            FontSizeCase{"TrailingJunk", "12pt", 8, true},
                                            FontSizeCase{"Emptied", "", 8, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MainFormTest, HelpCommandsAskTheEngineAboutTheHelpFile) {
     h.form.HelpContents();
