@@ -94,11 +94,25 @@ class EngineWork {
         return state;
     }
 
+    // Another program changed the file under the run. Undoing now could
+    // only make things worse (the bytes it wrote would be run backwards too),
+    // so the file stays as it is and the journal keeps what was done.
     FileError Changed(const std::string& what) const {
         std::string text = "Cannot finish processing " + Path() + ": " + what +
                            ". It is left half " + Doing(entry_.encrypt) + ". " +
                            State(run_->doneEnd()) + " ";
-        text += record_ ? kRecoverAdvice : "It was not restored.";
+        if (!record_) return FileError(file_.path(), text + "It was not restored.");
+        const std::int64_t expected = run_->expectedSize();
+        std::int64_t now = expected;
+        try {
+            now = file_.Size();
+        } catch (const FileError&) {
+        }
+        text += kRecoverAdvice;
+        if (now != expected) {
+            text += " Recover can act on it once it is " + std::to_string(expected) +
+                    " bytes long again.";
+        }
         return FileError(file_.path(), text);
     }
 

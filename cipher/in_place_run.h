@@ -99,6 +99,9 @@ class InPlaceRun {
     void WriteOwn(std::int64_t offset, const void* data, std::size_t count, const char* when);
     void TruncateOwn(std::int64_t length, const char* when);
 
+    // The size the run expects the file to keep.
+    std::int64_t expectedSize() const { return expectedSize_; }
+
     // The engine's table as the run has left it.
     const SecretKeyTable& table() const { return table_; }
 
