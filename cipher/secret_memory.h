@@ -97,6 +97,9 @@ class SecretString {
     void clear() noexcept { Wipe(); }
 
     std::string_view view() const noexcept { return {text_.data(), text_.size()}; }
+    std::string_view substr(std::size_t pos, std::size_t n = std::string_view::npos) const {
+        return view().substr(pos, n);
+    }
     operator std::string_view() const noexcept { return view(); }  // NOLINT
     const char* data() const noexcept { return text_.data(); }
     char* data() noexcept { return text_.data(); }

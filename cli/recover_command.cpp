@@ -106,7 +106,7 @@ int RecoverCommand::Run(const std::vector<std::string>& args, Io& io) {
     if (!ObtainCommandPassword(password, /*confirm=*/false, io, Name(), context)) {
         return kExitUsage;
     }
-    const std::string given = context.password;
+    const SecretString given = context.password;
     for (const InterruptedFile& file : found.files) {
         context.password = given;
         RecoveryOutcome outcome;

@@ -90,12 +90,12 @@ bool ControllingTerminal::Available() {
     return true;
 }
 
-std::optional<std::string> ControllingTerminal::ReadSecret(const std::string& prompt) {
+std::optional<SecretString> ControllingTerminal::ReadSecret(const std::string& prompt) {
     const int fd = OpenTty();
     if (fd < 0) return std::nullopt;
 
     WriteAll(fd, prompt);
-    std::string line;
+    SecretString line;
     bool complete = false;
     {
         EchoOff quiet(fd);
@@ -110,6 +110,7 @@ std::optional<std::string> ControllingTerminal::ReadSecret(const std::string& pr
             }
             line.push_back(c);
         }
+        WipeSecret(&c, sizeof c);
     }
     if (!complete) WriteAll(fd, "\n");
     ::close(fd);

@@ -47,12 +47,13 @@ class FakeTerminal : public Terminal {
     std::vector<std::string> prompts;
 
     bool Available() override { return available; }
-    std::optional<std::string> ReadSecret(const std::string& prompt) override {
+    std::optional<SecretString> ReadSecret(const std::string& prompt) override {
         prompts.push_back(prompt);
         if (answers.empty()) return std::nullopt;
         auto answer = answers.front();
         answers.pop_front();
-        return answer;
+        if (!answer) return std::nullopt;
+        return SecretString(*answer);
     }
 };
 
