@@ -34,8 +34,7 @@ class EngineWork {
         entry_.keyCheck = KeyCheckOf(initial_.data());
         if (options.journal) {
             bool damaged = false;
-            if (options.journal->Find(entry_.identity.device, entry_.identity.inode, &damaged) ||
-                damaged) {
+            if (options.journal->Find(entry_.identity, &damaged) || damaged) {
                 throw FileError(file.path(), "Cannot process \"" + file.path() + "\". It is half " +
                                                  Doing(entry_.encrypt) + " from an earlier run. " +
                                                  kRecoverAdvice);

@@ -61,6 +61,10 @@ FileIdentity IdentityOf(const PosixFile& file) {
     id.size = static_cast<std::int64_t>(st.st_size);
     id.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
     id.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    if (const auto birth = file.BirthTime()) {
+        id.birthSeconds = birth->first;
+        id.birthNanoseconds = birth->second;
+    }
     return id;
 }
 

@@ -93,10 +93,12 @@ bool EndsWith(const std::string& s, const std::string& end) {
 
 }  // namespace
 
-std::string Journal::EntryPath(std::uint64_t device, std::uint64_t inode) const {
-    char name[64];
-    std::snprintf(name, sizeof name, "%016" PRIx64 "-%016" PRIx64 "%s", device, inode,
-                  kEntrySuffix);
+std::string Journal::EntryPath(const FileIdentity& file) const {
+    const auto birth = static_cast<std::uint64_t>(file.birthSeconds) * 1000000000u +
+                       static_cast<std::uint64_t>(file.birthNanoseconds);
+    char name[96];
+    std::snprintf(name, sizeof name, "%016" PRIx64 "-%016" PRIx64 "-%016" PRIx64 "%s", file.device,
+                  file.inode, birth, kEntrySuffix);
     return directory_ + "/" + name;
 }
 
@@ -143,17 +145,16 @@ std::vector<Journal::Listed> Journal::List() const {
     return listed;
 }
 
-std::optional<JournalEntry> Journal::Find(std::uint64_t device, std::uint64_t inode,
-                                          bool* damaged) const {
+std::optional<JournalEntry> Journal::Find(const FileIdentity& file, bool* damaged) const {
     if (damaged) *damaged = false;
     int error = 0;
-    const auto bytes = ReadEntryFile(EntryPath(device, inode), &error);
+    const auto bytes = ReadEntryFile(EntryPath(file), &error);
     if (!bytes) {
         if (damaged) *damaged = error != ENOENT && error != ENOTDIR;
         return std::nullopt;
     }
     auto entry = ParseJournalEntry(*bytes);
-    if (!entry || entry->identity.device != device || entry->identity.inode != inode) {
+    if (!entry || !entry->identity.SameFileAs(file)) {
         if (damaged) *damaged = true;
         return std::nullopt;
     }
@@ -162,8 +163,7 @@ std::optional<JournalEntry> Journal::Find(std::uint64_t device, std::uint64_t in
 
 JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& entry) {
     journal.EnsureDirectory();
-    JournalRecord record(journal.directory(),
-                         journal.EntryPath(entry.identity.device, entry.identity.inode), entry);
+    JournalRecord record(journal.directory(), journal.EntryPath(entry.identity), entry);
     struct stat st {};
     if (lstat(record.path_.c_str(), &st) == 0) {
         throw FileError(record.path_, "Cannot start the journal entry \"" + record.path_ +
@@ -174,8 +174,7 @@ JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& 
 }
 
 JournalRecord JournalRecord::Adopt(const Journal& journal, const JournalEntry& entry) {
-    JournalRecord record(journal.directory(),
-                         journal.EntryPath(entry.identity.device, entry.identity.inode), entry);
+    JournalRecord record(journal.directory(), journal.EntryPath(entry.identity), entry);
     record.OpenForAppend();
     return record;
 }

@@ -10,7 +10,8 @@
 namespace tw {
 
 // The folder of journal entries, one file per file in progress, named by the
-// file's device and inode so that a file is found whatever it is called now.
+// file's device, inode and birth time so that a file is found whatever it is
+// called now.
 // The folder and its entries are the user's own (mode 0700 and 0600): an entry
 // holds no key, but it does tell which files are half processed.
 class Journal {
@@ -18,7 +19,7 @@ class Journal {
     explicit Journal(std::string directory) : directory_(std::move(directory)) {}
 
     const std::string& directory() const { return directory_; }
-    std::string EntryPath(std::uint64_t device, std::uint64_t inode) const;
+    std::string EntryPath(const FileIdentity& file) const;
 
     struct Listed {
         std::string entryPath;
@@ -30,8 +31,7 @@ class Journal {
 
     // The entry of a file, nullopt when there is none. An entry file that
     // exists but cannot be read still counts: damaged is set then.
-    std::optional<JournalEntry> Find(std::uint64_t device, std::uint64_t inode,
-                                     bool* damaged = nullptr) const;
+    std::optional<JournalEntry> Find(const FileIdentity& file, bool* damaged = nullptr) const;
 
     // Creates the folder (and its parents) when it is missing.
     void EnsureDirectory() const;

@@ -158,6 +158,7 @@ bool ParseHeader(std::string_view payload, JournalEntry& e) {
     const bool read =
         r.U64(e.identity.device) && r.U64(e.identity.inode) && r.I64(e.identity.size) &&
         r.I64(e.identity.mtimeSeconds) && r.I64(e.identity.mtimeNanoseconds) &&
+        r.I64(e.identity.birthSeconds) && r.I64(e.identity.birthNanoseconds) &&
         r.Text(e.path, kMaxPath) && r.Bool(e.encrypt) && r.Bool(e.textMember) &&
         r.Bool(e.chained) && r.Bool(e.keyFile) && r.Text(e.indexSequence, kMaxShortText) &&
         r.Text(e.checkString, kMaxShortText) && r.Bool(e.scrambleNames) &&
@@ -210,6 +211,8 @@ std::string SerializeJournalHeader(const JournalEntry& e) {
     w.I64(e.identity.size);
     w.I64(e.identity.mtimeSeconds);
     w.I64(e.identity.mtimeNanoseconds);
+    w.I64(e.identity.birthSeconds);
+    w.I64(e.identity.birthNanoseconds);
     w.Text(e.path);
     w.Bool(e.encrypt);
     w.Bool(e.textMember);

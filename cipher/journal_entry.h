@@ -40,14 +40,25 @@ struct JournalWindow {
     friend bool operator==(const JournalWindow&, const JournalWindow&) = default;
 };
 
-// The file as it was found before the first byte changed.
+// The file as it was found before the first byte changed. Device, inode and
+// birth time tell the file itself: a file deleted and another made in its
+// place can get the same inode number, but not the same birth time (where
+// the file system keeps one; 0 otherwise).
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t mtimeSeconds = 0;
     std::int64_t mtimeNanoseconds = 0;
+    std::int64_t birthSeconds = 0;
+    std::int64_t birthNanoseconds = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+
+    // Whether other names the same file (whatever its size and times now).
+    bool SameFileAs(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode &&
+               birthSeconds == other.birthSeconds && birthNanoseconds == other.birthNanoseconds;
+    }
 };
 
 enum class JournalPhase : std::uint8_t {

@@ -114,6 +114,16 @@ struct stat PosixFile::Stat() const {
     return st;
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> PosixFile::BirthTime() const {
+    struct statx sx {};
+    if (::statx(fd_, "", AT_EMPTY_PATH, STATX_BTIME, &sx) != 0 ||
+        (sx.stx_mask & STATX_BTIME) == 0) {
+        return std::nullopt;
+    }
+    return std::pair<std::int64_t, std::int64_t>{static_cast<std::int64_t>(sx.stx_btime.tv_sec),
+                                                 static_cast<std::int64_t>(sx.stx_btime.tv_nsec)};
+}
+
 void PosixFile::StartWriteback(std::int64_t offset, std::int64_t length) {
     ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
                       SYNC_FILE_RANGE_WRITE);

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 struct stat;
 
@@ -34,6 +36,9 @@ class PosixFile {
     std::int64_t Size() const;
     // What fstat says of the open file.
     struct stat Stat() const;
+    // When the file was made (seconds, nanoseconds), where the file system
+    // keeps it.
+    std::optional<std::pair<std::int64_t, std::int64_t>> BirthTime() const;
 
     // Reads up to count bytes at offset, retrying short reads, and returns how
     // many were read (fewer only at the end of the file).

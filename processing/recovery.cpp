@@ -48,8 +48,7 @@ std::string Refusal(const InterruptedFile& f, const std::string& why) {
 
 std::optional<JournalEntry> JournalEntryFor(const Journal& journal, const PosixFile& file,
                                             bool* damaged) {
-    const FileIdentity id = IdentityOf(file);
-    return journal.Find(id.device, id.inode, damaged);
+    return journal.Find(IdentityOf(file), damaged);
 }
 
 InterruptedLookup FindInterruptedFiles(const Journal& journal,
@@ -129,7 +128,7 @@ RecoveryOutcome RecoverFile(Session& session, const InterruptedFile& f, Recovery
     }
     PosixFile file = PosixFile::Open(f.path, FileAccess::ReadWrite);
     const FileIdentity now = IdentityOf(file);
-    if (now.device != e.identity.device || now.inode != e.identity.inode) {
+    if (!now.SameFileAs(e.identity)) {
         return Outcome(
             RecoveryResult::LeftAlone,
             f.path + " was left alone: it is not the file whose " + Work(e) +
