@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   xdotool python3 poppler-utils
-  clang-format
+  clang-format clang-14 libclang-rt-14-dev
 )
 
 missing=()

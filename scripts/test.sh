@@ -16,3 +16,8 @@ TW_KILL_SECONDS="${TW_KILL_SECONDS:-15}" ctest --preset ci-long </dev/null
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan </dev/null
+
+# Every parser of outside data under libFuzzer (clang), each for a bounded time.
+cmake --preset fuzz -DTW_FUZZ_SECONDS="${TW_FUZZ_SECONDS:-20}" >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz </dev/null
