@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFont>
+#include <QTimer>
 
 #include "gui/file_selection_widget.h"
 #include "gui/file_system_name.h"
@@ -13,7 +14,9 @@
 #include "gui/qt_printer.h"
 #include "gui/qt_save_dialog.h"
 #include "processing/file_selection_window.h"
+#include "processing/interrupted_files.h"
 #include "session/session.h"
+#include "settings/settings_file.h"
 #include "text/password_dialog.h"
 #include "ui/application_title.h"
 #include "ui/main_form.h"
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
     // start-up, the windows start from the default settings record.
     tw::Session session;
     tw::PrepareSessionForPlainStart(session);
+    session.journal.emplace(tw::JournalDirectoryBeside(tw::SettingsFilePath()));
 
     // The windows, once each, in their order: the main window first.
     tw::gui::MainWindow mainform;
@@ -63,5 +67,9 @@ int main(int argc, char** argv) {
                      Qt::QueuedConnection);
     mainform.PlaceAsDesigned();
     mainform.show();
+    // Files an interrupted run left half processed are offered for recovery
+    // as soon as the window is up.
+    QTimer::singleShot(0, &mainform,
+                       [&] { tw::RecoverInterruptedFilesAtStart(session, boxes, passwordbox); });
     return app.exec();
 }

@@ -75,10 +75,6 @@ void Tpasswordbox::OKBtnClick() {
         return;
     }
     if (context.useKeyFile) context.keyMask = context.password;
-    // The fields need not keep the password once it is taken (setting the
-    // text also drops their undo history).
-    view_.SetPasswordText("");
-    view_.SetConfirmText("");
     view_.CloseModal();
 }
 
@@ -88,8 +84,6 @@ void Tpasswordbox::CancelBtnClick() {
     context.keyMask.clear();
     context.keyFilePath.clear();
     context.useKeyFile = false;
-    view_.SetPasswordText("");
-    view_.SetConfirmText("");
     view_.CloseModal();
 }
 
