@@ -1,5 +1,7 @@
 #include "cipher/file_engine.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -144,12 +146,21 @@ class EngineWork {
     std::optional<InPlaceRun> run_;
 };
 
+// Recovery may run from another folder (the desktop program at start-up), so
+// the entry names the file from the root.
+std::string AbsolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr) return path;
+    return std::string(here) + "/" + path;
+}
+
 JournalEntry EntryFor(const CipherState& state, const PosixFile& file, bool encrypt,
                       bool textMember, const FileEngineOptions& options) {
     const ProcessingContext& context = state.context;
     JournalEntry entry;
     entry.identity = IdentityOf(file);
-    entry.path = file.path();
+    entry.path = AbsolutePath(file.path());
     entry.encrypt = encrypt;
     entry.textMember = textMember;
     entry.chained = context.chained;

@@ -255,6 +255,23 @@ TEST_F(RecoveryTest, AFinishedFileWaitingForItsNewNameIsRenamed) {
     EXPECT_TRUE(session_.journal->List().empty());
 }
 
+// Recovery may run from another folder (the desktop program at start-up):
+// the entry names the file from the root even when the command was given a
+// relative name.
+TEST_F(RecoveryTest, TheEntryNamesTheFileFromTheRoot) {
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    const std::string absolute = path_;
+    path_ = "data.bin";
+    RunStoppedAt(kOperationEncrypt, 30);
+    ASSERT_EQ(::chdir(here), 0);
+    EXPECT_EQ(TheOnlyEntry().path, absolute);
+    path_ = absolute;
+    EXPECT_EQ(Recover(RecoveryChoice::RollBack).result, RecoveryResult::RolledBack);
+    EXPECT_TRUE(ReadAll(path_) == original_);
+}
+
 TEST_F(RecoveryTest, AKeyFileWorkNeedsItsKeyFile) {
     const std::string key = dir_.Write("key.bin", test::RandomBytes(128 * 30, 8));
     session_.context.operation = kOperationEncrypt;
