@@ -78,8 +78,7 @@ InPlaceRun::InPlaceRun(PosixFile& file, JournalEntry entry, const SecretKeyTable
       pacing_(pacing),
       table_(initialTable),
       cursor_(EngineCursor::Start(table_.data())),
-      doneEnd_(entry_.checkpoint),
-      windowsOpen_(entry_.windows.size()) {
+      doneEnd_(entry_.checkpoint) {
     ExpectFileAsNow();
     // A run that starts at the beginning knows its state there; one that
     // resumes past a checkpoint rebuilds it from the file.
@@ -248,6 +247,10 @@ void InPlaceRun::RunToEnd() {
     const std::size_t windowBytes = pacing_.pagesPerWindow * kJournalPageSize;
     buffer_.resize(std::max(buffer_.size(), windowBytes));
 
+    // Windows taken over from the journal have no state of their own here;
+    // folding them into a checkpoint once lets the run keep its own.
+    if (!entry_.windows.empty() && windowStates_.size() != entry_.windows.size()) FoldAll(false);
+
     std::int64_t at = doneEnd_;
     while (at < entry_.runEnd) {
         const auto length = static_cast<std::size_t>(
@@ -272,6 +275,7 @@ void InPlaceRun::RunToEnd() {
             const std::size_t off = p * kJournalPageSize;
             window.pages[p].before = PageHash(data + off, std::min(kJournalPageSize, length - off));
         }
+        Snapshot before = Snapshot::Of(cursor_);
         for (std::size_t off = 0; off < length; off += pacing_.blockSize) {
             forward(cursor_, data + off, std::min(pacing_.blockSize, length - off));
         }
@@ -283,7 +287,7 @@ void InPlaceRun::RunToEnd() {
         // The journal names the window before the first byte of it changes.
         if (record_) record_->AppendWindow(window);
         entry_.windows.push_back(std::move(window));
-        ++windowsOpen_;
+        windowStates_.push_back(std::move(before));
 
         WriteOwn(at, data, length, "while it was being processed");
         file_.StartWriteback(at, static_cast<std::int64_t>(length));
@@ -295,20 +299,46 @@ void InPlaceRun::RunToEnd() {
         }
         at += static_cast<std::int64_t>(length);
         doneEnd_ = at;
-        if (windowsOpen_ >= pacing_.windowsPerCheckpoint && at < entry_.runEnd) Checkpoint(false);
+        if (entry_.windows.size() >= 2 * pacing_.windowsPerCheckpoint && at < entry_.runEnd) {
+            Checkpoint();
+        }
     }
 }
 
-void InPlaceRun::Checkpoint(bool done) {
+// The checkpoint lags a few windows behind the run: it moves to the end of
+// windows whose writing was started a while ago, waits for their pages to
+// reach the disk (which by then they mostly have), and keeps the recent
+// windows named. Waiting for the window just written would make the
+// program wait for the disk at every checkpoint.
+void InPlaceRun::Checkpoint() {
+    const std::size_t folded = entry_.windows.size() - pacing_.windowsPerCheckpoint;
+    const std::int64_t to = entry_.windows[folded].start;
     // Without a journal nothing outlives the process, so there is nothing to
     // flush for; the state is only kept for undoing a failure.
+    if (record_) file_.WaitForWriteback(entry_.checkpoint, to - entry_.checkpoint);
+    entry_.checkpoint = to;
+    checkpointState_ = windowStates_[folded];
+    const auto n = static_cast<std::ptrdiff_t>(folded);
+    entry_.windows.erase(entry_.windows.begin(), entry_.windows.begin() + n);
+    windowStates_.erase(windowStates_.begin(), windowStates_.begin() + n);
+    // The journal entry is written anew (and flushed) only after the pages
+    // below the checkpoint are on the disk, so the flush also makes those
+    // lasting before the entry says they are.
+    if (record_) record_->Replace(entry_);
+}
+
+void InPlaceRun::FoldAll(bool done) {
     if (record_ || done) file_.Sync();
     entry_.checkpoint = doneEnd_;
     entry_.windows.clear();
-    windowsOpen_ = 0;
+    windowStates_.clear();
     if (done) entry_.phase = JournalPhase::Done;
     checkpointState_ = Snapshot::Of(cursor_);
     if (record_) record_->Replace(entry_);
+}
+
+void InPlaceRun::MarkDone() {
+    FoldAll(true);
 }
 
 void CompleteRun(InPlaceRun& run, PosixFile& file, JournalRecord* record) {
@@ -332,7 +362,7 @@ void CompleteRun(InPlaceRun& run, PosixFile& file, JournalRecord* record) {
         if (record) record->Remove();
         return;
     }
-    run.Checkpoint(true);
+    run.MarkDone();
 }
 
 void RollBackRun(InPlaceRun& run, PosixFile& file, const SecretKeyTable& initialTable,

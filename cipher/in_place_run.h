@@ -18,14 +18,16 @@ namespace tw {
 
 using SecretKeyTable = SecretArray<std::int32_t, kKeyTableSize>;
 
-// How much is written between two journal records and two flushes of the
-// file. A window's record is flushed before the window is written, and the
-// file itself every few windows; so a run flushes the journal once per window
-// and the file once per checkpoint, which keeps the cost to a few per cent.
+// How much is written between two journal records and two checkpoints. A
+// window's record is flushed before the window is written; every few windows
+// the checkpoint moves up behind the most recent ones, once their pages have
+// reached the disk. So a run flushes the journal once per window and never
+// waits for the window it has just written, which keeps the cost to a few
+// per cent.
 struct RunPacing {
-    std::size_t pagesPerWindow = 2048;  // 8 MiB
-    std::size_t windowsPerCheckpoint = 4;
-    std::size_t blockSize = 30000;  // what one transform call and one size check cover
+    std::size_t pagesPerWindow = 2048;     // 8 MiB
+    std::size_t windowsPerCheckpoint = 4;  // and as many kept open behind the checkpoint
+    std::size_t blockSize = 30000;         // what one transform call and one size check cover
 };
 
 // A value that tells, without storing the key, whether a password given later
@@ -86,9 +88,9 @@ class InPlaceRun {
     // flushed). Valid after RunToEnd and after a failure inside it.
     std::int64_t doneEnd() const { return doneEnd_; }
 
-    // Flushes the file and records the state in the journal: a checkpoint at
-    // doneEnd, or with done set the entry's Done phase.
-    void Checkpoint(bool done);
+    // Flushes the file and records in the journal that the run's data is
+    // done: the entry's Done phase.
+    void MarkDone();
 
     // Checks that nothing changed the file since the run's last write.
     void CheckUnchanged(const char* when) const;
@@ -120,6 +122,11 @@ class InPlaceRun {
     void Replay(std::int64_t from, std::int64_t to);
     void SettlePage(std::int64_t pageStart, std::size_t length, const PageHashes& hashes,
                     bool towardsDone);
+    // Moves the checkpoint up behind the most recent windows.
+    void Checkpoint();
+    // Flushes the whole file and moves the checkpoint to doneEnd (with done,
+    // into the Done phase).
+    void FoldAll(bool done);
 
     PosixFile& file_;
     JournalEntry entry_;
@@ -130,11 +137,12 @@ class InPlaceRun {
     SecretKeyTable table_;
     EngineCursor cursor_;
     std::int64_t doneEnd_ = 0;
-    std::size_t windowsOpen_ = 0;
     std::int64_t expectedSize_ = 0;
     std::int64_t expectedMtimeSeconds_ = 0;
     std::int64_t expectedMtimeNanoseconds_ = 0;
     std::optional<Snapshot> checkpointState_;
+    // The engine's state where each of the run's own open windows began.
+    std::vector<Snapshot> windowStates_;
     std::vector<unsigned char> buffer_;
 };
 

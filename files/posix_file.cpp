@@ -129,6 +129,22 @@ void PosixFile::StartWriteback(std::int64_t offset, std::int64_t length) {
                       SYNC_FILE_RANGE_WRITE);
 }
 
+void PosixFile::WaitForWriteback(std::int64_t offset, std::int64_t length) {
+    if (length <= 0) return;
+    int rc;
+    do {
+        rc = ::sync_file_range(
+            fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    } while (rc != 0 && errno == EINTR);
+    // A file system that cannot say (ESPIPE, EINVAL) gets a whole flush.
+    if (rc != 0 && (errno == ESPIPE || errno == EINVAL || errno == ENOSYS)) {
+        Sync();
+        return;
+    }
+    if (rc != 0) throw FileError::FromErrno(path_, "Cannot write file", errno);
+}
+
 void PosixFile::SetModificationTime(std::int64_t seconds, std::int64_t nanoseconds) {
     struct timespec times[2]{};
     times[0].tv_nsec = UTIME_NOW;

@@ -54,6 +54,9 @@ class PosixFile {
     // Starts writing [offset, offset + length) to the disk without waiting,
     // so that a later Sync has less left to do. A hint: failures are ignored.
     void StartWriteback(std::int64_t offset, std::int64_t length);
+    // Waits until [offset, offset + length) has been written to the disk
+    // (starting what has not), without flushing the disk's own cache.
+    void WaitForWriteback(std::int64_t offset, std::int64_t length);
     // Sets the modification time (and the access time to now).
     void SetModificationTime(std::int64_t seconds, std::int64_t nanoseconds);
     // Closes now and reports a failed close; the destructor closes silently.
