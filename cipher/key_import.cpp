@@ -42,8 +42,8 @@ char KeyCharacter(unsigned char b) {
     return static_cast<char>(b);
 }
 
-std::string ReadKeyCharacters(KeyFile& key, const IndexPositions& positions) {
-    std::string password;
+SecretString ReadKeyCharacters(KeyFile& key, const IndexPositions& positions) {
+    SecretString password;
     for (const std::int32_t position : positions) {
         unsigned char b = 0;
         if (key.file.ReadAt(position, &b, 1) != 1) {
@@ -51,6 +51,7 @@ std::string ReadKeyCharacters(KeyFile& key, const IndexPositions& positions) {
                                                  "\". It became shorter while it was in use.");
         }
         password += KeyCharacter(b);
+        WipeSecret(&b, sizeof b);
     }
     return password;
 }

@@ -15,6 +15,18 @@
 namespace tw {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 // The kernel's flags for the mapping that holds address ("lo" locked, "dd"
 // left out of dumps), from /proc/self/smaps.
 std::string MappingFlags(const void* address) {
@@ -43,8 +55,9 @@ TEST(SecretMemory, SecretsSitInLockedPagesLeftOutOfDumps) {
         const std::string flags = MappingFlags(secret);
         ASSERT_FALSE(flags.empty()) << "no mapping found";
         EXPECT_NE(flags.find(" dd"), std::string::npos) << flags;
-        // Locking is subject to the lock limit; root has none.
-        if (::geteuid() == 0) {
+        // Locking is subject to the lock limit (root has none), and
+        // AddressSanitizer turns it off, since it would lock its shadow too.
+        if (::geteuid() == 0 && !kUnderAddressSanitizer) {
             EXPECT_NE(flags.find(" lo"), std::string::npos) << flags;
         }
     }
