@@ -21,6 +21,7 @@ struct RecoverOptions {
     PasswordOptions password;
     bool rollBack = false;
     bool listOnly = false;
+    bool forget = false;
 };
 
 void AddRecoverOptions(OptionParser& parser, RecoverOptions& options) {
@@ -30,6 +31,12 @@ void AddRecoverOptions(OptionParser& parser, RecoverOptions& options) {
                    [&options] { options.rollBack = true; });
     parser.AddFlag("--list", "only say which files are half processed",
                    [&options] { options.listOnly = true; });
+    parser.AddFlag("--forget",
+                   "drop the journal entries of the files (say which ones: a\n"
+                   "file gone or replaced can only be forgotten); no file is\n"
+                   "touched",
+                   [&options] { options.forget = true; });
+    parser.AddConflict({"--roll-back", "--list", "--forget"});
     AddPasswordOptions(parser, options.password);
 }
 
@@ -97,6 +104,21 @@ int RecoverCommand::Run(const std::vector<std::string>& args, Io& io) {
     io.err.flush();
     if (listOnly) {
         for (const InterruptedFile& file : found.files) io.out << Printable(file.path) << "\n";
+        io.out.flush();
+        return result;
+    }
+    if (options.forget) {
+        if (names->empty()) {
+            return ReportUsageError(io, Name(), "--forget needs the files whose entries to drop");
+        }
+        try {
+            for (const InterruptedFile& file : found.files) {
+                ForgetInterruptedFile(*session.journal, file);
+                io.out << Printable(file.path) << ": forgotten, left as it is\n";
+            }
+        } catch (const FileError& error) {
+            return ReportIoError(io, Name(), error.what());
+        }
         io.out.flush();
         return result;
     }

@@ -63,6 +63,18 @@ std::optional<RecoveryOutcome> OfferRecovery(Session& session, desktop::MessageB
     if (!context.password.empty() || context.useKeyFile) {
         try {
             outcome = RecoverFile(session, file, choice);
+            if (outcome->result == RecoveryResult::LeftAlone) {
+                // Asked at every start otherwise, about a file that is no more.
+                if (boxes.ShowMessage(MessageKind::Confirmation,
+                                      outcome->message +
+                                          " Forget it? Its journal entry is then dropped; no "
+                                          "file is touched.",
+                                      MessageButtons::YesNo) == MessageAnswer::Yes) {
+                    ForgetInterruptedFile(*session.journal, file);
+                }
+                chosen.PutBack(context);
+                return outcome;
+            }
             const bool done = outcome->result == RecoveryResult::Finished ||
                               outcome->result == RecoveryResult::RolledBack;
             boxes.ShowMessage(done && (outcome->renamed || choice == RecoveryChoice::RollBack ||

@@ -224,4 +224,8 @@ RecoveryOutcome RecoverFile(Session& session, const InterruptedFile& f, Recovery
     return o;
 }
 
+void ForgetInterruptedFile(const Journal& journal, const InterruptedFile& file) {
+    JournalRecord::Adopt(journal, file.entry).Remove();
+}
+
 }  // namespace tw

@@ -65,4 +65,8 @@ struct RecoveryOutcome {
 // Input/output failures come as FileError, with the state the file is in.
 RecoveryOutcome RecoverFile(Session& session, const InterruptedFile& file, RecoveryChoice choice);
 
+// Drops a file's entry from the journal without touching any file: for an
+// entry whose file is gone or was replaced, which recovery leaves alone.
+void ForgetInterruptedFile(const Journal& journal, const InterruptedFile& file);
+
 }  // namespace tw

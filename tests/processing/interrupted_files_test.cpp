@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <tuple>
@@ -91,6 +92,20 @@ TEST_F(InterruptedFilesTest, AWrongPasswordIsSaidAndChangesNothing) {
     EXPECT_EQ(boxes_.shown()[1].kind, MessageKind::Warning);
     EXPECT_THAT(boxes_.shown()[1].text, HasSubstr("incorrect password"));
     EXPECT_TRUE(ReadAll(path_) == half);
+}
+
+// A file gone since cannot be recovered; the entry is offered to be
+// forgotten, so that it is not asked about at every start.
+TEST_F(InterruptedFilesTest, AFileGoneIsOfferedToBeForgotten) {
+    ASSERT_EQ(::unlink(path_.c_str()), 0);
+    boxes_.QueueAnswer(MessageAnswer::Yes);  // finish
+    passwordbox_.Answer(kPassword);
+    boxes_.QueueAnswer(MessageAnswer::Yes);  // forget
+    RecoverInterruptedFilesAtStart(session_, boxes_, passwordbox_);
+    ASSERT_EQ(boxes_.shown().size(), 2u);
+    EXPECT_THAT(boxes_.shown()[1].text, HasSubstr("it cannot be found"));
+    EXPECT_THAT(boxes_.shown()[1].text, HasSubstr("Forget it?"));
+    EXPECT_TRUE(session_.journal->List().empty());
 }
 
 // An Encrypt command that meets the file offers to recover it there and
