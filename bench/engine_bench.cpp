@@ -89,13 +89,16 @@ void BM_PlainRewrite(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * size);
 }
 
-template <bool Text, bool Chained>
+// Journaled, the engine also keeps the journal an interrupted run is
+// recovered from, in a folder beside the file.
+template <bool Text, bool Chained, bool Journaled = false>
 void BM_Encrypt(benchmark::State& state) {
     const std::string path = BenchPath();
     const std::int64_t size = BenchBytes();
     CreateBenchFile(path, size);
     tw::Session session;
     session.settings = tw::SettingsRecord::Defaults();
+    if (Journaled) session.journal.emplace(path + ".journal");
     session.context.chained = Chained;
     session.context.encodingFormat = Text ? tw::EncodingFormat::Ascii : tw::EncodingFormat::Binary;
     for (auto _ : state) {
@@ -154,6 +157,16 @@ BENCHMARK(BM_Encrypt<false, true>)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+BENCHMARK(BM_Encrypt<false, false, true>)
+    ->Name("BM_EncryptBinaryPlainJournaled")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_Encrypt<false, true, true>)
+    ->Name("BM_EncryptBinaryChainedJournaled")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_Encrypt<true, false>)
     ->Name("BM_EncryptTextPlain")
     ->Unit(benchmark::kMillisecond)
@@ -173,6 +186,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     ::unlink(path.c_str());
+    ::rmdir((path + ".journal").c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -51,7 +51,7 @@ const std::string& Text() {
 class NoTerminal : public tw::cli::Terminal {
   public:
     bool Available() override { return false; }
-    std::optional<std::string> ReadSecret(const std::string&) override { return std::nullopt; }
+    std::optional<tw::SecretString> ReadSecret(const std::string&) override { return std::nullopt; }
     std::optional<std::string> ReadLine(const std::string&) override { return std::nullopt; }
 };
 

@@ -1,286 +1,275 @@
 #include "cipher/file_engine.h"
 
-#include <algorithm>
-#include <array>
-#include <vector>
+#include <unistd.h>
 
-#include "cipher/byte_transform.h"
+#include <algorithm>
+#include <optional>
+
+#include "cipher/in_place_run.h"
 #include "cipher/progress_report.h"
 #include "cipher/trailer.h"
 #include "files/file_error.h"
-#include "files/posix_file.h"
 
 namespace tw {
 
+const char* const kRecoverAdvice =
+    "Its journal entry keeps track of which bytes are done: Recover (offered when Tarnwheel "
+    "starts, or \"tarnwheel-cli recover\") can finish the work or roll it back.";
+
 namespace {
 
-constexpr std::size_t kBlockSize = 30000;
-
-using KeyTable = std::array<std::int32_t, kKeyTableSize>;
-
-// A block that could not be read or written. The bytes of the block that
-// reached the file before the failure are the only ones of it that changed.
-struct BlockFailure {
-    FileError error;
-    std::int64_t blockStart;
-    std::size_t written;  // bytes of the transformed block that reached the file
-};
-
-// Rewrites bytes [begin, end) of the file in place through the buffer,
-// continuing the cursor. This is the one place where blocks are read,
-// transformed and written, so a journal or a faster inner loop fits here.
-// On failure the buffer holds the failed block as transformed.
-void TransformRange(PosixFile& file, std::int64_t begin, std::int64_t end,
-                    TransformFunction transform, EngineCursor& cursor,
-                    std::vector<unsigned char>& buffer, ProgressReport* report) {
-    std::int64_t blockStart = begin;
-    while (blockStart < end) {
-        const auto want =
-            static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, end - blockStart));
-        std::size_t count;
-        try {
-            count = file.ReadAt(blockStart, buffer.data(), want);
-        } catch (const FileError& e) {
-            throw BlockFailure{e, blockStart, 0};
-        }
-        if (count < want) {
-            // The file became shorter under us: nothing of this block changed yet.
-            throw BlockFailure{FileError(file.path(), "Cannot read file \"" + file.path() +
-                                                          "\". It became shorter while it was "
-                                                          "being processed."),
-                               blockStart, 0};
-        }
-        transform(cursor, buffer.data(), count);
-        std::size_t written = 0;
-        try {
-            file.WriteAt(blockStart, buffer.data(), count, &written);
-        } catch (const FileError& e) {
-            throw BlockFailure{e, blockStart, written};
-        }
-        blockStart += static_cast<std::int64_t>(count);
-        if (report) report->Done(blockStart - begin);
-    }
+const char* Doing(bool encrypt) {
+    return encrypt ? "encrypted" : "decrypted";
 }
 
-std::string Range(std::int64_t from, std::int64_t to) {
-    return "bytes " + std::to_string(from) + " to " + std::to_string(to - 1);
-}
-
-// The last step of an engine, once the file holds its new form: a failure
-// here can no longer be undone, so the message says what the file now is.
-void SyncAndClose(PosixFile& file, const char* done) {
-    try {
-        file.Sync();
-        file.Close();
-    } catch (const FileError& e) {
-        throw FileError(file.path(), std::string(e.what()) + ". The file was " + done +
-                                         ", but it may not all have reached the disk.");
-    }
-}
-
-// The file and what was done to it so far, enough to undo it.
-class EngineRun {
+// One file's work from the first change to the last: the journal entry (when
+// there is a journal), the run, and what to say when it fails.
+class EngineWork {
   public:
-    EngineRun(CipherState& state, const std::string& path, bool textMember, Direction direction)
-        : path_(path),
-          textMember_(textMember),
-          direction_(direction),
-          chained_(state.context.chained),
-          table_(state.schedule.table.data()),
-          initialTable_(state.schedule.table),
-          file_(PosixFile::Open(path, FileAccess::ReadWrite)),
-          buffer_(kBlockSize) {}
-
-    PosixFile& file() { return file_; }
-
-    TransformFunction Transform(Direction direction) const {
-        return textMember_ ? SelectTransform<TextMember>(chained_, direction)
-                           : SelectTransform<BinaryMember>(chained_, direction);
-    }
-
-    // Runs the member over the data; on a failed block undoes what was done
-    // and throws a FileError that says what became of the file.
-    void RunData(std::int64_t dataLength, ProgressReport& report) {
-        EngineCursor cursor = EngineCursor::Start(table_);
-        try {
-            TransformRange(file_, 0, dataLength, Transform(direction_), cursor, buffer_, &report);
-        } catch (BlockFailure& failure) {
-            Undo(failure.blockStart, &failure, failure.error);
+    EngineWork(CipherState& state, PosixFile& file, JournalEntry entry,
+               const FileEngineOptions& options)
+        : state_(state),
+          options_(options),
+          file_(file),
+          initial_(SecretKeyTable(state.schedule.table)),
+          entry_(std::move(entry)) {
+        entry_.keyCheck = KeyCheckOf(initial_.data());
+        if (options.journal) {
+            bool damaged = false;
+            if (options.journal->Find(entry_.identity, &damaged) || damaged) {
+                throw FileError(file.path(), "Cannot process \"" + file.path() + "\". It is half " +
+                                                 Doing(entry_.encrypt) + " from an earlier run. " +
+                                                 kRecoverAdvice);
+            }
+            try {
+                record_.emplace(JournalRecord::Create(*options.journal, entry_));
+            } catch (const FileError& e) {
+                throw FileError(file.path(),
+                                std::string(e.what()) + ". \"" + file.path() + "\" is unchanged.");
+            }
         }
     }
 
-    // Undoes the whole data after a failure that came once it was all done.
-    [[noreturn]] void UndoAll(std::int64_t dataLength, const FileError& error) {
-        Undo(dataLength, nullptr, error);
+    JournalRecord* record() { return record_ ? &*record_ : nullptr; }
+    const JournalEntry& entry() const { return entry_; }
+
+    // Gives up before any byte changed.
+    [[noreturn]] void Abandon(const std::string& why) {
+        std::string text = why;
+        try {
+            if (record_) record_->Remove();
+        } catch (const FileError& e) {
+            text += ". Its journal entry could not be removed (" + std::string(e.what()) + ")";
+        }
+        throw FileError(file_.path(), text + ". The file is unchanged.");
     }
 
-    // Set by the encoder: zero bytes appended as room for the trailer, to be
-    // cut again when the data is restored.
-    std::int64_t reservedFrom = -1;
+    // Runs the data from the start, then the end of the run. Returns the
+    // journal entry, at its Done phase.
+    std::optional<JournalRecord> Run(ProgressReport& report) {
+        run_.emplace(file_, entry_, initial_, record(), &report, options_.pacing);
+        try {
+            run_->RunToEnd();
+            CompleteRun(*run_, file_, record());
+            // The schedule is used up by the file, as it always was.
+            std::copy(run_->table().begin(), run_->table().end(), state_.schedule.table.begin());
+        } catch (const FileChangedError& e) {
+            throw Changed(e.what());
+        } catch (const FileError& e) {
+            RollBack(e);
+        }
+        std::optional<JournalRecord> done = std::move(record_);
+        record_.reset();
+        return done;
+    }
 
   private:
-    // Restores the original bytes of [0, doneEnd) and of the part of a failed
-    // block that reached the file, by running the opposite transform from the
-    // table as it was before the file; then throws.
-    [[noreturn]] void Undo(std::int64_t doneEnd, const BlockFailure* failed,
-                           const FileError& cause) {
-        const std::int64_t changedEnd =
-            doneEnd + (failed ? static_cast<std::int64_t>(failed->written) : 0);
-        std::int64_t restoredTo = 0;  // [restoredTo, changedEnd) still differs from the original
+    std::string Path() const { return "\"" + file_.path() + "\""; }
+
+    std::string State(std::int64_t doneEnd) const {
+        const std::string what = entry_.encrypt ? "enciphered" : "deciphered";
+        std::string state = doneEnd <= 0 ? "None of its data is " + what + " yet"
+                                         : "Its bytes 0 to " + std::to_string(doneEnd - 1) +
+                                               " are " + what + ", the rest is as it was";
+        state += entry_.encrypt ? "; it has no trailer yet." : "; its trailer is still in place.";
+        return state;
+    }
+
+    // Another program changed the file under the run. Undoing now could
+    // only make things worse (the bytes it wrote would be run backwards too),
+    // so the file stays as it is and the journal keeps what was done.
+    FileError Changed(const std::string& what) const {
+        std::string text = "Cannot finish processing " + Path() + ": " + what +
+                           ". It is left half " + Doing(entry_.encrypt) + ". " +
+                           State(run_->doneEnd()) + " ";
+        if (!record_) return FileError(file_.path(), text + "It was not restored.");
+        const std::int64_t expected = run_->expectedSize();
+        std::int64_t now = expected;
         try {
-            if (changedEnd > 0) {
-                KeyTable table = initialTable_;
-                EngineCursor cursor = EngineCursor::Start(table.data());
-                const TransformFunction undo = Transform(Opposite(direction_));
-                std::vector<unsigned char> scratch(kBlockSize);
-                try {
-                    TransformRange(file_, 0, doneEnd, undo, cursor, scratch, nullptr);
-                } catch (BlockFailure& f) {
-                    restoredTo = f.blockStart + static_cast<std::int64_t>(f.written);
-                    throw f.error;
-                }
-                restoredTo = doneEnd;
-                if (failed && failed->written > 0) {
-                    // The cursor now stands where it stood before the failed
-                    // block; the buffer still holds that block as transformed.
-                    undo(cursor, buffer_.data(), failed->written);
-                    std::size_t written = 0;
-                    try {
-                        file_.WriteAt(doneEnd, buffer_.data(), failed->written, &written);
-                    } catch (...) {
-                        restoredTo = doneEnd + static_cast<std::int64_t>(written);
-                        throw;
-                    }
-                }
-                restoredTo = changedEnd;
-            }
-            if (reservedFrom >= 0) file_.Truncate(reservedFrom);
-            file_.Sync();
-        } catch (const FileError& e) {
-            throw FileError(path_, std::string(cause.what()) +
-                                       ". Restoring the file failed as well (" + e.what() + "). " +
-                                       StateAfterFailedUndo(restoredTo, changedEnd));
+            now = file_.Size();
+        } catch (const FileError&) {
         }
-        throw FileError(
-            path_, std::string(cause.what()) + ". The file has been restored and is unchanged.");
+        text += kRecoverAdvice;
+        if (now != expected) {
+            text += " Recover can act on it once it is " + std::to_string(expected) +
+                    " bytes long again.";
+        }
+        return FileError(file_.path(), text);
     }
 
-    std::string StateAfterFailedUndo(std::int64_t restoredTo, std::int64_t changedEnd) const {
-        const std::string reserved = reservedFrom >= 0
-                                         ? "zero bytes reserved for the trailer after byte " +
-                                               std::to_string(reservedFrom - 1)
-                                         : std::string();
-        if (restoredTo >= changedEnd) {
-            // Only the cut of the reserved room or the flush failed.
-            if (reservedFrom >= 0) {
-                return "Its data is unchanged, but it may still end in the " + reserved + ".";
-            }
-            return "Its data has been restored, but may not have reached the disk.";
+    [[noreturn]] void RollBack(const FileError& cause) {
+        const std::int64_t doneEnd = run_->doneEnd();
+        try {
+            RollBackRun(*run_, file_, initial_, record(), nullptr, options_.pacing);
+        } catch (const FileChangedError& e) {
+            throw FileError(file_.path(), std::string(cause.what()) +
+                                              ". While the file was being restored " + e.what() +
+                                              ". " + State(doneEnd) + " " + Advice());
+        } catch (const std::exception& e) {
+            throw FileError(file_.path(), std::string(cause.what()) +
+                                              ". Restoring the file failed as well (" + e.what() +
+                                              "). " + State(doneEnd) + " " + Advice());
         }
-        if (direction_ == Direction::Encrypt) {
-            return "Its " + Range(restoredTo, changedEnd) +
-                   " are still enciphered and the rest of its data is plain; it carries no "
-                   "trailer (only the " +
-                   reserved + "), so it will be taken for a plain file.";
-        }
-        return "Its " + Range(restoredTo, changedEnd) +
-               " are deciphered (plain) and the rest of its data is still enciphered; its "
-               "trailer is still in place, so it will be taken for an encrypted file.";
+        record_.reset();
+        throw FileError(file_.path(), std::string(cause.what()) +
+                                          ". The file has been restored and is unchanged.");
     }
 
-    const std::string& path_;
-    bool textMember_;
-    Direction direction_;
-    bool chained_;
-    std::int32_t* table_;
-    KeyTable initialTable_;
-    PosixFile file_;
-    std::vector<unsigned char> buffer_;
+    std::string Advice() const { return record_ ? kRecoverAdvice : "It was not restored."; }
+
+    CipherState& state_;
+    const FileEngineOptions& options_;
+    PosixFile& file_;
+    SecretKeyTable initial_;
+    JournalEntry entry_;
+    std::optional<JournalRecord> record_;
+    std::optional<InPlaceRun> run_;
 };
 
-void EncodeFile(CipherState& state, const std::string& path, bool textMember,
-                const FileEngineOptions& options) {
+// Recovery may run from another folder (the desktop program at start-up), so
+// the entry names the file from the root.
+std::string AbsolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr) return path;
+    return std::string(here) + "/" + path;
+}
+
+JournalEntry EntryFor(const CipherState& state, const PosixFile& file, bool encrypt,
+                      bool textMember, const FileEngineOptions& options) {
+    const ProcessingContext& context = state.context;
+    JournalEntry entry;
+    entry.identity = IdentityOf(file);
+    entry.path = AbsolutePath(file.path());
+    entry.encrypt = encrypt;
+    entry.textMember = textMember;
+    entry.chained = context.chained;
+    entry.keyFile = context.useKeyFile;
+    if (entry.keyFile) entry.indexSequence = context.indexSequence.substr(0, kIndexSequenceLength);
+    entry.scrambleNames = options.scrambleNames;
+    return entry;
+}
+
+}  // namespace
+
+std::optional<JournalRecord> EncodeFile(CipherState& state, PosixFile& file, bool textMember,
+                                        const FileEngineOptions& options) {
     const ProcessingContext& context = state.context;
     const EncodingFormat importFormat =
         textMember ? EncodingFormat::AsciiImport : EncodingFormat::BinaryImport;
-    const std::string trailer =
-        BuildTrailer(textMember, context.encodingFormat == importFormat, context.chained,
-                     context.indexSequence, options.appendChecksum, state.schedule.checkString);
+    const bool importedKey = context.encodingFormat == importFormat;
+    const bool appendCheck = options.appendChecksum;
 
-    EngineRun run(state, path, textMember, Direction::Encrypt);
-    PosixFile& file = run.file();
-    const std::int64_t dataLength = file.Size();
-    ProgressReport report(options.progress, path, dataLength);
+    JournalEntry entry = EntryFor(state, file, true, textMember, options);
+    entry.keyFile = importedKey;
+    entry.indexSequence = importedKey ? context.indexSequence.substr(0, kIndexSequenceLength) : "";
+    entry.trailer = BuildTrailer(textMember, importedKey, context.chained, context.indexSequence,
+                                 appendCheck, state.schedule.checkString);
+    entry.checkString = appendCheck ? state.schedule.checkString : std::string();
+    entry.dataLength = entry.identity.size;
+    entry.runEnd = entry.dataLength;
+
+    EngineWork work(state, file, entry, options);
+    ProgressReport report(options.progress, file.path(), entry.dataLength);
 
     // Claim the trailer's room before any byte changes, so that a full disk
     // refuses the file while it is still untouched.
-    const std::string room(trailer.size(), '\0');
+    const std::string room(entry.trailer.size(), '\0');
     try {
-        file.WriteAt(dataLength, room.data(), room.size());
+        file.WriteAt(entry.dataLength, room.data(), room.size());
     } catch (const FileError& e) {
         try {
-            file.Truncate(dataLength);
+            file.Truncate(entry.dataLength);
         } catch (const FileError& cut) {
-            throw FileError(path, std::string(e.what()) + ". The file's data is unchanged, but " +
-                                      "zero bytes appended after it could not be cut off (" +
-                                      cut.what() + ").");
+            throw FileError(file.path(), std::string(e.what()) +
+                                             ". The file's data is unchanged, " +
+                                             "but zero bytes appended after it could not be cut " +
+                                             "off (" + cut.what() + ").");
         }
-        throw FileError(path, std::string(e.what()) + ". The file is unchanged.");
+        work.Abandon(e.what());
     }
-    run.reservedFrom = dataLength;
-
-    run.RunData(dataLength, report);
-    try {
-        file.WriteAt(dataLength, trailer.data(), trailer.size());
-    } catch (const FileError& e) {
-        run.UndoAll(dataLength, e);
-    }
-    SyncAndClose(file, "encrypted whole and given its trailer");
+    return work.Run(report);
 }
 
-void DecodeFile(CipherState& state, const std::string& path, std::int64_t trailerLength,
-                bool textMember, const FileEngineOptions& options) {
-    EngineRun run(state, path, textMember, Direction::Decrypt);
-    PosixFile& file = run.file();
+std::optional<JournalRecord> DecodeFile(CipherState& state, PosixFile& file,
+                                        std::int64_t trailerLength, bool textMember,
+                                        const FileEngineOptions& options) {
     const std::int64_t size = file.Size();
     if (trailerLength < 0 || trailerLength > size) {
-        throw FileError(path, "Cannot decrypt \"" + path + "\". Its trailer of " +
-                                  std::to_string(trailerLength) + " bytes does not fit in its " +
-                                  std::to_string(size) + " bytes. The file is unchanged.");
+        throw FileError(file.path(), "Cannot decrypt \"" + file.path() + "\". Its trailer of " +
+                                         std::to_string(trailerLength) +
+                                         " bytes does not fit in its " + std::to_string(size) +
+                                         " bytes. The file is unchanged.");
     }
-    const std::int64_t dataLength = size - trailerLength;
-    ProgressReport report(options.progress, path, dataLength);
+    JournalEntry entry = EntryFor(state, file, false, textMember, options);
+    entry.dataLength = size - trailerLength;
+    entry.runEnd = entry.dataLength;
+    entry.trailer.resize(static_cast<std::size_t>(trailerLength));
+    if (file.ReadAt(entry.dataLength, entry.trailer.data(), entry.trailer.size()) !=
+        entry.trailer.size()) {
+        throw FileError(file.path(), "Cannot read the trailer of \"" + file.path() +
+                                         "\": the file became shorter. The file is unchanged.");
+    }
+    entry.checkString = state.context.storedCheck;
 
     // The data first, the trailer last: until the cut the file still says it
-    // is encrypted, and if the data cannot be restored it is enciphered again.
-    run.RunData(dataLength, report);
-    try {
-        file.Truncate(dataLength);
-    } catch (const FileError& e) {
-        run.UndoAll(dataLength, e);
-    }
-    SyncAndClose(file, "decrypted whole and its trailer removed");
+    // is encrypted.
+    EngineWork work(state, file, entry, options);
+    ProgressReport report(options.progress, file.path(), entry.dataLength);
+    return work.Run(report);
+}
+
+namespace {
+
+void OnPath(CipherState& state, const std::string& path, bool encode, bool textMember,
+            std::int64_t trailerLength, const FileEngineOptions& options) {
+    PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
+    std::optional<JournalRecord> record =
+        encode ? EncodeFile(state, file, textMember, options)
+               : DecodeFile(state, file, trailerLength, textMember, options);
+    if (record) record->Remove();
+    file.Close();
 }
 
 }  // namespace
 
 void EncodeBinaryFile(CipherState& state, const std::string& path,
                       const FileEngineOptions& options) {
-    EncodeFile(state, path, false, options);
+    OnPath(state, path, true, false, 0, options);
 }
 
 void EncodeTextFile(CipherState& state, const std::string& path, const FileEngineOptions& options) {
-    EncodeFile(state, path, true, options);
+    OnPath(state, path, true, true, 0, options);
 }
 
 void DecodeBinaryFile(CipherState& state, const std::string& path, std::int64_t trailerLength,
                       const FileEngineOptions& options) {
-    DecodeFile(state, path, trailerLength, false, options);
+    OnPath(state, path, false, false, trailerLength, options);
 }
 
 void DecodeTextFile(CipherState& state, const std::string& path, std::int64_t trailerLength,
                     const FileEngineOptions& options) {
-    DecodeFile(state, path, trailerLength, true, options);
+    OnPath(state, path, false, true, trailerLength, options);
 }
 
 }  // namespace tw

@@ -13,11 +13,17 @@ void DetectEncodingFormat(ProcessingContext& context, const std::string& path) {
     // a read-only file is shown with its format like any other, and only the
     // commands that rewrite it ask for more.
     PosixFile file = PosixFile::Open(path, FileAccess::ReadOnly);
+    DetectEncodingFormat(context, file);
+    file.Close();
+}
+
+void DetectEncodingFormat(ProcessingContext& context, const PosixFile& file) {
+    context.storedCheck.clear();
+    context.currentFileSize = 0;
     const std::int64_t size = file.Size();
     const std::int64_t windowStart = size >= kTailWindowLength ? size - kTailWindowLength : 0;
     char window[kTailWindowLength + 1];
     const std::size_t got = file.ReadAt(windowStart, window, sizeof window);
-    file.Close();
 
     context.currentFileSize = size;
     const TailReading reading = ReadTail(std::string_view(window, got), windowStart, size);

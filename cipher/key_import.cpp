@@ -1,6 +1,7 @@
 #include "cipher/key_import.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "cipher/index_sequence.h"
 #include "cipher/trailer.h"
@@ -41,8 +42,8 @@ char KeyCharacter(unsigned char b) {
     return static_cast<char>(b);
 }
 
-std::string ReadKeyCharacters(KeyFile& key, const IndexPositions& positions) {
-    std::string password;
+SecretString ReadKeyCharacters(KeyFile& key, const IndexPositions& positions) {
+    SecretString password;
     for (const std::int32_t position : positions) {
         unsigned char b = 0;
         if (key.file.ReadAt(position, &b, 1) != 1) {
@@ -50,15 +51,27 @@ std::string ReadKeyCharacters(KeyFile& key, const IndexPositions& positions) {
                                                  "\". It became shorter while it was in use.");
         }
         password += KeyCharacter(b);
+        WipeSecret(&b, sizeof b);
     }
     return password;
 }
 
-// A position that names no byte of the key file cannot give back the key the
-// data was enciphered with, so it counts as a damaged sequence.
+// A negative position can only come from a damaged sequence. One at or past
+// the end of the key file names no byte: the key file is not the one the data
+// was enciphered with, or it has been cut since.
+bool AnyNegative(const IndexPositions& positions) {
+    return std::any_of(positions.begin(), positions.end(), [](std::int32_t p) { return p < 0; });
+}
+
 bool AllWithin(const IndexPositions& positions, std::int64_t keyLength) {
     return std::all_of(positions.begin(), positions.end(),
                        [&](std::int32_t p) { return p >= 0 && p < keyLength; });
+}
+
+std::string ShorterKeyFile(const std::string& subject, const std::string& keyFile,
+                           const char* what) {
+    return "Processing of " + subject + " skipped. The key file " + keyFile +
+           " is shorter than when this " + what + " was encrypted.";
 }
 
 KeyImportRefusal Refuse(ProcessingContext& context, std::string message) {
@@ -76,15 +89,33 @@ constexpr const char* kTextEmptyKeyRefusal =
 
 // The 56 bytes of the index sequence in the file's trailer. A file too short to
 // hold them gives what it has, which then fails to read as a sequence.
-std::string ReadSequenceFromFile(const ProcessingContext& context) {
-    PosixFile file = PosixFile::Open(context.currentFile, FileAccess::ReadWrite);
+// The file is read through the description the caller holds open, when it
+// holds one: a second open could not take the lock the caller has.
+std::string ReadSequenceFromFile(const ProcessingContext& context, const PosixFile* open) {
+    std::optional<PosixFile> own;
+    if (!open) open = &own.emplace(PosixFile::Open(context.currentFile, FileAccess::ReadWrite));
     const std::int64_t back =
         context.storedCheck.empty() ? kSequenceOffsetWithoutCheck : kSequenceOffsetWithCheck;
-    const std::int64_t offset = std::max<std::int64_t>(0, file.Size() - back);
+    const std::int64_t offset = std::max<std::int64_t>(0, open->Size() - back);
     std::string sequence(kIndexSequenceLength, '\0');
-    sequence.resize(file.ReadAt(offset, sequence.data(), sequence.size()));
-    file.Close();
+    sequence.resize(open->ReadAt(offset, sequence.data(), sequence.size()));
+    if (own) own->Close();
     return sequence;
+}
+
+// Reads the key characters back at the positions a sequence names.
+std::optional<KeyImportRefusal> ReadBack(ProcessingContext& context, KeyFile& key,
+                                         const std::string& subject, const char* what,
+                                         const std::string& invalid) {
+    const auto read = ParseIndexSequence(context.indexSequence);
+    if (!read || AnyNegative(*read)) return Refuse(context, invalid);
+    if (!AllWithin(*read, key.length)) {
+        return Refuse(context, ShorterKeyFile(subject, context.keyFilePath, what));
+    }
+    context.indexPositions = *read;
+    context.password = ReadKeyCharacters(key, *read);
+    key.file.Close();
+    return std::nullopt;
 }
 
 EncodingFormat ImportFormatFor(EncodingFormat plain) {
@@ -100,7 +131,7 @@ EncodingFormat ImportFormatFor(EncodingFormat plain) {
 
 }  // namespace
 
-std::optional<KeyImportRefusal> ImportKeyForFile(CipherState& state) {
+std::optional<KeyImportRefusal> ImportKeyForFile(CipherState& state, const PosixFile* file) {
     ProcessingContext& context = state.context;
     if (++context.importCounter > kMaxImportCounter) context.importCounter = 1;
 
@@ -121,12 +152,8 @@ std::optional<KeyImportRefusal> ImportKeyForFile(CipherState& state) {
         }
         context.indexSequence = FormatIndexSequence(positions);
     } else {
-        context.indexSequence = ReadSequenceFromFile(context);
-        const auto read = ParseIndexSequence(context.indexSequence);
-        if (!read || !AllWithin(*read, key.length)) {
-            return Refuse(context, FileRefusal(context));
-        }
-        positions = *read;
+        context.indexSequence = ReadSequenceFromFile(context, file);
+        return ReadBack(context, key, context.currentFile, "file", FileRefusal(context));
     }
     context.indexPositions = positions;
     context.password = ReadKeyCharacters(key, positions);
@@ -154,16 +181,20 @@ std::optional<KeyImportRefusal> ImportKeyForText(CipherState& state, const std::
         context.indexSequence = text.size() > kIndexSequenceLength
                                     ? text.substr(text.size() - kIndexSequenceLength)
                                     : text;
-        const auto read = ParseIndexSequence(context.indexSequence);
-        if (!read || !AllWithin(*read, key.length)) {
-            return Refuse(context, kTextRefusal);
-        }
-        positions = *read;
+        return ReadBack(context, key, "selected text", "text", kTextRefusal);
     }
     context.indexPositions = positions;
     context.password = ReadKeyCharacters(key, positions);
     key.file.Close();
     return std::nullopt;
+}
+
+std::optional<KeyImportRefusal> ImportKeyFromSequence(CipherState& state,
+                                                      std::string_view sequence) {
+    ProcessingContext& context = state.context;
+    KeyFile key = OpenKeyFile(context.keyFilePath);
+    context.indexSequence = std::string(sequence);
+    return ReadBack(context, key, context.currentFile, "file", FileRefusal(context));
 }
 
 }  // namespace tw

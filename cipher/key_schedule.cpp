@@ -12,7 +12,7 @@ void BuildKeySchedule(KeySchedule& schedule, RandomGenerator& generator,
     }
     const auto modulus = static_cast<std::uint32_t>(schedule.params.modulus);
     schedule.checkString = "xxxxx";
-    schedule.keyChars.assign(password.begin(), password.end());
+    schedule.keyChars.assign(password);
 
     std::uint32_t sum = 0;
     for (const char c : password) sum += static_cast<unsigned char>(c);

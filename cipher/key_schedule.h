@@ -7,6 +7,7 @@
 
 #include "cipher/engine_params.h"
 #include "cipher/random_generator.h"
+#include "cipher/secret_memory.h"
 
 namespace tw {
 
@@ -18,9 +19,12 @@ inline constexpr std::size_t kCheckStringLength = 5;
 
 // The shared cipher state built from a password. The engines rewrite the
 // table as they go, so one build serves exactly one file, block or code.
+//
+// The table and the key characters are secrets: they live in locked memory
+// that is left out of core dumps and wiped when given back.
 struct KeySchedule {
-    std::array<std::int32_t, kKeyTableSize> table{};
-    std::string keyChars;
+    SecretArray<std::int32_t, kKeyTableSize> table;
+    SecretString keyChars;
     std::string checkString = "xxxxx";
     EngineParams params{};
 };

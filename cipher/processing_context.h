@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cipher/encoding_format.h"
+#include "cipher/secret_memory.h"
 
 namespace tw {
 
@@ -22,8 +23,9 @@ struct ProcessingContext {
     bool chained = false;
     bool useKeyFile = false;
     std::string keyFilePath;
-    std::string password;  // raw bytes
-    std::string keyMask;
+    // Raw bytes, kept in locked memory that is wiped when given back.
+    SecretString password;
+    SecretString keyMask;
     std::string storedCheck;    // five characters, or empty
     std::string indexSequence;  // the 56-character index sequence (may hold a zero byte when read)
     std::array<std::int32_t, 8> indexPositions{};

@@ -47,7 +47,7 @@ bool IsLower(char c) {
 
 // Shifts digits within 0..9 and letters within a..z by a running shift of
 // 1..10 drawn from the password; every other character stays and draws nothing.
-void WalkName(RandomGenerator& generator, std::string& name, std::string& working, bool encrypt) {
+void WalkName(RandomGenerator& generator, std::string& name, SecretString& working, bool encrypt) {
     const auto length = static_cast<std::uint32_t>(working.size());
     std::uint32_t a = generator.Draw(10) + 1;
     for (char& ch : name) {
@@ -77,10 +77,10 @@ void WalkName(RandomGenerator& generator, std::string& name, std::string& workin
 void ScrambleFileName(CipherState& state, std::string& name, std::string_view operation,
                       bool scrambleNames) {
     for (char& ch : name) ch = AsciiLower(ch);
-    const std::string& password = state.context.password;
+    const SecretString& password = state.context.password;
     if (password.empty()) return;  // nothing to key the walk with: lower-casing only
 
-    std::string working = password;
+    SecretString working = password;
     state.generator.state = static_cast<unsigned char>(password[0]);
 
     if (operation == kOperationEncrypt) {

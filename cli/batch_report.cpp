@@ -4,6 +4,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
+#include "cli/printable.h"
 
 namespace tw::cli {
 
@@ -73,7 +74,7 @@ void BatchReport::PassedOver(const std::string& path, const std::string& why) {
 void BatchReport::Message(const std::string& text) {
     progress_.Clear();
     io_.out.flush();
-    io_.err << text << "\n";
+    io_.err << Printable(text) << "\n";
     io_.err.flush();
 }
 
@@ -97,7 +98,7 @@ int BatchReport::IoFailure(const std::string& message) {
 
 void BatchReport::Line(const std::string& text) {
     progress_.Clear();
-    io_.out << text << "\n";
+    io_.out << Printable(text) << "\n";
     io_.out.flush();
 }
 

@@ -12,8 +12,9 @@ namespace tw::cli {
 
 // What a command takes besides its options.
 enum class Operands {
-    None,   // a filter: the text comes on standard input
-    Files,  // one file or more
+    None,        // a filter: the text comes on standard input
+    Files,       // one file or more
+    FilesOrAll,  // any number of files; none means every file concerned
 };
 
 // Parses a command's arguments with parser. An option not understood, or

@@ -7,6 +7,7 @@
 #include "cli/encrypt_text_command.h"
 #include "cli/info_command.h"
 #include "cli/mac_command.h"
+#include "cli/recover_command.h"
 #include "cli/verify_command.h"
 
 namespace tw::cli {
@@ -29,6 +30,7 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
     Register<DecryptCommand>(commands);
     Register<InfoCommand>(commands);
     Register<DestroyCommand>(commands);
+    Register<RecoverCommand>(commands);
     Register<EncryptTextCommand>(commands);
     Register<DecryptTextCommand>(commands);
     Register<MacCommand>(commands);

@@ -1,20 +1,21 @@
 #include "cli/diagnostics.h"
 
 #include "cli/exit_code.h"
+#include "cli/printable.h"
 
 namespace tw::cli {
 
 int ReportUsageError(Io& io, std::string_view command, const std::string& message) {
     std::string prefix = kProgramName;
     if (!command.empty()) prefix += " " + std::string(command);
-    io.err << prefix << ": " << message << "\n"
+    io.err << prefix << ": " << Printable(message) << "\n"
            << "Try '" << prefix << " --help'.\n";
     io.err.flush();
     return kExitUsage;
 }
 
 int ReportIoError(Io& io, std::string_view command, const std::string& message) {
-    io.err << kProgramName << " " << command << ": " << message << "\n";
+    io.err << kProgramName << " " << command << ": " << Printable(message) << "\n";
     io.err.flush();
     return kExitIoError;
 }

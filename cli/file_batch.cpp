@@ -4,6 +4,7 @@
 
 #include "cipher/format_detection.h"
 #include "cipher/format_display.h"
+#include "cli/diagnostics.h"
 #include "cli/file_check.h"
 #include "files/file_error.h"
 #include "processing/file_step.h"
@@ -83,6 +84,12 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
             case FileOutcome::Kind::Refused:
                 report.Message(outcome.refusal.message);
                 report.PassedOver(path, "refused: " + outcome.refusal.reason);
+                break;
+            case FileOutcome::Kind::Interrupted:
+                report.Message(outcome.refusal.message + " Run \"" + kProgramName +
+                               " recover\" to finish or roll back the interrupted work.");
+                report.PassedOver(path, "skipped, half processed by an interrupted run: run \"" +
+                                            std::string(kProgramName) + " recover\"");
                 break;
             case FileOutcome::Kind::Done: {
                 std::string what = std::string(done) + " as " + outcome.renamed.newFullName;

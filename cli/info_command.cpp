@@ -9,8 +9,11 @@
 #include "cli/file_check.h"
 #include "cli/file_walk.h"
 #include "cli/option_parser.h"
+#include "cli/printable.h"
 #include "files/file_error.h"
+#include "processing/recovery.h"
 #include "session/session.h"
+#include "settings/settings_file.h"
 
 namespace tw::cli {
 
@@ -51,6 +54,9 @@ int InfoCommand::Run(const std::vector<std::string>& args, Io& io) {
     if (!files) return kExitUsage;
 
     Session session;
+    // The settings file plays no part, but the journal beside it does: a
+    // half-processed file's tail says nothing true about it.
+    session.journal.emplace(JournalDirectoryBeside(io.settingsPath));
     int result = kExitOk;
     for (const ListedPath& listed : ListOperands(*files, options.recursive)) {
         const std::string& path = listed.path;
@@ -61,18 +67,31 @@ int InfoCommand::Run(const std::vector<std::string>& args, Io& io) {
             continue;
         }
         if (const std::string why = NotAFileReason(path); !why.empty()) {
-            io.err << kProgramName << " " << Name() << ": " << path << ": " << why << "\n";
+            io.err << kProgramName << " " << Name() << ": " << Printable(path) << ": " << why
+                   << "\n";
             result = kExitSkipped;
             continue;
         }
+        std::optional<JournalEntry> interrupted;
+        bool damaged = false;
         try {
-            DetectEncodingFormat(session.context, path);
+            PosixFile file = PosixFile::Open(path, FileAccess::ReadOnly);
+            DetectEncodingFormat(session.context, file);
+            interrupted = JournalEntryFor(*session.journal, file, &damaged);
         } catch (const FileError& error) {
             io.out.flush();
             return ReportIoError(io, Name(), error.what());
         }
-        io.out << path << '\t' << session.context.currentFileSize << '\t'
+        io.out << Printable(path) << '\t' << session.context.currentFileSize << '\t'
                << FormatDisplay(session.context) << '\n';
+        if (interrupted || damaged) {
+            io.err << kProgramName << " " << Name() << ": "
+                   << Printable(interrupted ? DescribeInterruption({*interrupted, path})
+                                            : path + " has a damaged journal entry.")
+                   << " Its format above is not to be trusted; run \"" << kProgramName
+                   << " recover\".\n";
+            result = kExitSkipped;
+        }
     }
     io.out.flush();
     return result;

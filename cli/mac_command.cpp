@@ -48,13 +48,32 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
                << ": the input is empty; there is nothing to seal\n";
         return kExitSkipped;
     }
+    // A message that holds a marker of the block could never be checked. The
+    // first block is looked at before anything is written; a marker further on
+    // stops the output before the code, so no block that claims a code is
+    // ever written around it. The last bytes of each block are carried into
+    // the next look, for a marker split between two reads.
+    constexpr std::size_t kCarry = kMacHeader.size() - 1;
+    std::string seen;
+    auto refused = [&](std::string_view piece) {
+        seen += piece;
+        const auto refusal = MacSealRefusal(seen);
+        if (refusal) io.err << kProgramName << " " << Name() << ": " << *refusal << "\n";
+        if (seen.size() > kCarry) seen.erase(0, seen.size() - kCarry);
+        return refusal.has_value();
+    };
+    if (refused(std::string_view(block.data(), n))) return kExitSkipped;
     OptionPasswordRequest request(password, /*confirm=*/true, io, session.context);
     MacStream code(PrepareMacKey(session, request));
     if (request.refusal()) return ReportUsageError(io, Name(), *request.refusal());
 
     io.out << kMacHeader << kMacLineBreak;
-    for (;;) {
+    for (bool first = true;; first = false) {
         const std::string_view piece(block.data(), n);
+        if (!first && refused(piece)) {
+            io.out.flush();
+            return kExitSkipped;
+        }
         code.Update(piece);
         io.out << piece;
         if (n < block.size()) break;

@@ -1,5 +1,8 @@
 #include "cli/option_parser.h"
 
+#include <algorithm>
+#include <map>
+
 namespace tw::cli {
 
 namespace {
@@ -47,6 +50,34 @@ void OptionParser::AddUnlisted(std::string name, ValueAction action) {
 
 void OptionParser::AddShortName(std::string shortName) {
     options_.back().shortName = std::move(shortName);
+}
+
+void OptionParser::AddConflict(std::vector<std::string> names) {
+    conflicts_.push_back(std::move(names));
+}
+
+std::vector<std::string> OptionParser::ContraryTo(const std::string& name) const {
+    std::vector<std::string> contrary;
+    // A flag and the contrary flags declared right after it form one group.
+    for (std::size_t k = 0; k < options_.size();) {
+        std::size_t end = k + 1;
+        while (end < options_.size() && options_[end].contrary) ++end;
+        bool inGroup = false;
+        for (std::size_t j = k; j < end; ++j) inGroup = inGroup || options_[j].name == name;
+        if (inGroup) {
+            for (std::size_t j = k; j < end; ++j) {
+                if (options_[j].name != name) contrary.push_back(options_[j].name);
+            }
+        }
+        k = end;
+    }
+    for (const auto& names : conflicts_) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+        for (const std::string& other : names) {
+            if (other != name) contrary.push_back(other);
+        }
+    }
+    return contrary;
 }
 
 std::string OptionParser::OptionsHelp() const {
@@ -102,6 +133,23 @@ std::vector<const OptionParser::Option*> OptionParser::FindShortFlags(const std:
 
 OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) const {
     Result result;
+    std::map<std::string, std::string> given;  // option name -> its value ("" for a flag)
+    auto contradicts = [&](const std::string& name, const std::string& value) {
+        if (const auto seen = given.find(name); seen != given.end() && seen->second != value) {
+            result.error = "option " + name + " given twice, as \"" + seen->second +
+                           "\" and as \"" + value + "\"";
+            return true;
+        }
+        for (const std::string& other : ContraryTo(name)) {
+            if (given.count(other)) {
+                result.error = "options " + other + " and " + name +
+                               " contradict each other: give one, not both";
+                return true;
+            }
+        }
+        given[name] = value;
+        return false;
+    };
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
         if (arg == "--") {
@@ -136,6 +184,7 @@ OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) c
                 result.error = "option " + name + " takes no value";
                 return result;
             }
+            if (contradicts(name, "")) return result;
             option->flagAction();
             continue;
         }
@@ -149,6 +198,7 @@ OptionParser::Result OptionParser::Parse(const std::vector<std::string>& args) c
             result.error = "option " + name + " needs a value";
             return result;
         }
+        if (contradicts(name, value)) return result;
         if (auto refusal = option->valueAction(value)) {
             result.error = "option " + name + ": " + *refusal;
             return result;

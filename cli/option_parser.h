@@ -33,6 +33,10 @@ class OptionParser {
     // "--recursive"); the help names both: "-r, --recursive".
     void AddShortName(std::string shortName);
 
+    // Options that contradict one another (besides a flag and its contrary
+    // flags, which always do): giving two of them is a usage error.
+    void AddConflict(std::vector<std::string> names);
+
     // The help's lines for the options, in their declared order.
     std::string OptionsHelp() const;
 
@@ -42,8 +46,11 @@ class OptionParser {
         bool ok() const { return error.empty(); }
     };
 
-    // Runs the actions in argument order, so of two contrary flags the last
-    // one wins. Stops at the first error.
+    // Runs the actions in argument order. Stops at the first error: among
+    // them two options that contradict each other (a flag and its contrary,
+    // or a declared conflict), or one value option given twice with
+    // different values, rather than letting the last one win. Repeating an
+    // option as it was is no conflict.
     Result Parse(const std::vector<std::string>& args) const;
 
   private:
@@ -61,8 +68,11 @@ class OptionParser {
     const Option* Find(const std::string& name) const;
     // The flags of "-rq", or the first letter that names no short flag.
     std::vector<const Option*> FindShortFlags(const std::string& arg, std::string& unknown) const;
+    // The options that contradict name.
+    std::vector<std::string> ContraryTo(const std::string& name) const;
 
     std::vector<Option> options_;
+    std::vector<std::vector<std::string>> conflicts_;
 };
 
 // "--help" (or "-h") among the options of args, before any "--".

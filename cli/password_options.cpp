@@ -18,24 +18,26 @@ const char* const kPasswordPromptHelp =
     "Without --password-file, --password-fd or --password-env the password is\n"
     "asked for on the terminal, without echo.\n";
 
-// A descriptor we were handed may carry more than the password (the rest is
-// someone else's), so it is read a byte at a time; a file of our own can be
-// read in blocks.
-std::optional<std::string> ReadFirstLine(int fd, bool mayReadAhead, int* error) {
-    std::string line;
-    char buffer[4096];
-    const std::size_t step = mayReadAhead ? sizeof buffer : 1;
+// Reads up to the first line feed. A descriptor we were handed may carry more
+// than the password (the rest is someone else's), so it is read a byte at a
+// time; a file of our own can be read in blocks.
+// The buffer is secret memory too, since it holds the password as read.
+std::optional<SecretString> ReadFirstLine(int fd, bool mayReadAhead, int* error) {
+    SecretString line;
+    constexpr std::size_t kBufferSize = 4096;
+    SecretArray<char, kBufferSize> buffer;
+    const std::size_t step = mayReadAhead ? kBufferSize : 1;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, step);
+        const ssize_t n = ::read(fd, buffer.data(), step);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             *error = errno;
             return std::nullopt;
         }
         if (n == 0) break;
-        const std::string_view got(buffer, static_cast<std::size_t>(n));
+        const std::string_view got(buffer.data(), static_cast<std::size_t>(n));
         const std::size_t lineFeed = got.find('\n');
-        line.append(got.substr(0, lineFeed));
+        line += got.substr(0, lineFeed);
         if (lineFeed != std::string_view::npos) break;
     }
     // A password file written on another system may end its lines with CR LF.
@@ -48,10 +50,10 @@ namespace {
 // The value of the variable, which then leaves the environment. Its bytes
 // are overwritten first: the string may be the one the process was started
 // with, which /proc/PID/environ shows for as long as the process runs.
-std::optional<std::string> TakeFromEnvironment(const std::string& name) {
+std::optional<SecretString> TakeFromEnvironment(const std::string& name) {
     char* value = std::getenv(name.c_str());
     if (value == nullptr) return std::nullopt;
-    std::string taken = value;
+    SecretString taken = value;
     explicit_bzero(value, taken.size());
     ::unsetenv(name.c_str());
     return taken;
@@ -75,7 +77,7 @@ struct Prompts {
 };
 
 std::optional<std::string> Ask(const Prompts& prompts, bool confirm, Terminal& terminal,
-                               std::string& password) {
+                               SecretString& password) {
     if (!terminal.Available()) {
         return "no password given and no terminal to ask on: use --password-file, "
                "--password-fd or --password-env";
@@ -146,7 +148,7 @@ std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool c
         }
     }
 
-    std::string password;
+    SecretString password;
     int error = 0;
     if (options.passwordFile) {
         int fd;
@@ -185,7 +187,7 @@ std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool c
     context.password = password;
     context.useKeyFile = options.keyFile.has_value();
     context.keyFilePath = options.keyFile.value_or(std::string());
-    context.keyMask = context.useKeyFile ? password : std::string();
+    context.keyMask = context.useKeyFile ? password : SecretString();
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cipher/processing_context.h"
+#include "cipher/secret_memory.h"
 #include "cli/io.h"
 #include "cli/option_parser.h"
 
@@ -22,7 +23,7 @@ struct PasswordOptions {
 // Reads up to the first line feed of fd, without it (and without a CR before
 // it). With mayReadAhead the descriptor may be read past the line. nullopt,
 // with errno in *error, when reading fails.
-std::optional<std::string> ReadFirstLine(int fd, bool mayReadAhead, int* error);
+std::optional<SecretString> ReadFirstLine(int fd, bool mayReadAhead, int* error);
 
 // Whether a command offers --key-file. A command without a use for a key file
 // still understands the option, so that it can say why it refuses it.

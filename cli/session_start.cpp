@@ -13,6 +13,7 @@ void StartSession(Session& session, const std::string& settingsPath) {
     }
     session.context.chained = IsOn(session.settings.chaining);
     session.context.currentFile = kUntitled;
+    session.journal.emplace(JournalDirectoryBeside(settingsPath));
     session.context.password.clear();
 }
 

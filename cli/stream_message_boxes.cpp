@@ -1,11 +1,13 @@
 #include "cli/stream_message_boxes.h"
 
+#include "cli/printable.h"
+
 namespace tw::cli {
 
 desktop::MessageAnswer StreamMessageBoxes::ShowMessage(desktop::MessageKind /*kind*/,
                                                        const std::string& text,
                                                        desktop::MessageButtons buttons) {
-    stream_ << text << "\n";
+    stream_ << Printable(text) << "\n";
     stream_.flush();
     switch (buttons) {
         case desktop::MessageButtons::YesNo:

@@ -91,20 +91,22 @@ bool ControllingTerminal::Available() {
     return true;
 }
 
-std::optional<std::string> ControllingTerminal::ReadSecret(const std::string& prompt) {
+std::optional<SecretString> ControllingTerminal::ReadSecret(const std::string& prompt) {
     return Ask(prompt, /*echo=*/false);
 }
 
 std::optional<std::string> ControllingTerminal::ReadLine(const std::string& prompt) {
-    return Ask(prompt, /*echo=*/true);
+    auto line = Ask(prompt, /*echo=*/true);
+    if (!line) return std::nullopt;
+    return std::string(line->view());
 }
 
-std::optional<std::string> ControllingTerminal::Ask(const std::string& prompt, bool echo) {
+std::optional<SecretString> ControllingTerminal::Ask(const std::string& prompt, bool echo) {
     const int fd = OpenTty();
     if (fd < 0) return std::nullopt;
 
     WriteAll(fd, prompt);
-    std::string line;
+    SecretString line;
     bool complete = false;
     {
         std::optional<EchoOff> quiet;
@@ -120,6 +122,7 @@ std::optional<std::string> ControllingTerminal::Ask(const std::string& prompt, b
             }
             line.push_back(c);
         }
+        WipeSecret(&c, sizeof c);
     }
     if (!complete) WriteAll(fd, "\n");
     ::close(fd);

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "cipher/secret_memory.h"
+
 namespace tw::cli {
 
 // Where a password is asked for when no password option is given. The real one
@@ -14,8 +16,9 @@ class Terminal {
     // for ever (or read the data meant for a filter), so callers give up.
     virtual bool Available() = 0;
     // Shows prompt and reads one line without echoing it; the line ending is
-    // not part of the result. nullopt when input ends before a line.
-    virtual std::optional<std::string> ReadSecret(const std::string& prompt) = 0;
+    // not part of the result, which is kept in secret memory. nullopt when
+    // input ends before a line.
+    virtual std::optional<SecretString> ReadSecret(const std::string& prompt) = 0;
     // Shows prompt and reads one line with echo, for an answer that is no
     // secret (a confirmation). nullopt when input ends before a line.
     virtual std::optional<std::string> ReadLine(const std::string& prompt) = 0;
@@ -27,11 +30,11 @@ class Terminal {
 class ControllingTerminal : public Terminal {
   public:
     bool Available() override;
-    std::optional<std::string> ReadSecret(const std::string& prompt) override;
+    std::optional<SecretString> ReadSecret(const std::string& prompt) override;
     std::optional<std::string> ReadLine(const std::string& prompt) override;
 
   private:
-    std::optional<std::string> Ask(const std::string& prompt, bool echo);
+    std::optional<SecretString> Ask(const std::string& prompt, bool echo);
 };
 
 }  // namespace tw::cli

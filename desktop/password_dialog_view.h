@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cipher/secret_memory.h"
 #include "desktop/rgb.h"
 
 namespace tw::desktop {
@@ -20,9 +21,10 @@ class PasswordDialogView {
     virtual Rgb PromptColor() const = 0;
     virtual void SetPromptColor(Rgb color) = 0;
 
-    virtual std::string PasswordText() const = 0;
+    // What the fields hold, handed over in secret memory.
+    virtual SecretString PasswordText() const = 0;
     virtual void SetPasswordText(const std::string& text) = 0;
-    virtual std::string ConfirmText() const = 0;
+    virtual SecretString ConfirmText() const = 0;
     virtual void SetConfirmText(const std::string& text) = 0;
 
     // The "&Mask Password" box; the window ticks and unticks it on a click by itself.

@@ -125,6 +125,54 @@ std::int64_t PosixFile::Size() const {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+struct stat PosixFile::Stat() const {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0)
+        throw FileError::FromErrno(path_, "Cannot read the state of file", errno);
+    return st;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> PosixFile::BirthTime() const {
+    struct statx sx {};
+    if (::statx(fd_, "", AT_EMPTY_PATH, STATX_BTIME, &sx) != 0 ||
+        (sx.stx_mask & STATX_BTIME) == 0) {
+        return std::nullopt;
+    }
+    return std::pair<std::int64_t, std::int64_t>{static_cast<std::int64_t>(sx.stx_btime.tv_sec),
+                                                 static_cast<std::int64_t>(sx.stx_btime.tv_nsec)};
+}
+
+void PosixFile::StartWriteback(std::int64_t offset, std::int64_t length) {
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE);
+}
+
+void PosixFile::WaitForWriteback(std::int64_t offset, std::int64_t length) {
+    if (length <= 0) return;
+    int rc;
+    do {
+        rc = ::sync_file_range(
+            fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    } while (rc != 0 && errno == EINTR);
+    // A file system that cannot say (ESPIPE, EINVAL) gets a whole flush.
+    if (rc != 0 && (errno == ESPIPE || errno == EINVAL || errno == ENOSYS)) {
+        Sync();
+        return;
+    }
+    if (rc != 0) throw FileError::FromErrno(path_, "Cannot write file", errno);
+}
+
+void PosixFile::SetModificationTime(std::int64_t seconds, std::int64_t nanoseconds) {
+    struct timespec times[2]{};
+    times[0].tv_nsec = UTIME_NOW;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = static_cast<long>(nanoseconds);
+    if (::futimens(fd_, times) != 0) {
+        throw FileError::FromErrno(path_, "Cannot set the modification time of file", errno);
+    }
+}
+
 std::size_t PosixFile::ReadAt(std::int64_t offset, void* data, std::size_t count) const {
     auto* bytes = static_cast<unsigned char*>(data);
     std::size_t done = 0;

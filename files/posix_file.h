@@ -2,7 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+
+struct stat;
 
 namespace tw {
 
@@ -30,6 +34,11 @@ class PosixFile {
 
     const std::string& path() const { return path_; }
     std::int64_t Size() const;
+    // What fstat says of the open file.
+    struct stat Stat() const;
+    // When the file was made (seconds, nanoseconds), where the file system
+    // keeps it.
+    std::optional<std::pair<std::int64_t, std::int64_t>> BirthTime() const;
 
     // Reads up to count bytes at offset, retrying short reads, and returns how
     // many were read (fewer only at the end of the file).
@@ -42,6 +51,14 @@ class PosixFile {
 
     void Truncate(std::int64_t length);
     void Sync();
+    // Starts writing [offset, offset + length) to the disk without waiting,
+    // so that a later Sync has less left to do. A hint: failures are ignored.
+    void StartWriteback(std::int64_t offset, std::int64_t length);
+    // Waits until [offset, offset + length) has been written to the disk
+    // (starting what has not), without flushing the disk's own cache.
+    void WaitForWriteback(std::int64_t offset, std::int64_t length);
+    // Sets the modification time (and the access time to now).
+    void SetModificationTime(std::int64_t seconds, std::int64_t nanoseconds);
     // Closes now and reports a failed close; the destructor closes silently.
     void Close();
 

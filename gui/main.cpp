@@ -23,6 +23,7 @@
 #include "gui/qt_save_dialog.h"
 #include "gui/screen_placement.h"
 #include "processing/file_selection_window.h"
+#include "processing/interrupted_files.h"
 #include "session/session.h"
 #include "settings/admin_password_box.h"
 #include "settings/admin_record.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     // One session for the whole run. Until the start-up sequence has loaded the
     // settings file, every byte of the settings record is 0.
     tw::Session session;
+    session.journal.emplace(tw::JournalDirectoryBeside(tw::SettingsFilePath()));
 
     // The windows, once each, in their order: the main window first.
     tw::gui::MainWindow mainform;
@@ -118,7 +120,12 @@ int main(int argc, char** argv) {
     if (!tw::RunStartUpSequence(session, {adpasswordbox, optionsForm, boxes})) return 0;
     tw::gui::CentreOnScreen(mainform);
     mainform.show();
-    // Once the window is up, so that a message about a path comes over it.
-    QTimer::singleShot(0, &mainform, [&] { presenter.OpenStartFiles(start.paths); });
+    // Once the window is up, so that a message comes over it: first the files
+    // an interrupted run left half processed are offered for recovery, then
+    // the files named on the command line are added.
+    QTimer::singleShot(0, &mainform, [&] {
+        tw::RecoverInterruptedFilesAtStart(session, boxes, passwordbox);
+        presenter.OpenStartFiles(start.paths);
+    });
     return app.exec();
 }

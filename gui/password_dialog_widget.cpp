@@ -137,16 +137,30 @@ void PasswordDialogWidget::SetPromptColor(desktop::Rgb color) {
     passwordlabel_->setPalette(palette);
 }
 
-std::string PasswordDialogWidget::PasswordText() const {
-    return Passwordtext_->text().toUtf8().toStdString();
+namespace {
+
+// The field's text as UTF-8 in secret memory; the one copy made on the way
+// is wiped. (The field's own buffer is Qt's, out of reach.)
+tw::SecretString SecretTextOf(const QLineEdit& field) {
+    QByteArray bytes = field.text().toUtf8();
+    tw::SecretString text(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    tw::WipeSecret(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    return text;
+}
+
+}  // namespace
+
+tw::SecretString PasswordDialogWidget::PasswordText() const {
+    return SecretTextOf(*Passwordtext_);
 }
 
 void PasswordDialogWidget::SetPasswordText(const std::string& text) {
     Passwordtext_->setText(QString::fromStdString(text));
 }
 
-std::string PasswordDialogWidget::ConfirmText() const {
-    return confirmtext_->text().toUtf8().toStdString();
+tw::SecretString PasswordDialogWidget::ConfirmText() const {
+    return SecretTextOf(*confirmtext_);
 }
 
 void PasswordDialogWidget::SetConfirmText(const std::string& text) {

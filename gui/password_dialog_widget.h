@@ -30,9 +30,9 @@ class PasswordDialogWidget : public QDialog, public desktop::PasswordDialogView 
     void SetPrompt(const std::string& text) override;
     desktop::Rgb PromptColor() const override;
     void SetPromptColor(desktop::Rgb color) override;
-    std::string PasswordText() const override;
+    tw::SecretString PasswordText() const override;
     void SetPasswordText(const std::string& text) override;
-    std::string ConfirmText() const override;
+    tw::SecretString ConfirmText() const override;
     void SetConfirmText(const std::string& text) override;
     bool MaskChecked() const override;
     void SetMaskChecked(bool checked) override;

@@ -5,6 +5,7 @@
 #include "files/file_status.h"
 #include "processing/batch_progress.h"
 #include "processing/command_boundary.h"
+#include "processing/interrupted_files.h"
 
 namespace tw {
 
@@ -72,6 +73,17 @@ FileOutcome FileCommands::ProcessEntry(std::size_t index) {
             break;
         case FileOutcome::Kind::Refused:
             boxes_.ShowMessage(outcome.refusal.kind, outcome.refusal.message, MessageButtons::Ok);
+            break;
+        case FileOutcome::Kind::Interrupted:
+            // The command does not touch it; recovery can, if the user wishes.
+            if (!outcome.interrupted) {
+                boxes_.ShowMessage(outcome.refusal.kind, outcome.refusal.message,
+                                   MessageButtons::Ok);
+            } else if (const auto recovered =
+                           OfferRecovery(session_, boxes_, passwordbox_, *outcome.interrupted);
+                       recovered && recovered->result == RecoveryResult::Finished) {
+                list[index] = recovered->newFullName;
+            }
             break;
         case FileOutcome::Kind::Done:
             list[index] = outcome.renamed.newFullName;

@@ -18,7 +18,31 @@ FileOutcome ProcessListedFile(Session& session, const std::string& path,
     if (!StatusOf(path).IsFile()) return outcome;
 
     context.currentFile = path;
-    DetectEncodingFormat(context, path);
+    PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
+    if (session.journal) {
+        bool damaged = false;
+        auto entry = JournalEntryFor(*session.journal, file, &damaged);
+        if (entry || damaged) {
+            DetectEncodingFormat(context, file);
+            if (shown) shown();
+            outcome.kind = Kind::Interrupted;
+            std::string reason;
+            if (entry) {
+                outcome.interrupted = InterruptedFile{*entry, path};
+                reason = DescribeInterruption(*outcome.interrupted);
+                reason = "It" + reason.substr(path.size());
+            } else {
+                reason =
+                    "Its journal entry is damaged, so which of its bytes are done cannot be "
+                    "told.";
+            }
+            reason += " It is not processed again until it is recovered.";
+            outcome.refusal = {desktop::MessageKind::Warning, path + " was skipped. " + reason,
+                               reason};
+            return outcome;
+        }
+    }
+    DetectEncodingFormat(context, file);
     if (shown) shown();
     const bool encrypted = context.encodingFormat != EncodingFormat::Nonencoded;
     if (encrypted == context.IsEncrypt()) {
@@ -27,15 +51,20 @@ FileOutcome ProcessListedFile(Session& session, const std::string& path,
     }
     if (context.IsEncrypt()) context.encodingFormat = FormatForEngine(session.settings.engine);
 
-    if (auto refusal = ProcessFile(session)) {
+    std::optional<JournalRecord> journalEntry;
+    if (auto refusal = ProcessFile(session, file, journalEntry)) {
         outcome.kind = Kind::Refused;
         outcome.refusal = std::move(*refusal);
         return outcome;
     }
 
+    // The rename is part of the work the journal keeps: until the entry is
+    // dropped, recovery would finish it.
     context.currentFile = path;
     outcome.renamed = RenameProcessedFile(session);
     outcome.kind = outcome.renamed.succeeded ? Kind::Done : Kind::KeptName;
+    if (journalEntry) journalEntry->Remove();
+    file.Close();
     return outcome;
 }
 

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cipher/encoding_format.h"
 #include "processing/file_rename.h"
 #include "processing/process_file.h"
+#include "processing/recovery.h"
 #include "session/session.h"
 
 namespace tw {
@@ -19,10 +21,15 @@ struct FileOutcome {
         Refused,        // passed over untouched; refusal says why
         Done,           // processed and renamed to renamed.newFullName
         KeptName,       // processed, but the rename failed: renamed.error says why
+        // The journal names it as half processed by an interrupted run: not
+        // touched, since only recovery can tell which of its bytes are done.
+        // interrupted says what happened to it, refusal says so in words.
+        Interrupted,
     };
     Kind kind = Kind::Missing;
     FileRefusal refusal;
     RenameResult renamed;
+    std::optional<InterruptedFile> interrupted;
 };
 
 // The format word a plain file is encrypted under: the text family's for the
@@ -34,6 +41,11 @@ EncodingFormat FormatForEngine(std::uint8_t engine);
 // its format detected; a file already in the wanted state is passed over; an
 // encryption takes the format word of the engine option; ProcessFile runs; the
 // processed file is renamed through ScrambleFileName.
+//
+// The file is opened and locked once for the whole step: the journal is
+// asked about it, it is detected and processed and renamed through that one
+// open file, so no other process can slip in between (and a second run of
+// the program finds it in use).
 //
 // This is the only place where a command opens, detects and processes a file,
 // so both front ends take every file the same way and differ only in how they

@@ -37,6 +37,16 @@ FileRefusal Refuse(ProcessingContext& context, MessageKind kind, const std::stri
 }  // namespace
 
 std::optional<FileRefusal> ProcessFile(Session& session) {
+    PosixFile file = PosixFile::Open(session.context.currentFile, FileAccess::ReadWrite);
+    std::optional<JournalRecord> journalEntry;
+    auto refusal = ProcessFile(session, file, journalEntry);
+    if (journalEntry) journalEntry->Remove();
+    file.Close();
+    return refusal;
+}
+
+std::optional<FileRefusal> ProcessFile(Session& session, PosixFile& file,
+                                       std::optional<JournalRecord>& journalEntry) {
     ProcessingContext& context = session.context;
     context.skip = false;
 
@@ -45,7 +55,7 @@ std::optional<FileRefusal> ProcessFile(Session& session) {
             return Refuse(context, MessageKind::Error,
                           "It is the key file chosen for this operation.");
         }
-        if (auto refusal = ImportKeyForFile(session)) {
+        if (auto refusal = ImportKeyForFile(session, &file)) {
             return FileRefusal{MessageKind::Error, refusal->message, refusal->message};
         }
         context.password += context.keyMask;
@@ -62,11 +72,7 @@ std::optional<FileRefusal> ProcessFile(Session& session) {
     BuildKeySchedule(session.schedule, session.generator, context.password);
 
     if (context.IsEncrypt()) {
-        if (text) {
-            EncodeTextFile(session, context.currentFile, EngineOptionsOf(session));
-        } else {
-            EncodeBinaryFile(session, context.currentFile, EngineOptionsOf(session));
-        }
+        journalEntry = EncodeFile(session, file, text, EngineOptionsOf(session));
         return std::nullopt;
     }
 
@@ -74,13 +80,7 @@ std::optional<FileRefusal> ProcessFile(Session& session) {
         return Refuse(context, MessageKind::Warning,
                       "You have provided an incorrect password for this file.");
     }
-    if (text) {
-        DecodeTextFile(session, context.currentFile, context.trailerLength,
-                       EngineOptionsOf(session));
-    } else {
-        DecodeBinaryFile(session, context.currentFile, context.trailerLength,
-                         EngineOptionsOf(session));
-    }
+    journalEntry = DecodeFile(session, file, context.trailerLength, text, EngineOptionsOf(session));
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "desktop/message_box.h"
+#include "files/posix_file.h"
 #include "session/session.h"
 
 namespace tw {
@@ -22,5 +23,11 @@ struct FileRefusal {
 // returns why, for the caller to tell the user. File errors propagate as
 // FileError.
 [[nodiscard]] std::optional<FileRefusal> ProcessFile(Session& session);
+
+// The same on the file the caller has opened and locked for the whole step
+// (detection ran on it). The engine's journal entry, when there is one, is
+// handed back in journalEntry for the caller to drop once the file is renamed.
+[[nodiscard]] std::optional<FileRefusal> ProcessFile(Session& session, PosixFile& file,
+                                                     std::optional<JournalRecord>& journalEntry);
 
 }  // namespace tw

@@ -1,5 +1,8 @@
 #include "processing/secure_delete.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 
 #include "cipher/progress_report.h"
 #include "files/file_error.h"
+#include "files/file_path.h"
 #include "files/posix_file.h"
 
 namespace tw {
@@ -50,6 +54,17 @@ void OverwritePass(const std::string& path, std::vector<unsigned char>& buffer, 
     file.Close();
 }
 
+// The attributes that forbid deleting (immutable, append only), where the
+// file system keeps them.
+bool HasUndeletableAttribute(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return got && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
 }  // namespace
 
 std::string SymbolicLinkRefusal(const std::string& path) {
@@ -58,11 +73,39 @@ std::string SymbolicLinkRefusal(const std::string& path) {
            "own name.";
 }
 
+std::string WhyNotDeletable(const std::string& path, const struct stat& file) {
+    const std::string folder = FolderOf(path);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return "its folder " + folder + " cannot be changed (" + std::strerror(errno) + ")";
+    }
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0) {
+        return "its folder " + folder + " cannot be read (" + std::strerror(errno) + ")";
+    }
+    // In a sticky folder (such as /tmp) only the file's owner, the folder's
+    // owner or a privileged user may delete a file.
+    const uid_t me = ::geteuid();
+    if ((dir.st_mode & S_ISVTX) != 0 && me != 0 && me != file.st_uid && me != dir.st_uid) {
+        return "its folder " + folder + " is sticky and neither the file nor the folder is yours";
+    }
+    if (HasUndeletableAttribute(path)) return "it is marked immutable or append-only";
+    if (HasUndeletableAttribute(folder)) {
+        return "its folder " + folder + " is marked immutable or append-only";
+    }
+    return {};
+}
+
 void SecureDelete(Session& session, const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) throw FileError::FromErrno(path, "Cannot open file", errno);
     if (S_ISLNK(st.st_mode)) {
         throw FileError(path, SymbolicLinkRefusal(path));
+    }
+    // Overwriting a file that then cannot be deleted would leave it behind,
+    // wrecked: look first.
+    if (const std::string why = WhyNotDeletable(path, st); !why.empty()) {
+        throw FileError(path, "\"" + path + "\" was not destroyed: it could not be deleted " +
+                                  "afterwards, because " + why + ". Nothing was changed.");
     }
 
     const std::string_view notice = kSecureDeleteNotice;

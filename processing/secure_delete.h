@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "session/session.h"
@@ -20,6 +22,15 @@ std::string SymbolicLinkRefusal(const std::string& path);
 // the file stays where it is, so its data is not left behind unseen on the
 // disk. A symbolic link is refused (overwriting its target and then deleting
 // only the link would leave a file that was meant to be gone).
+//
+// Before the first pass it makes sure the file can be deleted afterwards (its
+// folder can be written, a sticky folder lets this user delete it, no
+// immutable or append-only attribute); otherwise it refuses with the file
+// unchanged, rather than overwrite a file that would then stay behind.
 void SecureDelete(Session& session, const std::string& path);
+
+// Why the file (lstat gave file) could not be deleted from its folder, or
+// empty when it could.
+std::string WhyNotDeletable(const std::string& path, const struct stat& file);
 
 }  // namespace tw

@@ -4,14 +4,14 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libsodium-dev
+  libsodium-dev libxxhash-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   xdotool xclip python3 poppler-utils
   scdoc librsvg2-bin
   desktop-file-utils appstream man-db dpkg-dev file
-  clang-format
+  clang-format clang-14 libclang-rt-14-dev
   ccrypt time
 )
 

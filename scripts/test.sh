@@ -11,8 +11,15 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci --target format-check
 cmake --build --preset ci
 ctest --preset ci </dev/null
+# The long kill test, within a bound: each row gets TW_KILL_SECONDS of kills.
+TW_KILL_SECONDS="${TW_KILL_SECONDS:-15}" ctest --preset ci-long </dev/null
 scripts/install_check.sh build-ci
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan </dev/null
+
+# Every parser of outside data under libFuzzer (clang), each for a bounded time.
+cmake --preset fuzz -DTW_FUZZ_SECONDS="${TW_FUZZ_SECONDS:-20}" >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz </dev/null

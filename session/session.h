@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,20 @@ struct Session : CipherState {
 
     // Where the file engines report long work; none by default.
     desktop::Progress* progress = nullptr;
+
+    // Where the file engines note what they are about to change, so that an
+    // interrupted file can be finished or rolled back; none by default (the
+    // front ends give the one in the settings folder).
+    std::optional<Journal> journal;
+    RunPacing pacing;
 };
 
-// How the file engines run under the session's settings and progress display.
+// How the file engines run under the session's settings, progress display
+// and journal.
 inline FileEngineOptions EngineOptionsOf(const Session& session) {
-    return {IsOn(session.settings.appendChecksum), session.progress};
+    return {IsOn(session.settings.appendChecksum), session.progress,
+            session.journal ? &*session.journal : nullptr, IsOn(session.settings.scrambleNames),
+            session.pacing};
 }
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "files/file_path.h"
 #include "settings/state_file.h"
 
 namespace tw {
@@ -55,6 +56,10 @@ std::string SettingsFilePath() {
 std::string UserHomeDirectory() {
     const char* home = std::getenv("HOME");
     return IsAbsolute(home) ? std::string(home) : HomeFromUserDatabase();
+}
+
+std::string JournalDirectoryBeside(const std::string& settingsFilePath) {
+    return FolderOf(settingsFilePath) + "/journal";
 }
 
 bool ReadSettingsFile(const std::string& path, SettingsRecord& record) {

@@ -23,6 +23,9 @@ std::string SettingsFilePath();
 // The user's home folder: HOME when it is an absolute path, else the one the
 // user database names ("/" when there is none).
 std::string UserHomeDirectory();
+// The folder of the journal of files in progress, beside the settings file
+// in the same settings folder.
+std::string JournalDirectoryBeside(const std::string& settingsFilePath);
 
 // Reads up to nine bytes from the start of the settings file into record, in
 // their stored order. A shorter file is accepted: the bytes it lacks keep the

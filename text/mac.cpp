@@ -79,10 +79,10 @@ std::string MacCode(std::string_view message, std::string_view key) {
     return stream.Code();
 }
 
-std::string PrepareMacKey(Session& session, PasswordRequest& request) {
+SecretString PrepareMacKey(Session& session, PasswordRequest& request) {
     request.ShowModal();
-    std::string& password = session.context.password;
-    if (password.empty()) password = std::string(kFallbackKey);
+    SecretString& password = session.context.password;
+    if (password.empty()) password = kFallbackKey;
     // The code no longer folds the key table, but the schedule is still built
     // so that the shared schedule and generator are left as after any other
     // ciphering step; the next unseeded draw continues from there.

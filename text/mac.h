@@ -49,7 +49,7 @@ class MacStream {
 // The password step of ComputeMac on its own: asks through request, falls
 // back to the fixed key when none was given, builds the schedule, and returns
 // the key the code is to be made with.
-std::string PrepareMacKey(Session& session, PasswordRequest& request);
+SecretString PrepareMacKey(Session& session, PasswordRequest& request);
 
 // Asks for the password through request; when it leaves context.password
 // empty (nothing typed, or cancelled) the fallback key becomes the password and

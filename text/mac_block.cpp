@@ -29,10 +29,42 @@ std::string BuildMacBlock(std::string_view message, std::string_view code) {
     return block;
 }
 
+std::optional<std::string> MacSealRefusal(std::string_view message) {
+    for (const std::string_view marker : {kMacCodeMarker, kMacEndMarker, kMacHeader}) {
+        if (message.find(marker) != std::string_view::npos) {
+            return "This text cannot be sealed: it holds \"" + std::string(marker) +
+                   "\", which marks a part of a MAC block, so its code could never be verified. "
+                   "Remove it and seal the text again.";
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Where the header words stand (counting from 1), for the header that belongs
+// to the code marker at b: the last whole header before it, else the last of
+// the words before it, else (no code marker, or no header before it) the
+// first of the words anywhere.
+std::int64_t HeaderWordsFor(std::string_view text, std::int64_t b) {
+    if (b > 0) {
+        const std::string_view before = text.substr(0, static_cast<std::size_t>(b - 1));
+        const std::size_t header = before.rfind(kMacHeader);
+        if (header != std::string_view::npos) {
+            return static_cast<std::int64_t>(header) + 1 + kHeaderWordsOffset;
+        }
+        const std::size_t words = before.rfind(kHeaderWords);
+        if (words != std::string_view::npos) return static_cast<std::int64_t>(words) + 1;
+    }
+    return FindFirst(text, kHeaderWords);
+}
+
+}  // namespace
+
 SealedMessageView FindSealedMessageView(std::string_view text) {
     const std::int64_t b = FindFirst(text, kMacCodeMarker);
     const std::int64_t e = FindFirst(text, kMacEndMarker);
-    const std::int64_t h = FindFirst(text, kHeaderWords);
+    const std::int64_t h = HeaderWordsFor(text, b);
     const auto marker = static_cast<std::int64_t>(kMacCodeMarker.size());
     const auto lineBreak = static_cast<std::int64_t>(kMacLineBreak.size());
 

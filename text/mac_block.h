@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,17 @@ inline constexpr std::string_view kMacLineBreak = "\r\n";
 // header, CR LF, message, CR LF, code marker, code, end marker; nothing after.
 std::string BuildMacBlock(std::string_view message, std::string_view code);
 
+// Why a message cannot be sealed, or nullopt when it can: a message that holds
+// the code marker, the end marker or the header would be cut at it when the
+// block is read, so its code could never be verified.
+std::optional<std::string> MacSealRefusal(std::string_view message);
+
 // The message and the stored code as the Authenticate commands read them from
 // a text: the code between the first code marker and the first end marker,
-// the message from just after the header's line break to just before the line
-// break in front of the code marker. Text around the block takes no part.
+// the message from just after the line break of the header that precedes the
+// code marker (the last one before it, so that text in front of the block that
+// mentions the header's words takes no part) to just before the line break in
+// front of the code marker. Text around the block takes no part.
 // Missing markers count as position 0 and the stretches clamp, so any text
 // gives an answer; an empty message means there is nothing to check.
 struct SealedMessage {

@@ -20,6 +20,7 @@ _tarnwheel_cli() {
         [decrypt-text]="$password $key $admin --help"
         [mac]="$password $admin --help"
         [verify]="$password $admin --help"
+        [recover]="--roll-back --list --forget $password $key $admin --help"
     )
 
     # The command is the first word after the program's name; before it only

@@ -19,7 +19,7 @@ Table BuiltTable(const EngineParams& params) {
     ks.params = params;
     RandomGenerator g;
     BuildKeySchedule(ks, g, "transform test");
-    return ks.table;
+    return test::PlainTable(ks.table);
 }
 
 // Text-like bytes: mostly printable, some line breaks and high bytes.

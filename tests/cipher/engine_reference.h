@@ -1,12 +1,22 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "cipher/engine_params.h"
+#include "cipher/secret_memory.h"
 
 namespace tw::test {
+
+// A key table taken out of its locked memory, for the reference to work on.
+template <std::size_t N>
+std::array<std::int32_t, N> PlainTable(const SecretArray<std::int32_t, N>& table) {
+    std::array<std::int32_t, N> plain{};
+    std::copy(table.begin(), table.end(), plain.begin());
+    return plain;
+}
 
 // The engines' byte arithmetic written out the slow, obvious way (64-bit
 // sums, ordinary remainders, no constants folded), to check the fast loops

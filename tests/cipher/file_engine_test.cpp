@@ -151,8 +151,8 @@ TEST_P(FileEngineRoundTrip, MatchesTheReferenceAndRestoresExactly) {
     const std::string path = dir.Write("data.bin", plain);
 
     Session s = Prepared(row.member, row.chained);
-    const std::string expected =
-        test::ReferenceTransform(s.schedule.table, ParamsOf(row.member), row.chained, true, plain);
+    const std::string expected = test::ReferenceTransform(
+        test::PlainTable(s.schedule.table), ParamsOf(row.member), row.chained, true, plain);
     Encode(row.member, s, path);
 
     const std::string encrypted = ReadAll(path);

@@ -228,14 +228,24 @@ TEST_F(KeyImportForFile, DecryptAtTheWrongOffsetIsAnInvalidSequence) {
 TEST_F(KeyImportForFile, PositionsOutsideTheKeyFileAreRefused) {
     PatternKey(1000);
     session_.context.operation = "decrypt";
-    for (std::int32_t bad : {1000, 5000, -1}) {
+    // Past the end, the key file has become shorter (or is another one), and
+    // the message says so; a negative position only comes from a damaged
+    // sequence.
+    const std::string shorter = "Processing of " + session_.context.currentFile +
+                                " skipped. The key file " + session_.context.keyFilePath +
+                                " is shorter than when this file was encrypted.";
+    const std::string invalid =
+        "Processing of " + session_.context.currentFile + " skipped. Invalid index sequence.";
+    for (const auto& [bad, message] :
+         {std::pair{std::int32_t{1000}, shorter}, std::pair{std::int32_t{5000}, shorter},
+          std::pair{std::int32_t{-1}, invalid}}) {
         session_.context.skip = false;
         test::WriteAll(session_.context.currentFile,
                        ImportedFile(FormatIndexSequence({0, 1, 2, bad, 4, 5, 6, 7}), false));
         refusal_ = ImportKeyForFile(session_);
         EXPECT_TRUE(session_.context.skip) << bad;
         ASSERT_TRUE(refusal_.has_value()) << bad;
-        EXPECT_THAT(refusal_->message, HasSubstr("Invalid index sequence.")) << bad;
+        EXPECT_EQ(refusal_->message, message) << bad;
     }
 }
 
@@ -360,14 +370,19 @@ TEST_F(KeyImportForText, DecryptReadsTheLast56Characters) {
 TEST_F(KeyImportForText, DecryptOfAnInvalidSequenceIsRefused) {
     PatternKey(1000);
     session_.context.operation = "decrypt";
-    for (const std::string& text :
-         {std::string("too short"), "body" + FormatIndexSequence({1, 2, 3, 4, 5, 6, 7, 1000})}) {
+    const std::string invalid = "Processing of selected text skipped. Invalid index sequence.";
+    const std::string shorter = "Processing of selected text skipped. The key file " +
+                                session_.context.keyFilePath +
+                                " is shorter than when this text was encrypted.";
+    for (const auto& [text, message] :
+         {std::pair{std::string("too short"), invalid},
+          std::pair{"body" + FormatIndexSequence({1, 2, 3, 4, 5, 6, 7, -4}), invalid},
+          std::pair{"body" + FormatIndexSequence({1, 2, 3, 4, 5, 6, 7, 1000}), shorter}}) {
         session_.context.skip = false;
         refusal_ = ImportKeyForText(session_, text);
         EXPECT_TRUE(session_.context.skip);
         ASSERT_TRUE(refusal_.has_value());
-        EXPECT_EQ(refusal_->message,
-                  "Processing of selected text skipped. Invalid index sequence.");
+        EXPECT_EQ(refusal_->message, message);
     }
 }
 

@@ -99,7 +99,7 @@ Table BuiltTable(Member member, const std::string& password) {
     ks.params = ParamsFor(member);
     RandomGenerator generator;
     BuildKeySchedule(ks, generator, password);
-    return ks.table;
+    return test::PlainTable(ks.table);
 }
 
 Table RandomTable(Member member, std::mt19937& random) {

@@ -45,8 +45,10 @@ class FakeTerminal : public Terminal {
     std::vector<bool> echoed;  // for each prompt, whether the answer was shown as typed
 
     bool Available() override { return available; }
-    std::optional<std::string> ReadSecret(const std::string& prompt) override {
-        return Answer(prompt, false);
+    std::optional<SecretString> ReadSecret(const std::string& prompt) override {
+        auto answer = Answer(prompt, false);
+        if (!answer) return std::nullopt;
+        return SecretString(*answer);
     }
     std::optional<std::string> ReadLine(const std::string& prompt) override {
         return Answer(prompt, true);

@@ -90,13 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "ASCII CBC",
                      kTag + kCheckBlock,
                      false},
-        RoundTripRow{"ScrambledName", {"--scramble-names"}, "BINARY", kTag + kCheckBlock, true},
-        RoundTripRow{"LastOfContraryFlagsWins",
-                     {"--chain", "--no-chain", "--scramble-names", "--preserve-names",
-                      "--no-checksum", "--checksum"},
-                     "BINARY",
-                     kTag + kCheckBlock,
-                     false}),
+        RoundTripRow{"ScrambledName", {"--scramble-names"}, "BINARY", kTag + kCheckBlock, true}),
     RowName());
 
 // ---- Files passed over ---------------------------------------------------

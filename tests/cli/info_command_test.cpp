@@ -3,6 +3,8 @@
 
 #include "cipher/trailer.h"
 #include "cli_fixture.h"
+#include "processing/file_step.h"
+#include "settings/settings_file.h"
 
 namespace tw::cli::test {
 namespace {
@@ -32,6 +34,33 @@ TEST_F(CliTest, InfoWritesOneTabSeparatedLinePerFile) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, chained + "\t43\tBINARY CBC\n" + plain + "\t5\tNONENCODED\n" +
                            Line(imported, "ASCII IMPORT") + empty + "\t0\tNONENCODED\n");
+}
+
+// A file left half encrypted looks plain by its tail; info says what it is.
+TEST_F(CliTest, InfoTellsOfAHalfProcessedFile) {
+    const std::string path = dir.Write("half.bin", tw::test::RandomBytes(200000, 2));
+    Session session;
+    session.settings = SettingsRecord::Defaults();
+    session.journal.emplace(JournalDirectoryBeside(settingsPath));
+    session.pacing.pagesPerWindow = 4;
+    session.context.operation = kOperationEncrypt;
+    session.context.password = "pw";
+    struct Stop : desktop::Progress {
+        int calls = 0;
+        void FileProgress(const std::string&, std::int64_t, std::int64_t) override {
+            if (++calls == 5) throw 0;
+        }
+        void FileFinished(const std::string&) override {}
+    } stop;
+    session.progress = &stop;
+    EXPECT_THROW(ProcessListedFile(session, path), int);
+
+    const CliRun run = Run({"info", path});
+    EXPECT_EQ(run.status, 1);
+    // Its room for the trailer is reserved already, and its tail says nothing.
+    EXPECT_EQ(run.out, Line(path, "NONENCODED"));
+    EXPECT_THAT(run.err, ::testing::HasSubstr(path + " was left half encrypted"));
+    EXPECT_THAT(run.err, ::testing::HasSubstr("run \"tarnwheel-cli recover\""));
 }
 
 TEST_F(CliTest, InfoShowsEveryTagItRecognises) {

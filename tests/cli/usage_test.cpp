@@ -68,6 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"BothPasswordOptions",
                  {"encrypt", "--password-file", "PWFILE", "--password-fd", "0", "FILE"},
                  "give only one of --password-file, --password-fd and --password-env"},
+        UsageRow{"ChainAndNoChain",
+                 {"encrypt", "--chain", "--no-chain", "FILE"},
+                 "options --chain and --no-chain contradict each other: give one, not both"},
+        UsageRow{"ChecksumBothWays",
+                 {"encrypt-text", "--no-checksum", "--checksum"},
+                 "options --no-checksum and --checksum contradict each other"},
+        UsageRow{"NamesBothWays",
+                 {"encrypt", "--preserve-names", "FILE", "--scramble-names"},
+                 "options --preserve-names and --scramble-names contradict each other"},
+        UsageRow{"EngineTwice",
+                 {"encrypt", "--engine", "text", "--engine=binary", "FILE"},
+                 "option --engine given twice, as \"text\" and as \"binary\""},
         UsageRow{
             "BadDescriptor", {"decrypt", "--password-fd", "3x", "FILE"}, "not a file descriptor"},
         UsageRow{"ClosedDescriptor", {"decrypt", "--password-fd", "987", "FILE"}, "descriptor 987"},
@@ -138,9 +150,13 @@ TEST(OptionParser, DoubleDashEndsOptionsAndValuesComeEitherWay) {
         keys.push_back(value);
         return std::optional<std::string>();
     });
+    parser.AddValue("--password-file", "F", "password file", [&](const std::string& value) {
+        keys.push_back(value);
+        return std::optional<std::string>();
+    });
 
     const auto result =
-        parser.Parse({"a", "--key-file", "k1", "-", "--key-file=k=2", "--", "--chain", "--x"});
+        parser.Parse({"a", "--key-file", "k1", "-", "--password-file=k=2", "--", "--chain", "--x"});
     ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_THAT(result.operands, ElementsAre("a", "-", "--chain", "--x"));
     EXPECT_THAT(keys, ElementsAre("k1", "k=2"));
@@ -194,6 +210,26 @@ TEST(OptionParser, HelpListsTheDeclaredOptions) {
               "                      scramble\n");
     EXPECT_TRUE(parser.Parse({"--no-chain", "--preserve-names"}).ok());
     EXPECT_EQ(parser.Parse({"--key-file", "k"}).error, "option --key-file: no key file here");
+}
+
+// Saying the same thing twice is no contradiction; saying two things is.
+TEST(OptionParser, RepeatingAnOptionAsItWasIsNoConflict) {
+    int chains = 0;
+    OptionParser parser;
+    parser.AddFlag("--chain", "chain", [&] { ++chains; });
+    parser.AddContraryFlag("--no-chain", [] {});
+    parser.AddValue("--engine", "E", "engine",
+                    [](const std::string&) { return std::optional<std::string>(); });
+    parser.AddValue("--password-file", "F", "",
+                    [](const std::string&) { return std::optional<std::string>(); });
+    parser.AddValue("--password-fd", "N", "",
+                    [](const std::string&) { return std::optional<std::string>(); });
+    parser.AddConflict({"--password-file", "--password-fd"});
+    EXPECT_TRUE(parser.Parse({"--chain", "--engine", "text", "--chain", "--engine=text"}).ok());
+    EXPECT_EQ(chains, 2);
+    EXPECT_FALSE(parser.Parse({"--no-chain", "--chain"}).ok());
+    EXPECT_FALSE(parser.Parse({"--password-fd", "3", "--password-file", "f"}).ok());
+    EXPECT_FALSE(parser.Parse({"--engine", "text", "--engine", "binary"}).ok());
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(ProcessFileTest, KeyFileRoundTripPutsKeyCharactersBeforeTheMask) {
         Encrypt(word);
         ASSERT_EQ(session_.context.password.size(), 12u);
         EXPECT_EQ(session_.context.password.substr(8), "mask");
-        const std::string usedKey = session_.context.password;
+        const std::string usedKey(session_.context.password.view());
         ProcessingContext detected;
         DetectEncodingFormat(detected, file_);
         EXPECT_EQ(detected.encodingFormat, word == EncodingFormat::Binary

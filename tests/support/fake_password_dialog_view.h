@@ -15,9 +15,9 @@ class FakePasswordDialogView : public desktop::PasswordDialogView {
     void SetPrompt(const std::string& text) override { prompt = text; }
     desktop::Rgb PromptColor() const override { return promptColor; }
     void SetPromptColor(desktop::Rgb color) override { promptColor = color; }
-    std::string PasswordText() const override { return passwordText; }
+    SecretString PasswordText() const override { return SecretString(passwordText); }
     void SetPasswordText(const std::string& text) override { passwordText = text; }
-    std::string ConfirmText() const override { return confirmText; }
+    SecretString ConfirmText() const override { return SecretString(confirmText); }
     void SetConfirmText(const std::string& text) override { confirmText = text; }
     bool MaskChecked() const override { return maskChecked; }
     void SetMaskChecked(bool checked) override { maskChecked = checked; }

@@ -367,7 +367,7 @@ TEST_F(CiphertextBlock, ImportedKeyRoundTrip) {
     ASSERT_FALSE(ImportKeyForText(session, plain).has_value());
     ASSERT_FALSE(session.context.skip);
     const std::string sequence = session.context.indexSequence.substr(0, 56);
-    const std::string password = session.context.password + session.context.keyMask;
+    const std::string password((session.context.password + session.context.keyMask.view()).view());
     const std::string block = Encrypt(password, plain);
     EXPECT_NE(block.find("\r\n" + sequence + "ChkSum"), std::string::npos);
     EXPECT_TRUE(block.ends_with("IMPORTMCBC" + kEnd));

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,8 +161,50 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the first code marker counts, even one inside the message, which
         // then leaves no message before it.
         SealedCase{"MarkerInMessage", kHead + "a Begin MAC>>>b\r\nBegin MAC>>>1<<<End MAC", "",
-                   "b\r\nBegin MAC>>>1"}),
+                   "b\r\nBegin MAC>>>1"},
+        // Text in front that mentions the header's words, or holds a whole
+        // header, takes no part: the header is the one before the code marker.
+        SealedCase{"HeaderWordsInFront",
+                   "Re: MAC authenticated mail\r\n" + kHead + "msg\r\nBegin MAC>>>12<<<End MAC",
+                   "msg", "12"},
+        SealedCase{"WholeHeaderInFront",
+                   kHead + "no code here\r\n" + kHead + "msg\r\nBegin MAC>>>12<<<End MAC", "msg",
+                   "12"},
+        // The message itself may mention the words.
+        SealedCase{"HeaderWordsInMessage",
+                   kHead + "this is MAC authenticated\r\nBegin MAC>>>12<<<End MAC",
+                   "this is MAC authenticated", "12"}),
     test::RowName{});
+
+struct Unsealable {
+    const char* name;
+    std::string message;
+    const char* marker;
+};
+
+class MacSealRefusalTest : public testing::TestWithParam<Unsealable> {};
+
+// A message holding a marker would be cut at it when read back, so sealing
+// it would hand out a code that never checks.
+TEST_P(MacSealRefusalTest, RefusesAMessageThatHoldsAMarker) {
+    const auto refusal = MacSealRefusal(GetParam().message);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_THAT(*refusal, testing::HasSubstr(GetParam().marker));
+    EXPECT_THAT(*refusal, testing::HasSubstr("could never be verified"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, MacSealRefusalTest,
+    testing::Values(Unsealable{"CodeMarker", "see Begin MAC>>> here", "Begin MAC>>>"},
+                    Unsealable{"EndMarker", "ends <<<End MAC", "<<<End MAC"},
+                    Unsealable{"Header", "Begin MAC authenticated message>>>\r\nold",
+                               "Begin MAC authenticated message>>>"}),
+    [](const testing::TestParamInfo<Unsealable>& row) { return std::string(row.param.name); });
+
+TEST(MacSealRefusal, OrdinaryTextMaySealAndMentionTheWords) {
+    EXPECT_FALSE(MacSealRefusal("Pay Bob 100. This is MAC authenticated.").has_value());
+    EXPECT_FALSE(MacSealRefusal("").has_value());
+}
 
 class VerifyMac : public testing::Test {
   protected:
@@ -183,6 +226,7 @@ TEST_F(VerifyMac, SealedBlockChecksAndAnyChangeFails) {
     const std::string block = Seal(message, "pw");
     EXPECT_EQ(Check(block, "pw"), true);
     EXPECT_EQ(Check("> quoted\r\n" + block + "\r\n> more", "pw"), true);
+    EXPECT_EQ(Check("Subject: MAC authenticated\r\n" + block, "pw"), true);
 
     EXPECT_EQ(Check(block, "other"), false);
     std::string changed = block;

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cipher/byte_transform.h"
+#include "cipher/journal.h"
+#include "cipher/journal_entry.h"
+#include "cipher/key_schedule.h"
+#include "cipher/progress_report.h"
+#include "cipher/secret_memory.h"
+#include "files/posix_file.h"
+
+namespace tw {
+
+using SecretKeyTable = SecretArray<std::int32_t, kKeyTableSize>;
+
+// How much is written between two journal records and two checkpoints. A
+// window's record is flushed before the window is written; every few windows
+// the checkpoint moves up behind the most recent ones, once their pages have
+// reached the disk. So a run flushes the journal once per window and never
+// waits for the window it has just written, which keeps the cost to a few
+// per cent.
+struct RunPacing {
+    std::size_t pagesPerWindow = 2048;     // 8 MiB
+    std::size_t windowsPerCheckpoint = 4;  // and as many kept open behind the checkpoint
+    std::size_t blockSize = 30000;         // what one transform call and one size check cover
+};
+
+// A value that tells, without storing the key, whether a password given later
+// builds the same key table: a keyed digest of the table.
+std::string KeyCheckOf(const std::int32_t* table);
+
+// The file as fstat sees it now.
+FileIdentity IdentityOf(const PosixFile& file);
+
+// Thrown when the file's size or modification time moved under a run: some
+// other program wrote to it or cut it. The journal is kept.
+class FileChangedError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Thrown when a page in an open window is neither as it was nor as the run
+// makes it, so the journal cannot tell its state.
+class PageInDoubtError : public std::runtime_error {
+  public:
+    PageInDoubtError(std::int64_t from, std::int64_t to, const std::string& what)
+        : std::runtime_error(what), from_(from), to_(to) {}
+    std::int64_t from() const { return from_; }
+    std::int64_t to() const { return to_; }
+
+  private:
+    std::int64_t from_;
+    std::int64_t to_;
+};
+
+// One run of an engine over [0, entry.runEnd) of an open file, in the
+// direction the entry names, journaled when a record is given. The run can
+// start fresh or resume an entry found in the journal: the engine's state at
+// the checkpoint is rebuilt from the bytes below it, and the pages of the open
+// windows are settled by their hashes before the run goes on.
+class InPlaceRun {
+  public:
+    InPlaceRun(PosixFile& file, JournalEntry entry, const SecretKeyTable& initialTable,
+               JournalRecord* record, ProgressReport* report, const RunPacing& pacing);
+
+    const JournalEntry& entry() const { return entry_; }
+    Direction direction() const { return direction_; }
+
+    // The size and time the file should keep while the run works; the checks
+    // before every block compare with them.
+    void ExpectFileAsNow();
+
+    // Rebuilds the engine's state at the checkpoint (from the bytes below it
+    // when the run did not itself pass it), then brings every page of the open
+    // windows into one form: done (towardsDone) or as before the run. Throws
+    // PageInDoubtError for a page that is neither.
+    void ResumeAtWindows(bool towardsDone);
+
+    // Transforms from where the run stands to runEnd, window by window.
+    void RunToEnd();
+
+    // Where everything below is transformed (written, though perhaps not yet
+    // flushed). Valid after RunToEnd and after a failure inside it.
+    std::int64_t doneEnd() const { return doneEnd_; }
+
+    // Flushes the file and records in the journal that the run's data is
+    // done: the entry's Done phase.
+    void MarkDone();
+
+    // Checks that nothing changed the file since the run's last write.
+    void CheckUnchanged(const char* when) const;
+    // Notes the file's size and time after one of the run's own changes.
+    void NoteOwnWrite();
+    // The run's own changes: checked before, noted after (also when they fail
+    // part-way, since what reached the file is still the run's).
+    void WriteOwn(std::int64_t offset, const void* data, std::size_t count, const char* when);
+    void TruncateOwn(std::int64_t length, const char* when);
+
+    // The size the run expects the file to keep.
+    std::int64_t expectedSize() const { return expectedSize_; }
+
+    // The engine's table as the run has left it.
+    const SecretKeyTable& table() const { return table_; }
+
+  private:
+    // The engine's state: the cursor's table and counters.
+    struct Snapshot {
+        SecretKeyTable table;
+        std::uint32_t index = 0;
+        std::uint32_t running = 0;
+        static Snapshot Of(const EngineCursor& c);
+        void RestoreInto(EngineCursor& c) const;
+    };
+
+    TransformFunction Forward() const;
+    TransformFunction Backward() const;
+    void Replay(std::int64_t from, std::int64_t to);
+    void SettlePage(std::int64_t pageStart, std::size_t length, const PageHashes& hashes,
+                    bool towardsDone);
+    // Moves the checkpoint up behind the most recent windows.
+    void Checkpoint();
+    // Flushes the whole file and moves the checkpoint to doneEnd (with done,
+    // into the Done phase).
+    void FoldAll(bool done);
+
+    PosixFile& file_;
+    JournalEntry entry_;
+    Direction direction_;
+    JournalRecord* record_;
+    ProgressReport* report_;
+    RunPacing pacing_;
+    SecretKeyTable table_;
+    EngineCursor cursor_;
+    std::int64_t doneEnd_ = 0;
+    std::int64_t expectedSize_ = 0;
+    std::int64_t expectedMtimeSeconds_ = 0;
+    std::int64_t expectedMtimeNanoseconds_ = 0;
+    std::optional<Snapshot> checkpointState_;
+    // The engine's state where each of the run's own open windows began.
+    std::vector<Snapshot> windowStates_;
+    std::vector<unsigned char> buffer_;
+};
+
+// The end of a run whose data is done. For the command's own work: the
+// encoder's trailer written, or the decoder's cut, then the file flushed and
+// the entry moved to its Done phase. For a rollback: the encoder's room cut,
+// or the decoder's trailer put back, the modification time the file had, the
+// file flushed and the entry dropped. Safe to repeat.
+void CompleteRun(InPlaceRun& run, PosixFile& file, JournalRecord* record);
+
+// Undoes what a run (not itself a rollback) did: the pages of its open windows
+// go back to their old form, then a run of its own, recorded as a rollback,
+// takes back everything below the checkpoint, and CompleteRun ends it. The
+// file is left as it was before the command: bytes, size and modification
+// time.
+void RollBackRun(InPlaceRun& run, PosixFile& file, const SecretKeyTable& initialTable,
+                 JournalRecord* record, ProgressReport* report, const RunPacing& pacing);
+
+}  // namespace tw

@@ -1,0 +1,258 @@
+#include "cipher/journal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <utility>
+
+#include "files/file_error.h"
+
+namespace tw {
+
+namespace {
+
+constexpr const char* kEntrySuffix = ".twj";
+constexpr const char* kScratchSuffix = ".new";
+// An entry is a few kilobytes; anything far larger is not one of ours.
+constexpr off_t kMaxEntryFile = 64 << 20;
+
+FileError JournalError(const std::string& path, int errnum) {
+    return FileError::FromErrno(path, "Cannot write the journal entry", errnum);
+}
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void WriteFully(int fd, const std::string& bytes, const std::string& path) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw JournalError(path, n < 0 ? errno : EIO);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void SyncData(int fd, const std::string& path) {
+    int rc;
+    do {
+        rc = ::fdatasync(fd);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) throw JournalError(path, errno);
+}
+
+// A new name in a folder is on the disk only once the folder is.
+void SyncDirectory(const std::string& directory) {
+    const int fd = OpenRetrying(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw JournalError(directory, errno);
+    const int rc = ::fsync(fd);
+    const int saved = errno;
+    ::close(fd);
+    if (rc != 0 && saved != EINVAL) throw JournalError(directory, saved);
+}
+
+std::optional<std::string> ReadEntryFile(const std::string& path, int* error) {
+    const int fd = OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        *error = errno;
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxEntryFile) {
+        *error = S_ISREG(st.st_mode) ? EFBIG : EINVAL;
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+std::string Journal::EntryPath(const FileIdentity& file) const {
+    const auto birth = static_cast<std::uint64_t>(file.birthSeconds) * 1000000000u +
+                       static_cast<std::uint64_t>(file.birthNanoseconds);
+    char name[96];
+    std::snprintf(name, sizeof name, "%016" PRIx64 "-%016" PRIx64 "-%016" PRIx64 "%s", file.device,
+                  file.inode, birth, kEntrySuffix);
+    return directory_ + "/" + name;
+}
+
+void Journal::EnsureDirectory() const {
+    // Each missing level is made in turn, the user's own.
+    for (std::size_t slash = 1; slash != std::string::npos;) {
+        slash = directory_.find('/', slash + 1);
+        const std::string level = directory_.substr(0, slash);
+        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
+            throw FileError::FromErrno(level, "Cannot create the journal folder", errno);
+        }
+    }
+    struct stat st {};
+    if (stat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        throw FileError::FromErrno(directory_, "Cannot create the journal folder", ENOTDIR);
+    }
+}
+
+std::vector<Journal::Listed> Journal::List() const {
+    std::vector<Listed> listed;
+    DIR* dir = opendir(directory_.c_str());
+    if (dir == nullptr) {
+        if (errno == ENOENT) return listed;
+        throw FileError::FromErrno(directory_, "Cannot read the journal folder", errno);
+    }
+    std::vector<std::string> names;
+    while (const dirent* d = readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name[0] != '.' && EndsWith(name, kEntrySuffix)) names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        Listed item;
+        item.entryPath = directory_ + "/" + name;
+        int error = 0;
+        if (const auto bytes = ReadEntryFile(item.entryPath, &error)) {
+            item.entry = ParseJournalEntry(*bytes);
+        } else if (error == ENOENT) {
+            continue;  // finished while we looked
+        }
+        listed.push_back(std::move(item));
+    }
+    return listed;
+}
+
+std::optional<JournalEntry> Journal::Find(const FileIdentity& file, bool* damaged) const {
+    if (damaged) *damaged = false;
+    int error = 0;
+    const auto bytes = ReadEntryFile(EntryPath(file), &error);
+    if (!bytes) {
+        if (damaged) *damaged = error != ENOENT && error != ENOTDIR;
+        return std::nullopt;
+    }
+    auto entry = ParseJournalEntry(*bytes);
+    if (!entry || !entry->identity.SameFileAs(file)) {
+        if (damaged) *damaged = true;
+        return std::nullopt;
+    }
+    return entry;
+}
+
+JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& entry) {
+    journal.EnsureDirectory();
+    JournalRecord record(journal.directory(), journal.EntryPath(entry.identity), entry);
+    struct stat st {};
+    if (lstat(record.path_.c_str(), &st) == 0) {
+        throw FileError(record.path_, "Cannot start the journal entry \"" + record.path_ +
+                                          "\". One is there already.");
+    }
+    record.WriteWhole(entry);
+    return record;
+}
+
+JournalRecord JournalRecord::Adopt(const Journal& journal, const JournalEntry& entry) {
+    JournalRecord record(journal.directory(), journal.EntryPath(entry.identity), entry);
+    record.OpenForAppend();
+    return record;
+}
+
+JournalRecord::JournalRecord(JournalRecord&& other) noexcept
+    : directory_(std::move(other.directory_)),
+      path_(std::move(other.path_)),
+      entry_(std::move(other.entry_)),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+JournalRecord& JournalRecord::operator=(JournalRecord&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        directory_ = std::move(other.directory_);
+        path_ = std::move(other.path_);
+        entry_ = std::move(other.entry_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+JournalRecord::~JournalRecord() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void JournalRecord::OpenForAppend() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = OpenRetrying(path_, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0) throw JournalError(path_, errno);
+}
+
+// The whole entry goes to a scratch file that replaces the old one in one
+// rename, so a crash leaves either the old entry or the new, never a mixture.
+void JournalRecord::WriteWhole(const JournalEntry& entry) {
+    std::string bytes = SerializeJournalHeader(entry);
+    for (const JournalWindow& w : entry.windows) bytes += SerializeJournalWindow(w);
+
+    const std::string scratch = path_ + kScratchSuffix;
+    const int fd =
+        OpenRetrying(scratch, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw JournalError(scratch, errno);
+    try {
+        WriteFully(fd, bytes, scratch);
+        SyncData(fd, scratch);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(scratch.c_str());
+        throw;
+    }
+    ::close(fd);
+    if (::rename(scratch.c_str(), path_.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(scratch.c_str());
+        throw JournalError(path_, saved);
+    }
+    SyncDirectory(directory_);
+    entry_ = entry;
+    OpenForAppend();
+}
+
+void JournalRecord::AppendWindow(const JournalWindow& window) {
+    WriteFully(fd_, SerializeJournalWindow(window), path_);
+    SyncData(fd_, path_);
+    entry_.windows.push_back(window);
+}
+
+void JournalRecord::Replace(const JournalEntry& entry) {
+    WriteWhole(entry);
+}
+
+void JournalRecord::Remove() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+        throw FileError::FromErrno(path_, "Cannot remove the journal entry", errno);
+    }
+}
+
+}  // namespace tw

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cipher/journal_entry.h"
+
+namespace tw {
+
+// The folder of journal entries, one file per file in progress, named by the
+// file's device, inode and birth time so that a file is found whatever it is
+// called now.
+// The folder and its entries are the user's own (mode 0700 and 0600): an entry
+// holds no key, but it does tell which files are half processed.
+class Journal {
+  public:
+    explicit Journal(std::string directory) : directory_(std::move(directory)) {}
+
+    const std::string& directory() const { return directory_; }
+    std::string EntryPath(const FileIdentity& file) const;
+
+    struct Listed {
+        std::string entryPath;
+        std::optional<JournalEntry> entry;  // nullopt: the entry file cannot be read
+    };
+    // Every entry in the folder, in a stable order; none when the folder does
+    // not exist. Throws FileError when it exists but cannot be read.
+    std::vector<Listed> List() const;
+
+    // The entry of a file, nullopt when there is none. An entry file that
+    // exists but cannot be read still counts: damaged is set then.
+    std::optional<JournalEntry> Find(const FileIdentity& file, bool* damaged = nullptr) const;
+
+    // Creates the folder (and its parents) when it is missing.
+    void EnsureDirectory() const;
+
+  private:
+    std::string directory_;
+};
+
+// The entry of the one file being worked on. Every change is on the disk
+// before the call returns: a window's record before any byte of the window is
+// written, a checkpoint only after the file's own bytes were flushed.
+class JournalRecord {
+  public:
+    // Writes a new entry (there must be none for the file yet).
+    static JournalRecord Create(const Journal& journal, const JournalEntry& entry);
+    // Takes over an entry already in the journal, as recovery finds it.
+    static JournalRecord Adopt(const Journal& journal, const JournalEntry& entry);
+
+    JournalRecord(JournalRecord&& other) noexcept;
+    JournalRecord& operator=(JournalRecord&& other) noexcept;
+    JournalRecord(const JournalRecord&) = delete;
+    JournalRecord& operator=(const JournalRecord&) = delete;
+    ~JournalRecord();
+
+    const JournalEntry& entry() const { return entry_; }
+    const std::string& path() const { return path_; }
+
+    // Names the next window of the run.
+    void AppendWindow(const JournalWindow& window);
+    // Replaces the whole entry (a new checkpoint, a new phase, a rollback).
+    void Replace(const JournalEntry& entry);
+    // Drops the entry: the file is finished.
+    void Remove();
+
+  private:
+    JournalRecord(std::string directory, std::string path, JournalEntry entry)
+        : directory_(std::move(directory)), path_(std::move(path)), entry_(std::move(entry)) {}
+    void OpenForAppend();
+    void WriteWhole(const JournalEntry& entry);
+
+    std::string directory_;
+    std::string path_;
+    JournalEntry entry_;
+    int fd_ = -1;
+};
+
+}  // namespace tw

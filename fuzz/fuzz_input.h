@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Every target is a libFuzzer entry point. Built with clang and
+// -fsanitize=fuzzer it is fuzzed; built without, replay_main.cpp runs it over
+// its seed corpus, so each seed stays a regression test in every build.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace tw::fuzz {
+
+inline std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// Splits the input at zero bytes, for targets that take several strings.
+inline std::vector<std::string> Split(std::string_view input, std::size_t most) {
+    std::vector<std::string> parts;
+    while (parts.size() < most) {
+        const std::size_t zero = input.find('\0');
+        parts.emplace_back(input.substr(0, zero));
+        if (zero == std::string_view::npos) break;
+        input.remove_prefix(zero + 1);
+    }
+    return parts;
+}
+
+}  // namespace tw::fuzz

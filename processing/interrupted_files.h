@@ -1,0 +1,28 @@
+#pragma once
+
+#include "desktop/message_box.h"
+#include "processing/recovery.h"
+#include "session/session.h"
+#include "text/password_request.h"
+
+namespace tw {
+
+// The desktop program's side of recovery: it says plainly what became of a
+// half-processed file, asks whether to finish the work or roll it back, asks
+// for the password through the password dialog, recovers the file and says
+// how that went. The context's password and key-file choice are the same
+// afterwards as before, so a command that meets such a file goes on with its
+// own.
+//
+// Returns the outcome, or nullopt when the user left the file for later.
+// Input/output failures are shown in an error box, not thrown.
+std::optional<RecoveryOutcome> OfferRecovery(Session& session, desktop::MessageBoxes& boxes,
+                                             PasswordRequest& passwordbox,
+                                             const InterruptedFile& file);
+
+// At start-up: OfferRecovery for every file the journal names, and a word
+// for every entry it cannot read.
+void RecoverInterruptedFilesAtStart(Session& session, desktop::MessageBoxes& boxes,
+                                    PasswordRequest& passwordbox);
+
+}  // namespace tw

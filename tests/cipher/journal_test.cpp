@@ -1,0 +1,217 @@
+#include "cipher/journal.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "cipher/file_engine.h"
+#include "cipher/in_place_run.h"
+#include "cipher/journal_entry.h"
+#include "cipher/key_schedule.h"
+#include "files/file_error.h"
+#include "session/session.h"
+#include "tests/support/temp_dir.h"
+
+namespace tw {
+namespace {
+
+using test::ReadAll;
+using test::TempDir;
+using ::testing::HasSubstr;
+
+JournalEntry SampleEntry() {
+    JournalEntry e;
+    e.identity = {0x801, 123456, 100000, 1700000000, 12345, 1690000000, 999};
+    e.path = "/home/u/report.odt";
+    e.encrypt = true;
+    e.textMember = false;
+    e.chained = true;
+    e.keyFile = true;
+    e.indexSequence = std::string(56, ' ');
+    e.checkString = "abcde";
+    e.scrambleNames = true;
+    e.trailer = "\r" + std::string(56, ' ') + "ChkSumabcdeBIN+Import_Tarn-Wheel";
+    e.dataLength = 100000;
+    e.runEnd = 100000;
+    e.checkpoint = 8192;
+    e.keyCheck = std::string(16, '\x7f');
+    e.windows.push_back({8192, {{1, 2}, {3, 4}}});
+    e.windows.push_back({16384, {{5, 6}}});
+    return e;
+}
+
+std::string Stored(const JournalEntry& e) {
+    std::string bytes = SerializeJournalHeader(e);
+    for (const JournalWindow& w : e.windows) bytes += SerializeJournalWindow(w);
+    return bytes;
+}
+
+TEST(JournalEntry, ReadsBackWhatWasWritten) {
+    const JournalEntry e = SampleEntry();
+    const auto read = ParseJournalEntry(Stored(e));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, e);
+    EXPECT_EQ(read->WindowsEnd(), 16384 + 4096);
+}
+
+// A crash while a window's record was being written leaves it torn; that
+// window was not begun, and the entry reads as if it had never been named.
+TEST(JournalEntry, ATornLastWindowIsNotBegun) {
+    const JournalEntry e = SampleEntry();
+    const std::string bytes = Stored(e);
+    const std::size_t lastWindow = SerializeJournalWindow(e.windows.back()).size();
+    for (std::size_t cut = 1; cut < lastWindow; ++cut) {
+        const auto read = ParseJournalEntry(bytes.substr(0, bytes.size() - cut));
+        ASSERT_TRUE(read.has_value()) << cut;
+        ASSERT_EQ(read->windows.size(), 1u) << cut;
+        EXPECT_EQ(read->windows[0], e.windows[0]);
+    }
+}
+
+TEST(JournalEntry, ADamagedHeaderIsNoEntry) {
+    const std::string bytes = Stored(SampleEntry());
+    const std::size_t header = SerializeJournalHeader(SampleEntry()).size();
+    for (std::size_t k = 0; k < header; k += 7) {
+        std::string damaged = bytes;
+        damaged[k] = static_cast<char>(damaged[k] ^ 0x20);
+        EXPECT_FALSE(ParseJournalEntry(damaged).has_value()) << "byte " << k;
+    }
+    EXPECT_FALSE(ParseJournalEntry("").has_value());
+    EXPECT_FALSE(ParseJournalEntry(bytes.substr(0, header - 1)).has_value());
+}
+
+struct BadEntry {
+    const char* name;
+    void (*spoil)(JournalEntry&);
+};
+
+class JournalEntryRefused : public ::testing::TestWithParam<BadEntry> {};
+
+// Numbers that cannot describe a run over the file's data are refused even
+// when the record itself is sound.
+TEST_P(JournalEntryRefused, NumbersThatDescribeNoRun) {
+    JournalEntry e = SampleEntry();
+    e.windows.clear();
+    GetParam().spoil(e);
+    EXPECT_FALSE(ParseJournalEntry(SerializeJournalHeader(e)).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, JournalEntryRefused,
+    ::testing::Values(
+        BadEntry{"RunPastTheData", [](JournalEntry& e) { e.runEnd = e.dataLength + 1; }},
+        BadEntry{"CheckpointPastTheRun", [](JournalEntry& e) { e.checkpoint = e.runEnd + 1; }},
+        BadEntry{"NegativeLength", [](JournalEntry& e) { e.dataLength = -1; }},
+        BadEntry{"EmptyPath", [](JournalEntry& e) { e.path.clear(); }},
+        BadEntry{"HugeLength", [](JournalEntry& e) { e.dataLength = e.runEnd = INT64_MAX; }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Windows must follow one another from the checkpoint; one that does not is
+// where the entry's windows end.
+TEST(JournalEntry, WindowsFollowOneAnotherFromTheCheckpoint) {
+    JournalEntry e = SampleEntry();
+    e.windows[1].start = 30000;  // leaves a gap
+    const auto read = ParseJournalEntry(Stored(e));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->windows.size(), 1u);
+
+    e = SampleEntry();
+    e.windows[0].pages.resize(40);  // reaches past the run's end
+    e.windows.resize(1);
+    e.runEnd = e.dataLength = 8192 + 4096 * 3;
+    EXPECT_TRUE(ParseJournalEntry(Stored(e))->windows.empty());
+}
+
+// --- The journal folder ---------------------------------------------------
+
+TEST(Journal, EntriesAreCreatedAppendedReplacedAndRemoved) {
+    TempDir dir;
+    const Journal journal(dir.File("config/tarnwheel/journal"));
+    EXPECT_TRUE(journal.List().empty());
+
+    JournalEntry e = SampleEntry();
+    e.windows.clear();
+    JournalRecord record = JournalRecord::Create(journal, e);
+    struct stat st {};
+    ASSERT_EQ(stat(journal.directory().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(record.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_THROW(JournalRecord::Create(journal, e), FileError) << "one entry per file";
+
+    record.AppendWindow({8192, {{1, 2}}});
+    auto found = journal.Find(e.identity);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->windows.size(), 1u);
+
+    e.checkpoint = 12288;
+    record.Replace(e);
+    record.AppendWindow({12288, {{3, 4}}});
+    found = journal.Find(e.identity);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->checkpoint, 12288);
+    ASSERT_EQ(found->windows.size(), 1u);
+    EXPECT_EQ(found->windows[0].start, 12288);
+    ASSERT_EQ(journal.List().size(), 1u);
+
+    record.Remove();
+    EXPECT_FALSE(journal.Find(e.identity).has_value());
+    EXPECT_TRUE(journal.List().empty());
+}
+
+TEST(Journal, ADamagedEntryStillNamesItsFile) {
+    TempDir dir;
+    const Journal journal(dir.File("journal"));
+    journal.EnsureDirectory();
+    const FileIdentity file{1, 2, 0, 0, 0, 0, 0};
+    test::WriteAll(journal.EntryPath(file), "not an entry");
+    bool damaged = false;
+    EXPECT_FALSE(journal.Find(file, &damaged).has_value());
+    EXPECT_TRUE(damaged);
+    const auto listed = journal.List();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_FALSE(listed[0].entry.has_value());
+}
+
+// --- What the journal never holds ------------------------------------------
+
+// An entry tells which bytes are done, and nothing that gives the key away:
+// not the password, not the key characters, not the key mask.
+TEST(Journal, HoldsNoPasswordKeyCharactersOrMask) {
+    TempDir dir;
+    const std::string password = "correct horse battery";
+    const std::string path = dir.Write("secret.txt", test::RandomBytes(300000, 4));
+    Session s;
+    s.journal.emplace(dir.File("journal"));
+    s.pacing.pagesPerWindow = 4;
+    s.context.chained = true;
+    s.context.encodingFormat = EncodingFormat::Binary;
+    s.schedule.params = BinaryParams;
+    BuildKeySchedule(s.schedule, s.generator, password);
+
+    // Stopped part-way, so the entry stays to be read.
+    struct Stop : desktop::Progress {
+        int calls = 0;
+        void FileProgress(const std::string&, std::int64_t, std::int64_t) override {
+            if (++calls == 20) throw 1;
+        }
+        void FileFinished(const std::string&) override {}
+    } stop;
+    FileEngineOptions options = EngineOptionsOf(s);
+    options.progress = &stop;
+    EXPECT_THROW(EncodeBinaryFile(s, path, options), int);
+
+    const auto listed = s.journal->List();
+    ASSERT_EQ(listed.size(), 1u);
+    const std::string stored = ReadAll(listed[0].entryPath);
+    EXPECT_EQ(stored.find(password), std::string::npos);
+    EXPECT_EQ(stored.find(password.substr(0, 6)), std::string::npos);
+    EXPECT_EQ(stored.find(std::string(s.schedule.keyChars.view().substr(0, 8))), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,104 @@
+#include "cipher/secret_memory.h"
+
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <type_traits>
+
+#include "cipher/key_schedule.h"
+#include "cipher/processing_context.h"
+
+namespace tw {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
+// The kernel's flags for the mapping that holds address ("lo" locked, "dd"
+// left out of dumps), from /proc/self/smaps.
+std::string MappingFlags(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-') {
+            inside = from <= at && at < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0) return line;
+    }
+    return {};
+}
+
+TEST(SecretMemory, SecretsSitInLockedPagesLeftOutOfDumps) {
+    const SecretString password("hunter2 is my password");
+    KeySchedule schedule;
+    for (const void* secret : {static_cast<const void*>(password.data()),
+                               static_cast<const void*>(schedule.table.data())}) {
+        const std::string flags = MappingFlags(secret);
+        ASSERT_FALSE(flags.empty()) << "no mapping found";
+        EXPECT_NE(flags.find(" dd"), std::string::npos) << flags;
+        // Locking is subject to the lock limit (root has none), and
+        // AddressSanitizer turns it off, since it would lock its shadow too.
+        if (::geteuid() == 0 && !kUnderAddressSanitizer) {
+            EXPECT_NE(flags.find(" lo"), std::string::npos) << flags;
+        }
+    }
+}
+
+TEST(SecretMemory, CoreDumpsAreOffOnceASecretIsHeld) {
+    const SecretString password("x");
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+}
+
+// Even a short password is kept out of the string object itself, which may
+// live anywhere (on the stack, in a record).
+TEST(SecretMemory, ShortStringsAreNotKeptInsideTheObject) {
+    const SecretString password("pw");
+    const auto* object = reinterpret_cast<const char*>(&password);
+    EXPECT_FALSE(password.data() >= object && password.data() < object + sizeof password);
+    EXPECT_NE(MappingFlags(password.data()).find(" dd"), std::string::npos);
+}
+
+TEST(SecretMemory, ClearingWipesTheCharacters) {
+    SecretString password("wipe me please");
+    const char* bytes = password.data();
+    const std::size_t length = password.size();
+    password.clear();
+    for (std::size_t k = 0; k < length; ++k) EXPECT_EQ(bytes[k], '\0') << k;
+    EXPECT_TRUE(password.empty());
+}
+
+TEST(SecretMemory, TheRecordsKeepTheirPasswordsAsSecrets) {
+    static_assert(std::is_same_v<decltype(ProcessingContext::password), SecretString>);
+    static_assert(std::is_same_v<decltype(ProcessingContext::keyMask), SecretString>);
+    static_assert(std::is_same_v<decltype(KeySchedule::keyChars), SecretString>);
+    SecretString a("abc");
+    a += "def";
+    EXPECT_EQ(a, "abcdef");
+    SecretString b = a;
+    EXPECT_EQ(b.view(), "abcdef");
+    b = "x";
+    EXPECT_EQ(b, "x");
+    EXPECT_EQ(a + "!", "abcdef!");
+}
+
+}  // namespace
+}  // namespace tw
