@@ -39,14 +39,7 @@ std::optional<std::string> Accept(std::string_view name, const std::string& valu
         options.passwordFile = value;
         return std::nullopt;
     }
-    int fd = -1;
-    const char* end = value.data() + value.size();
-    const auto [ptr, ec] = std::from_chars(value.data(), end, fd);
-    if (value.empty() || ec != std::errc() || ptr != end || fd < 0) {
-        return "\"" + value + "\" is not a file descriptor number";
-    }
-    options.passwordFd = fd;
-    return std::nullopt;
+    return ParseDescriptorNumber(value, options.passwordFd);
 }
 
 std::string RecordPath(const Io& io) {

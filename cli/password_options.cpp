@@ -18,6 +18,17 @@ const char* const kPasswordPromptHelp =
     "Without --password-file, --password-fd or --password-env the password is\n"
     "asked for on the terminal, without echo.\n";
 
+std::optional<std::string> ParseDescriptorNumber(const std::string& value, std::optional<int>& fd) {
+    int number = -1;
+    const char* end = value.data() + value.size();
+    const auto [ptr, ec] = std::from_chars(value.data(), end, number);
+    if (value.empty() || ec != std::errc() || ptr != end || number < 0) {
+        return "\"" + value + "\" is not a file descriptor number";
+    }
+    fd = number;
+    return std::nullopt;
+}
+
 // Reads up to the first line feed. A descriptor we were handed may carry more
 // than the password (the rest is someone else's), so it is read a byte at a
 // time; a file of our own can be read in blocks.
@@ -60,14 +71,7 @@ std::optional<SecretString> TakeFromEnvironment(const std::string& name) {
 }
 
 std::optional<std::string> ParseDescriptor(const std::string& value, PasswordOptions& options) {
-    int fd = -1;
-    const char* end = value.data() + value.size();
-    const auto [ptr, ec] = std::from_chars(value.data(), end, fd);
-    if (value.empty() || ec != std::errc() || ptr != end || fd < 0) {
-        return "\"" + value + "\" is not a file descriptor number";
-    }
-    options.passwordFd = fd;
-    return std::nullopt;
+    return ParseDescriptorNumber(value, options.passwordFd);
 }
 
 struct Prompts {

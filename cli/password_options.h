@@ -20,6 +20,9 @@ struct PasswordOptions {
     std::optional<std::string> keyFile;       // --key-file K
 };
 
+// The number of an option's file descriptor into fd, or why value is none.
+std::optional<std::string> ParseDescriptorNumber(const std::string& value, std::optional<int>& fd);
+
 // Reads up to the first line feed of fd, without it (and without a CR before
 // it). With mayReadAhead the descriptor may be read past the line. nullopt,
 // with errno in *error, when reading fails.
