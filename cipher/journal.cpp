@@ -175,7 +175,9 @@ JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& 
 
 JournalRecord JournalRecord::Adopt(const Journal& journal, const JournalEntry& entry) {
     JournalRecord record(journal.directory(), journal.EntryPath(entry.identity), entry);
-    record.OpenForAppend();
+    // Written anew as it was read: a record torn by the crash may end the
+    // file, and windows appended after it would never be read back.
+    record.WriteWhole(entry);
     return record;
 }
 

@@ -163,6 +163,32 @@ TEST(Journal, EntriesAreCreatedAppendedReplacedAndRemoved) {
     EXPECT_TRUE(journal.List().empty());
 }
 
+// A crash can leave a torn record at the end of an entry. The entry taken
+// over by recovery must not keep it, or the windows named after it would be
+// lost to the next reading.
+TEST(Journal, AnAdoptedEntryDropsATornTail) {
+    TempDir dir;
+    const Journal journal(dir.File("journal"));
+    JournalEntry e = SampleEntry();
+    e.windows.resize(1);
+    {
+        JournalRecord record = JournalRecord::Create(journal, e);
+        record.AppendWindow({16384, {{9, 9}}});
+    }
+    const std::string stored = ReadAll(journal.EntryPath(e.identity));
+    test::WriteAll(journal.EntryPath(e.identity), stored.substr(0, stored.size() - 5));
+    const auto found = journal.Find(e.identity);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->windows.size(), 1u);
+
+    JournalRecord adopted = JournalRecord::Adopt(journal, *found);
+    adopted.AppendWindow({16384, {{7, 7}}});
+    const auto again = journal.Find(e.identity);
+    ASSERT_TRUE(again.has_value());
+    ASSERT_EQ(again->windows.size(), 2u);
+    EXPECT_EQ(again->windows[1].pages[0].before, 7u);
+}
+
 TEST(Journal, ADamagedEntryStillNamesItsFile) {
     TempDir dir;
     const Journal journal(dir.File("journal"));
