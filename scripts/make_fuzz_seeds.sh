@@ -10,7 +10,7 @@ corpus="$PWD/fuzz/corpus"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$corpus"/{tail,index_sequence,text_block,mac_block,settings_file,journal,arguments}
+mkdir -p "$corpus"/{tail,index_sequence,text_block,mac_block,settings_file,admin_record,journal,arguments}
 printf 'seed password\n' > "$work/pw"
 head -c 4096 /dev/urandom > "$work/key"
 
@@ -71,6 +71,15 @@ printf '\x02\x00\x00\x01\x00\x01\x01\x00\x00' > "$corpus/settings_file/defaults"
 printf '\x03\x01\x01\x01\x01\x01\x01\x01\x01' > "$corpus/settings_file/all-on"
 printf '\x01\x00\x01' > "$corpus/settings_file/short"
 : > "$corpus/settings_file/empty"
+
+# Administrator records: the one the desktop program writes at its first start
+# (kept in the corpus as "initial", it needs the window to make), cut short,
+# empty, and one that holds no hash.
+if [ -f "$corpus/admin_record/initial" ]; then
+  head -c 40 "$corpus/admin_record/initial" > "$corpus/admin_record/short"
+fi
+: > "$corpus/admin_record/empty"
+printf 'not a hash at all' > "$corpus/admin_record/no-nul"
 
 # Journal entries of killed runs: encrypting, decrypting, rolling back.
 big="$work/big.bin"

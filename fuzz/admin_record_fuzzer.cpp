@@ -1,0 +1,36 @@
+// The administrator record, whatever bytes it holds.
+
+#include <sodium.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "fuzz/fuzz_input.h"
+#include "settings/admin_record.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const int fd = memfd_create("tarnwadm.rec", MFD_CLOEXEC);
+    if (fd < 0) return 0;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    std::string stored;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (!tw::ReadAdminRecord(path, stored)) __builtin_trap();
+    // The stored text is the record up to its first NUL, no more.
+    const std::string_view input = tw::fuzz::Bytes(data, size);
+    if (stored != input.substr(0, input.find('\0'))) __builtin_trap();
+    // Comparing an entry with it must refuse what is no hash. A hash with the
+    // limits the program writes is checked too; other limits would only make
+    // each run slow, not reach other code.
+    if (stored.rfind("$argon2", 0) != 0 ||
+        crypto_pwhash_str_needs_rehash(stored.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                       crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0) {
+        const bool matches = tw::AdminPasswordMatches(stored, "pelto");
+        if (matches && stored.rfind("$argon2", 0) != 0) __builtin_trap();
+    }
+    close(fd);
+    return 0;
+}
