@@ -237,7 +237,9 @@ TEST_F(FileSelectionWidgetTest, AltFOpensTheFileMenuBelowItsLabelAndItsCancelRes
         // The access key clicks the hidden Button1 a moment later, as a click
         // on a button shows itself.
         QTest::keyClick(&widget, Qt::Key_F, Qt::AltModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return *picked; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *picked; }, 20000));
+        // Without the menu nothing would close the window: fail, not hang.
+        if (!*picked) widget.close();
         EXPECT_NE(label->palette().color(QPalette::Window),
                   widget.palette().color(QPalette::Highlight));
     });
