@@ -13,6 +13,9 @@
 #   TW_BENCH_QUICK=1  small sizes, to try the script out (the figures then say
 #                     little)
 #
+# Rows may be picked by name: TW_BENCH_ROWS="in_place many_files" runs only
+# those (the function names below without rows_).
+#
 # Each row: what is measured, our figure, the baseline's, the ratio, the goal
 # and whether the ratio meets it. Rows are functions below; a new one is a
 # function and a line in main.
@@ -208,6 +211,36 @@ rows_in_place() {
     rm -f "$file"
 }
 
+# The same without any flush, on either side: the program by its
+# benchmark-only flag, dd without fsync. What is left is the page cache.
+rows_in_place_unsynced() {
+    local file=$work/tw-inplace.dat
+    head -c $((inplace_mib * 1024 * 1024)) < <(base64 -w 76 /dev/urandom) >"$file"
+    header "In place, $inplace_mib MiB file, no syncs (baseline: dd bs=30000 conv=notrunc)"
+    local engine mode
+    for engine in binary text; do
+        for mode in --no-chain --chain; do
+            local enc=() dec=() dd_times=()
+            for ((r = 0; r < rounds; r++)); do
+                enc+=("$(seconds "$cli" encrypt --benchmark-only-skip-syncs --engine "$engine" "$mode" \
+                    --preserve-names --password-file "$work/password" "$file")")
+                dd_times+=("$(seconds dd if="$file" of="$file" bs=30000 conv=notrunc status=none)")
+                dec+=("$(seconds "$cli" decrypt --benchmark-only-skip-syncs \
+                    --password-file "$work/password" "$file")")
+                dd_times+=("$(seconds dd if="$file" of="$file" bs=30000 conv=notrunc status=none)")
+            done
+            local d e c label=${engine}${mode/--no-chain/ plain}
+            label=${label/--chain/ chained}
+            d=$(median "${dd_times[@]}")
+            e=$(median "${enc[@]}")
+            c=$(median "${dec[@]}")
+            row "encrypt, $label, no syncs" "$e s" "$d s" "$(calc "$e / $d")" "<= 1.5"
+            row "decrypt, $label, no syncs" "$c s" "$d s" "$(calc "$c / $d")" "<= 1.5"
+        done
+    done
+    rm -f "$file"
+}
+
 # Many small files in one invocation each, beside ccrypt on the same set.
 rows_many_files() {
     local folder=$work/files
@@ -287,13 +320,11 @@ EOF
 
 main() {
     echo "tarnwheel benchmarks: $(nproc) processors, $(uname -r), work files in $bench_dir"
-    rows_transform
-    rows_text_filters
-    rows_in_place
-    rows_many_files
-    rows_secure_delete
-    rows_peak_memory
-    rows_window
+    local all="transform text_filters in_place in_place_unsynced many_files secure_delete peak_memory window"
+    local name
+    for name in ${TW_BENCH_ROWS:-$all}; do
+        "rows_$name"
+    done
 }
 
 main

@@ -70,7 +70,7 @@ class EngineWork {
         run_.emplace(file_, entry_, initial_, record(), &report, options_.pacing);
         try {
             run_->RunToEnd();
-            CompleteRun(*run_, file_, record());
+            CompleteRun(*run_, file_, record(), options_.lastingLater);
             // The schedule is used up by the file, as it always was.
             std::copy(run_->table().begin(), run_->table().end(), state_.schedule.table.begin());
         } catch (const FileChangedError& e) {

@@ -39,6 +39,9 @@ struct FileEngineOptions {
     // Recorded for recovery, which renames the file as the command would.
     bool scrambleNames = false;
     RunPacing pacing;
+    // The caller flushes the file later with the rest of its batch (see
+    // LastingBatch); the entry is then returned still naming its windows.
+    bool lastingLater = false;
 };
 
 // On a file the caller has opened and locked (detection ran on the same open

@@ -341,7 +341,7 @@ void InPlaceRun::MarkDone() {
     FoldAll(true);
 }
 
-void CompleteRun(InPlaceRun& run, PosixFile& file, JournalRecord* record) {
+void CompleteRun(InPlaceRun& run, PosixFile& file, JournalRecord* record, bool lastingLater) {
     const JournalEntry& e = run.entry();
     const auto withTrailer = e.dataLength + static_cast<std::int64_t>(e.trailer.size());
     const char* when = "before its trailer was written";
@@ -355,6 +355,12 @@ void CompleteRun(InPlaceRun& run, PosixFile& file, JournalRecord* record) {
     if (e.rollingBack) {
         file.SetModificationTime(e.identity.mtimeSeconds, e.identity.mtimeNanoseconds);
         run.NoteOwnWrite();
+    }
+    if (lastingLater && !e.rollingBack) {
+        // The Done phase must not reach the disk before the data does, so the
+        // entry is not touched: its windows settle every page either way.
+        run.CheckUnchanged("while its trailer was written");
+        return;
     }
     file.Sync();
     run.CheckUnchanged("while its trailer was written");

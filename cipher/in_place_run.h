@@ -151,7 +151,13 @@ class InPlaceRun {
 // the entry moved to its Done phase. For a rollback: the encoder's room cut,
 // or the decoder's trailer put back, the modification time the file had, the
 // file flushed and the entry dropped. Safe to repeat.
-void CompleteRun(InPlaceRun& run, PosixFile& file, JournalRecord* record);
+//
+// lastingLater, for the command's own work in a batch that flushes all its
+// files at the end: the trailer or the cut is written but not flushed, and
+// the entry is left as it is, still naming the run's windows, until the
+// batch has flushed the file (see LastingBatch). A rollback always flushes.
+void CompleteRun(InPlaceRun& run, PosixFile& file, JournalRecord* record,
+                 bool lastingLater = false);
 
 // Undoes what a run (not itself a rollback) did: the pages of its open windows
 // go back to their old form, then a run of its own, recorded as a rollback,

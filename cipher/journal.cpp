@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "files/file_error.h"
+#include "files/posix_file.h"
 
 namespace tw {
 
@@ -45,6 +46,7 @@ void WriteFully(int fd, const std::string& bytes, const std::string& path) {
 }
 
 void SyncData(int fd, const std::string& path) {
+    if (SyncsSkippedForBenchmark()) return;
     int rc;
     do {
         rc = ::fdatasync(fd);
@@ -54,6 +56,7 @@ void SyncData(int fd, const std::string& path) {
 
 // A new name in a folder is on the disk only once the folder is.
 void SyncDirectory(const std::string& directory) {
+    if (SyncsSkippedForBenchmark()) return;
     const int fd = OpenRetrying(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throw JournalError(directory, errno);
     const int rc = ::fsync(fd);
@@ -245,6 +248,13 @@ void JournalRecord::AppendWindow(const JournalWindow& window) {
 
 void JournalRecord::Replace(const JournalEntry& entry) {
     WriteWhole(entry);
+}
+
+void JournalRecord::CloseFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 void JournalRecord::Remove() {

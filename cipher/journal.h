@@ -65,6 +65,9 @@ class JournalRecord {
     void Replace(const JournalEntry& entry);
     // Drops the entry: the file is finished.
     void Remove();
+    // Lets go of the entry file's descriptor while the entry stays; only
+    // Remove may follow.
+    void CloseFile();
 
   private:
     JournalRecord(std::string directory, std::string path, JournalEntry entry)

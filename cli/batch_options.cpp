@@ -1,5 +1,7 @@
 #include "cli/batch_options.h"
 
+#include "files/posix_file.h"
+
 namespace tw::cli {
 
 void AddRecursiveOption(OptionParser& parser, BatchOptions& options, const std::string& help) {
@@ -21,6 +23,12 @@ void AddVerbosityOptions(OptionParser& parser, BatchOptions& options,
     parser.AddFlag("--verbose", verboseHelp,
                    [&options] { options.verbosity = Verbosity::Verbose; });
     parser.AddShortName("-v");
+}
+
+void AddBenchmarkOptions(OptionParser& parser) {
+    // Unlisted, with a name no one types by chance: bench/run_all.sh measures
+    // the program against a copy that does not flush either.
+    parser.AddUnlistedFlag("--benchmark-only-skip-syncs", [] { SkipSyncsForBenchmark(); });
 }
 
 }  // namespace tw::cli

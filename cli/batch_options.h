@@ -26,6 +26,11 @@ void AddRecursiveOption(OptionParser& parser, BatchOptions& options, const std::
 void AddVerbosityOptions(OptionParser& parser, BatchOptions& options,
                          const std::string& verboseHelp);
 
+// --benchmark-only-skip-syncs, unlisted: the run leaves out its flushes to
+// the disk, so that a benchmark can set it beside a copy that does not flush.
+// Never for real work: what it writes does not survive a power cut.
+void AddBenchmarkOptions(OptionParser& parser);
+
 // What --verbose adds for encrypt and decrypt.
 extern const char* const kVerboseFileCommandHelp;
 

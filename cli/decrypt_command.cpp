@@ -22,6 +22,7 @@ struct Options {
 void Declare(OptionParser& parser, Options& options) {
     AddRecursiveOption(parser, options.batch, kRecursiveFileCommandHelp);
     AddVerbosityOptions(parser, options.batch, kVerboseFileCommandHelp);
+    AddBenchmarkOptions(parser);
     AddPasswordOptions(parser, options.password);
 }
 

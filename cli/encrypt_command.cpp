@@ -31,6 +31,7 @@ void Declare(OptionParser& parser, Options& options) {
     AddNameOptions(parser, options.encryption);
     AddRecursiveOption(parser, options.batch, kRecursiveFileCommandHelp);
     AddVerbosityOptions(parser, options.batch, kVerboseFileCommandHelp);
+    AddBenchmarkOptions(parser);
     AddPasswordOptions(parser, options.password);
 }
 

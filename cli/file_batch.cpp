@@ -1,9 +1,11 @@
 #include "cli/file_batch.h"
 
 #include <cstring>
+#include <optional>
 
 #include "cipher/format_detection.h"
 #include "cipher/format_display.h"
+#include "cipher/lasting_batch.h"
 #include "cli/diagnostics.h"
 #include "cli/file_check.h"
 #include "files/file_error.h"
@@ -47,6 +49,24 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
     session.progress = report.progress();
     report.Begin(paths);
 
+    // The files are flushed together once all are written; the journal keeps
+    // each one's entry until then. Every file is lasting when the command
+    // returns, also when it ends early on an error.
+    LastingBatch lasting;
+    struct Detach {
+        Session& s;
+        ~Detach() { s.lastingBatch = nullptr; }
+    } detach{session};
+    session.lastingBatch = &lasting;
+    const auto makeLasting = [&]() -> std::optional<std::string> {
+        try {
+            lasting.MakeLasting();
+        } catch (const FileError& error) {
+            return std::string(error.what());
+        }
+        return std::nullopt;
+    };
+
     for (const ListedPath& listed : paths) {
         if (!report.Take(listed)) continue;
         const std::string& path = listed.path;
@@ -69,6 +89,7 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
             outcome =
                 ProcessListedFile(session, path, [&] { formatBefore = FormatDisplay(context); });
         } catch (const FileError& error) {
+            if (const auto failed = makeLasting()) report.Message(*failed);
             return report.IoFailure(error.what());
         }
         report.EndFile();
@@ -107,6 +128,7 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
                 break;
         }
     }
+    if (const auto failed = makeLasting()) return report.IoFailure(*failed);
     return report.Finish(done);
 }
 

@@ -39,6 +39,14 @@ void OptionParser::AddValue(std::string name, std::string valueName, std::string
     options_.push_back(std::move(option));
 }
 
+void OptionParser::AddUnlistedFlag(std::string name, std::function<void()> action) {
+    Option option;
+    option.name = std::move(name);
+    option.flagAction = std::move(action);
+    option.listed = false;
+    options_.push_back(std::move(option));
+}
+
 void OptionParser::AddUnlisted(std::string name, ValueAction action) {
     Option option;
     option.name = std::move(name);

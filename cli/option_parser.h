@@ -29,6 +29,9 @@ class OptionParser {
     // An option that is understood, so that its refusal can say why, but not
     // offered: the help does not list it.
     void AddUnlisted(std::string name, ValueAction action);
+    // A flag the help does not list either: for measuring the program, not
+    // for using it.
+    void AddUnlistedFlag(std::string name, std::function<void()> action);
     // Gives the flag declared last a short name as well ("-r" beside
     // "--recursive"); the help names both: "-r, --recursive".
     void AddShortName(std::string shortName);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -46,7 +47,17 @@ FileError NotWritable(const std::string& path, int error) {
                                "so it must be writable.");
 }
 
+std::atomic<bool> syncsSkipped{false};
+
 }  // namespace
+
+void SkipSyncsForBenchmark() {
+    syncsSkipped.store(true, std::memory_order_relaxed);
+}
+
+bool SyncsSkippedForBenchmark() {
+    return syncsSkipped.load(std::memory_order_relaxed);
+}
 
 std::string NotRegularFileReason(const std::string& path) {
     const FileStatus status = StatusOf(path);
@@ -148,7 +159,7 @@ void PosixFile::StartWriteback(std::int64_t offset, std::int64_t length) {
 }
 
 void PosixFile::WaitForWriteback(std::int64_t offset, std::int64_t length) {
-    if (length <= 0) return;
+    if (length <= 0 || SyncsSkippedForBenchmark()) return;
     int rc;
     do {
         rc = ::sync_file_range(
@@ -216,6 +227,7 @@ void PosixFile::Truncate(std::int64_t length) {
 }
 
 void PosixFile::Sync() {
+    if (SyncsSkippedForBenchmark()) return;
     int rc;
     do {
         rc = ::fsync(fd_);

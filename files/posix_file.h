@@ -10,6 +10,15 @@ struct stat;
 
 namespace tw {
 
+// For benchmarks only: from this call on, the process leaves out every flush
+// to the disk (fsync, fdatasync, waits for writeback). Everything is still
+// written in the same order, the journal included, so the program's work is
+// what it always is, only not lasting across a power cut. Nothing in normal
+// use calls it; the command line has an unlisted flag for the benchmarks.
+void SkipSyncsForBenchmark();
+// Whether the flushes are being left out.
+bool SyncsSkippedForBenchmark();
+
 // How a file is opened. Files to be processed are opened for reading and
 // writing and locked exclusively; a file only read from (a key file) can make
 // do with read access and a shared lock.

@@ -22,6 +22,13 @@ FileOutcome ProcessListedFile(Session& session, const std::string& path,
     if (session.journal) {
         bool damaged = false;
         auto entry = JournalEntryFor(*session.journal, file, &damaged);
+        // Named twice in one batch: the first time's entry waits for the
+        // batch's flush, which settles it.
+        if (entry && session.lastingBatch &&
+            session.lastingBatch->Holds(session.journal->EntryPath(entry->identity))) {
+            session.lastingBatch->MakeLasting();
+            entry = JournalEntryFor(*session.journal, file, &damaged);
+        }
         if (entry || damaged) {
             DetectEncodingFormat(context, file);
             if (shown) shown();
@@ -63,7 +70,11 @@ FileOutcome ProcessListedFile(Session& session, const std::string& path,
     context.currentFile = path;
     outcome.renamed = RenameProcessedFile(session);
     outcome.kind = outcome.renamed.succeeded ? Kind::Done : Kind::KeptName;
-    if (journalEntry) journalEntry->Remove();
+    if (session.lastingBatch) {
+        session.lastingBatch->Add(file, std::move(journalEntry));
+    } else if (journalEntry) {
+        journalEntry->Remove();
+    }
     file.Close();
     return outcome;
 }

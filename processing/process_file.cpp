@@ -40,7 +40,11 @@ std::optional<FileRefusal> ProcessFile(Session& session) {
     PosixFile file = PosixFile::Open(session.context.currentFile, FileAccess::ReadWrite);
     std::optional<JournalRecord> journalEntry;
     auto refusal = ProcessFile(session, file, journalEntry);
-    if (journalEntry) journalEntry->Remove();
+    if (session.lastingBatch && !refusal) {
+        session.lastingBatch->Add(file, std::move(journalEntry));
+    } else if (journalEntry) {
+        journalEntry->Remove();
+    }
     file.Close();
     return refusal;
 }

@@ -6,6 +6,7 @@
 
 #include "cipher/cipher_state.h"
 #include "cipher/file_engine.h"
+#include "cipher/lasting_batch.h"
 #include "desktop/progress.h"
 #include "settings/settings_record.h"
 
@@ -31,14 +32,21 @@ struct Session : CipherState {
     // front ends give the one in the settings folder).
     std::optional<Journal> journal;
     RunPacing pacing;
+
+    // When a batch flushes its files together at its end: the per-file step
+    // hands each finished file here instead of flushing it. None by default.
+    LastingBatch* lastingBatch = nullptr;
 };
 
 // How the file engines run under the session's settings, progress display
 // and journal.
 inline FileEngineOptions EngineOptionsOf(const Session& session) {
-    return {IsOn(session.settings.appendChecksum), session.progress,
-            session.journal ? &*session.journal : nullptr, IsOn(session.settings.scrambleNames),
-            session.pacing};
+    return {IsOn(session.settings.appendChecksum),
+            session.progress,
+            session.journal ? &*session.journal : nullptr,
+            IsOn(session.settings.scrambleNames),
+            session.pacing,
+            session.lastingBatch != nullptr};
 }
 
 }  // namespace tw

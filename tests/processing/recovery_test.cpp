@@ -9,6 +9,7 @@
 
 #include "cipher/file_engine.h"
 #include "cipher/key_schedule.h"
+#include "cipher/lasting_batch.h"
 #include "files/file_error.h"
 #include "processing/file_step.h"
 #include "tests/support/temp_dir.h"
@@ -298,6 +299,87 @@ TEST_F(RecoveryTest, AKeyFileWorkNeedsItsKeyFile) {
     EXPECT_EQ(done.result, RecoveryResult::RolledBack) << done.message;
     EXPECT_TRUE(ReadAll(path_) == original_);
 }
+
+// A batch that flushes its files at its end keeps each file's entry until
+// then: the entry still names the windows, so whatever of the file reached the
+// disk, recovery brings it to one form.
+TEST_F(RecoveryTest, ABatchKeepsEachEntryUntilItsFilesAreFlushed) {
+    const std::string encrypted = Completed(kOperationEncrypt, original_);
+    LastingBatch batch;
+    session_.lastingBatch = &batch;
+    Arm(kOperationEncrypt);
+    EXPECT_EQ(ProcessListedFile(session_, path_).kind, FileOutcome::Kind::Done);
+    EXPECT_TRUE(ReadAll(path_) == encrypted);
+    const InterruptedFile held = TheOnlyEntry();
+    EXPECT_EQ(held.entry.phase, JournalPhase::Data);
+    EXPECT_FALSE(held.entry.windows.empty());
+    EXPECT_EQ(batch.waiting(), 1u);
+
+    // Named again in the same batch: the wait ends first, so the file is not
+    // taken for an interrupted one.
+    Arm(kOperationDecrypt);
+    EXPECT_EQ(ProcessListedFile(session_, path_).kind, FileOutcome::Kind::Done);
+    EXPECT_TRUE(ReadAll(path_) == original_);
+    EXPECT_EQ(TheOnlyEntry().entry.encrypt, false);
+
+    batch.MakeLasting();
+    EXPECT_EQ(batch.waiting(), 0u);
+    EXPECT_TRUE(session_.journal->List().empty());
+    session_.lastingBatch = nullptr;
+}
+
+struct BatchCrash {
+    const char* name;
+    bool decrypt;
+    bool dataLost;  // what the run did not wait for never reached the disk
+    RecoveryChoice choice;
+};
+
+class RecoveryAfterABatchCrash : public RecoveryTest,
+                                 public ::testing::WithParamInterface<BatchCrash> {};
+
+// The command died after writing the file and before the batch's flush.
+TEST_P(RecoveryAfterABatchCrash, BringsTheFileToOneForm) {
+    const BatchCrash& c = GetParam();
+    const std::string encrypted = Completed(kOperationEncrypt, original_);
+    const std::string& before = c.decrypt ? encrypted : original_;
+    const std::string& after = c.decrypt ? original_ : encrypted;
+    WriteAll(path_, before);
+    {
+        LastingBatch batch;
+        session_.lastingBatch = &batch;
+        Arm(c.decrypt ? kOperationDecrypt : kOperationEncrypt);
+        EXPECT_EQ(ProcessListedFile(session_, path_).kind, FileOutcome::Kind::Done);
+        session_.lastingBatch = nullptr;
+    }
+    if (c.dataLost) {
+        // Below the checkpoint the run waited for the disk; past it, the
+        // open windows and the trailer may be lost.
+        const auto checkpoint = static_cast<std::size_t>(TheOnlyEntry().entry.checkpoint);
+        WriteAll(path_, after.substr(0, checkpoint) + before.substr(checkpoint));
+    }
+
+    const RecoveryOutcome done = Recover(c.choice);
+    if (c.choice == RecoveryChoice::Finish) {
+        EXPECT_EQ(done.result, RecoveryResult::Finished) << done.message;
+        EXPECT_TRUE(ReadAll(path_) == after);
+    } else {
+        EXPECT_EQ(done.result, RecoveryResult::RolledBack) << done.message;
+        EXPECT_TRUE(ReadAll(path_) == before);
+    }
+    EXPECT_TRUE(session_.journal->List().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WrittenNotFlushed, RecoveryAfterABatchCrash,
+    ::testing::Values(BatchCrash{"EncryptWrittenFinished", false, false, RecoveryChoice::Finish},
+                      BatchCrash{"EncryptLostFinished", false, true, RecoveryChoice::Finish},
+                      BatchCrash{"EncryptWrittenRolledBack", false, false,
+                                 RecoveryChoice::RollBack},
+                      BatchCrash{"DecryptWrittenFinished", true, false, RecoveryChoice::Finish},
+                      BatchCrash{"DecryptLostFinished", true, true, RecoveryChoice::Finish},
+                      BatchCrash{"DecryptLostRolledBack", true, true, RecoveryChoice::RollBack}),
+    [](const ::testing::TestParamInfo<BatchCrash>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tw
