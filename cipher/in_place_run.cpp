@@ -346,6 +346,8 @@ void CompleteRun(InPlaceRun& run, PosixFile& file, JournalRecord* record, bool l
     const auto withTrailer = e.dataLength + static_cast<std::int64_t>(e.trailer.size());
     const char* when = "before its trailer was written";
     const bool trailerStays = e.encrypt != e.rollingBack;
+    // A file with no data had no window to name the entry on the disk.
+    if (record) record->EnsureNamed();
     if (trailerStays) {
         run.WriteOwn(e.dataLength, e.trailer.data(), e.trailer.size(), when);
         if (file.Size() != withTrailer) run.TruncateOwn(withTrailer, when);

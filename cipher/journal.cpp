@@ -172,7 +172,11 @@ JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& 
         throw FileError(record.path_, "Cannot start the journal entry \"" + record.path_ +
                                           "\". One is there already.");
     }
-    record.WriteWhole(entry);
+    // The new name needs its folder flushed, but only before the first byte
+    // of the file changes: the first window's flush does it. A crash before
+    // then leaves no entry or one that names no window, and the file as it
+    // was either way.
+    record.WriteWhole(entry, /*folderLater=*/true);
     return record;
 }
 
@@ -188,7 +192,8 @@ JournalRecord::JournalRecord(JournalRecord&& other) noexcept
     : directory_(std::move(other.directory_)),
       path_(std::move(other.path_)),
       entry_(std::move(other.entry_)),
-      fd_(std::exchange(other.fd_, -1)) {}
+      fd_(std::exchange(other.fd_, -1)),
+      folderPending_(other.folderPending_) {}
 
 JournalRecord& JournalRecord::operator=(JournalRecord&& other) noexcept {
     if (this != &other) {
@@ -197,6 +202,7 @@ JournalRecord& JournalRecord::operator=(JournalRecord&& other) noexcept {
         path_ = std::move(other.path_);
         entry_ = std::move(other.entry_);
         fd_ = std::exchange(other.fd_, -1);
+        folderPending_ = other.folderPending_;
     }
     return *this;
 }
@@ -213,7 +219,7 @@ void JournalRecord::OpenForAppend() {
 
 // The whole entry goes to a scratch file that replaces the old one in one
 // rename, so a crash leaves either the old entry or the new, never a mixture.
-void JournalRecord::WriteWhole(const JournalEntry& entry) {
+void JournalRecord::WriteWhole(const JournalEntry& entry, bool folderLater) {
     std::string bytes = SerializeJournalHeader(entry);
     for (const JournalWindow& w : entry.windows) bytes += SerializeJournalWindow(w);
 
@@ -235,7 +241,12 @@ void JournalRecord::WriteWhole(const JournalEntry& entry) {
         ::unlink(scratch.c_str());
         throw JournalError(path_, saved);
     }
-    SyncDirectory(directory_);
+    if (folderLater) {
+        folderPending_ = true;
+    } else {
+        SyncDirectory(directory_);
+        folderPending_ = false;
+    }
     entry_ = entry;
     OpenForAppend();
 }
@@ -243,7 +254,17 @@ void JournalRecord::WriteWhole(const JournalEntry& entry) {
 void JournalRecord::AppendWindow(const JournalWindow& window) {
     WriteFully(fd_, SerializeJournalWindow(window), path_);
     SyncData(fd_, path_);
+    if (folderPending_) {
+        SyncDirectory(directory_);
+        folderPending_ = false;
+    }
     entry_.windows.push_back(window);
+}
+
+void JournalRecord::EnsureNamed() {
+    if (!folderPending_) return;
+    SyncDirectory(directory_);
+    folderPending_ = false;
 }
 
 void JournalRecord::Replace(const JournalEntry& entry) {

@@ -61,6 +61,9 @@ class JournalRecord {
 
     // Names the next window of the run.
     void AppendWindow(const JournalWindow& window);
+    // Makes sure the entry's name is on the disk (a new entry's is, once its
+    // first window is): before any change to the file that no window names.
+    void EnsureNamed();
     // Replaces the whole entry (a new checkpoint, a new phase, a rollback).
     void Replace(const JournalEntry& entry);
     // Drops the entry: the file is finished.
@@ -73,12 +76,14 @@ class JournalRecord {
     JournalRecord(std::string directory, std::string path, JournalEntry entry)
         : directory_(std::move(directory)), path_(std::move(path)), entry_(std::move(entry)) {}
     void OpenForAppend();
-    void WriteWhole(const JournalEntry& entry);
+    // folderLater leaves the folder's flush to the next AppendWindow.
+    void WriteWhole(const JournalEntry& entry, bool folderLater = false);
 
     std::string directory_;
     std::string path_;
     JournalEntry entry_;
     int fd_ = -1;
+    bool folderPending_ = false;
 };
 
 }  // namespace tw
