@@ -53,16 +53,7 @@ std::optional<std::string> ObtainAdminPassword(const AdminPasswordOptions& optio
                                                std::string& password) {
     int error = 0;
     if (options.passwordFile) {
-        int fd;
-        do {
-            fd = ::open(options.passwordFile->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
-            return "administrator password file \"" + *options.passwordFile +
-                   "\": " + std::strerror(errno);
-        }
-        auto line = ReadFirstLine(fd, true, &error);
-        ::close(fd);
+        auto line = ReadFirstLineOfFile(*options.passwordFile, &error);
         if (!line) {
             return "administrator password file \"" + *options.passwordFile +
                    "\": " + std::strerror(error);

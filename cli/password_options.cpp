@@ -56,6 +56,20 @@ std::optional<SecretString> ReadFirstLine(int fd, bool mayReadAhead, int* error)
     return line;
 }
 
+std::optional<SecretString> ReadFirstLineOfFile(const std::string& path, int* error) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        *error = errno;
+        return std::nullopt;
+    }
+    auto line = ReadFirstLine(fd, true, error);
+    ::close(fd);
+    return line;
+}
+
 namespace {
 
 // The value of the variable, which then leaves the environment. Its bytes
@@ -155,15 +169,7 @@ std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool c
     SecretString password;
     int error = 0;
     if (options.passwordFile) {
-        int fd;
-        do {
-            fd = ::open(options.passwordFile->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
-            return "password file \"" + *options.passwordFile + "\": " + std::strerror(errno);
-        }
-        auto line = ReadFirstLine(fd, true, &error);
-        ::close(fd);
+        auto line = ReadFirstLineOfFile(*options.passwordFile, &error);
         if (!line) {
             return "password file \"" + *options.passwordFile + "\": " + std::strerror(error);
         }

@@ -27,6 +27,9 @@ std::optional<std::string> ParseDescriptorNumber(const std::string& value, std::
 // it). With mayReadAhead the descriptor may be read past the line. nullopt,
 // with errno in *error, when reading fails.
 std::optional<SecretString> ReadFirstLine(int fd, bool mayReadAhead, int* error);
+// The same for the first line of the file at path, which may be read ahead.
+// nullopt, with errno in *error, when it cannot be opened or read.
+std::optional<SecretString> ReadFirstLineOfFile(const std::string& path, int* error);
 
 // Whether a command offers --key-file. A command without a use for a key file
 // still understands the option, so that it can say why it refuses it.
