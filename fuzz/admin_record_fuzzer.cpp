@@ -1,21 +1,14 @@
 // The administrator record, whatever bytes it holds.
 
 #include <sodium.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "fuzz/fuzz_input.h"
 #include "settings/admin_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const int fd = memfd_create("tarnwadm.rec", MFD_CLOEXEC);
+    const int fd = tw::fuzz::MemoryFile("tarnwadm.rec", data, size);
     if (fd < 0) return 0;
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
     std::string stored;
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     if (!tw::ReadAdminRecord(path, stored)) __builtin_trap();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +30,21 @@ inline std::vector<std::string> Split(std::string_view input, std::size_t most) 
         input.remove_prefix(zero + 1);
     }
     return parts;
+}
+
+// The input as a file in memory, for targets that read a file by its path:
+// returns the descriptor (-1 when none can be made), readable as
+// "/proc/self/fd/N". The caller closes it.
+inline int MemoryFile(const char* name, const std::uint8_t* data, std::size_t size) {
+    const int fd = memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return fd;
 }
 
 }  // namespace tw::fuzz

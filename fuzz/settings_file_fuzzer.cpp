@@ -1,20 +1,13 @@
 // The settings file, whatever bytes it holds.
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "fuzz/fuzz_input.h"
 #include "settings/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const int fd = memfd_create("tarnwhl2.ini", MFD_CLOEXEC);
+    const int fd = tw::fuzz::MemoryFile("tarnwhl2.ini", data, size);
     if (fd < 0) return 0;
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
     tw::SettingsRecord record = tw::SettingsRecord::Defaults();
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     tw::ReadSettingsFile(path, record);
