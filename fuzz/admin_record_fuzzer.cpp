@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string stored;
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     if (!tw::ReadAdminRecord(path, stored)) __builtin_trap();
-    // The stored text is the record up to its first NUL, no more.
-    const std::string_view input = tw::fuzz::Bytes(data, size);
+    // The stored text is the record up to its first NUL, within the most a
+    // record is read to (twice the longest hash), no more.
+    const std::string_view input =
+        tw::fuzz::Bytes(data, size).substr(0, 2 * crypto_pwhash_STRBYTES);
     if (stored != input.substr(0, input.find('\0'))) __builtin_trap();
     // Comparing an entry with it must refuse what is no hash. A hash with the
     // limits the program writes is checked too; other limits would only make
