@@ -152,7 +152,10 @@ void InPlaceRun::CheckUnchanged(const char* when) const {
 void InPlaceRun::Replay(std::int64_t from, std::int64_t to) {
     const TransformFunction back = Backward();
     const std::size_t chunk = pacing_.pagesPerWindow * kJournalPageSize;
-    buffer_.resize(std::max(buffer_.size(), chunk));
+    // No more than the stretch needs: a small file must not pay for zeroing
+    // a whole window.
+    buffer_.resize(std::max(buffer_.size(), static_cast<std::size_t>(std::min<std::int64_t>(
+                                                static_cast<std::int64_t>(chunk), to - from))));
     for (std::int64_t at = from; at < to;) {
         const auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(chunk), to - at));
@@ -245,7 +248,9 @@ void InPlaceRun::SettlePage(std::int64_t pageStart, std::size_t length, const Pa
 void InPlaceRun::RunToEnd() {
     const TransformFunction forward = Forward();
     const std::size_t windowBytes = pacing_.pagesPerWindow * kJournalPageSize;
-    buffer_.resize(std::max(buffer_.size(), windowBytes));
+    buffer_.resize(std::max(
+        buffer_.size(), static_cast<std::size_t>(std::min<std::int64_t>(
+                            static_cast<std::int64_t>(windowBytes), entry_.runEnd - doneEnd_))));
 
     // Windows taken over from the journal have no state of their own here;
     // folding them into a checkpoint once lets the run keep its own.

@@ -106,6 +106,8 @@ std::string Journal::EntryPath(const FileIdentity& file) const {
 }
 
 void Journal::EnsureDirectory() const {
+    struct stat st {};
+    if (present_ && stat(directory_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
     // Each missing level is made in turn, the user's own.
     for (std::size_t slash = 1; slash != std::string::npos;) {
         slash = directory_.find('/', slash + 1);
@@ -114,10 +116,10 @@ void Journal::EnsureDirectory() const {
             throw FileError::FromErrno(level, "Cannot create the journal folder", errno);
         }
     }
-    struct stat st {};
     if (stat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         throw FileError::FromErrno(directory_, "Cannot create the journal folder", ENOTDIR);
     }
+    present_ = true;
 }
 
 std::vector<Journal::Listed> Journal::List() const {

@@ -33,11 +33,13 @@ class Journal {
     // exists but cannot be read still counts: damaged is set then.
     std::optional<JournalEntry> Find(const FileIdentity& file, bool* damaged = nullptr) const;
 
-    // Creates the folder (and its parents) when it is missing.
+    // Creates the folder (and its parents) when it is missing. Once it was
+    // found, later calls only check that it is still there.
     void EnsureDirectory() const;
 
   private:
     std::string directory_;
+    mutable bool present_ = false;
 };
 
 // The entry of the one file being worked on. Every change is on the disk

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace tw {
 
@@ -17,6 +19,36 @@ void EnsureSodium() {
 }
 
 std::atomic<bool> gDumpsOff{false};
+
+// Wiped blocks kept for reuse, by exact size.
+struct SpareBlocks {
+    static constexpr std::size_t kPerSize = 8;
+    struct Spare {
+        void* pointer;
+        std::size_t bytes;
+    };
+    std::mutex mutex;
+    std::vector<Spare> blocks;
+};
+
+SpareBlocks& Spares() {
+    // Never destroyed: blocks may be given back while statics are torn down.
+    static SpareBlocks* spares = new SpareBlocks;
+    return *spares;
+}
+
+void* TakeSpare(std::size_t bytes) {
+    SpareBlocks& spares = Spares();
+    std::lock_guard<std::mutex> lock(spares.mutex);
+    for (std::size_t k = spares.blocks.size(); k-- > 0;) {
+        if (spares.blocks[k].bytes == bytes) {
+            void* p = spares.blocks[k].pointer;
+            spares.blocks.erase(spares.blocks.begin() + static_cast<std::ptrdiff_t>(k));
+            return p;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -35,14 +67,32 @@ void* AllocateSecret(std::size_t bytes) {
     KeepSecretsOutOfDumps();
     // sodium_malloc locks the pages (when the lock limit allows) and marks
     // them to be left out of dumps; guard pages catch overruns.
-    void* p = sodium_malloc(bytes == 0 ? 1 : bytes);
+    if (bytes == 0) bytes = 1;
+    if (void* spare = TakeSpare(bytes)) return spare;
+    void* p = sodium_malloc(bytes);
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
 
-void FreeSecret(void* pointer) noexcept {
-    // Wipes before it gives the pages back.
-    if (pointer != nullptr) sodium_free(pointer);
+void FreeSecret(void* pointer, std::size_t bytes) noexcept {
+    if (pointer == nullptr) return;
+    if (bytes == 0) bytes = 1;
+    sodium_memzero(pointer, bytes);
+    SpareBlocks& spares = Spares();
+    {
+        std::lock_guard<std::mutex> lock(spares.mutex);
+        std::size_t same = 0;
+        for (const SpareBlocks::Spare& s : spares.blocks) same += s.bytes == bytes ? 1 : 0;
+        if (same < SpareBlocks::kPerSize) {
+            try {
+                spares.blocks.push_back({pointer, bytes});
+                return;
+            } catch (...) {
+                // No room to keep it: give it back below.
+            }
+        }
+    }
+    sodium_free(pointer);
 }
 
 void WipeSecret(void* pointer, std::size_t bytes) noexcept {

@@ -17,7 +17,11 @@ namespace tw {
 // rest of the process: copies made by libraries (a widget's text, a stream's
 // buffer) are out of our reach, and a dump would carry them.
 void* AllocateSecret(std::size_t bytes);
-void FreeSecret(void* pointer) noexcept;
+// Gives back a block of the size it was taken with. It is wiped at once; a few blocks
+// of each size are kept, still locked, for the next AllocateSecret of that
+// size, since a batch of small files would otherwise map, lock, unlock and
+// unmap the same key tables thousands of times.
+void FreeSecret(void* pointer, std::size_t bytes) noexcept;
 // Overwrites bytes so that the compiler cannot leave the stores out.
 void WipeSecret(void* pointer, std::size_t bytes) noexcept;
 // Turns core dumps off (and keeps other processes of the user from reading
@@ -36,7 +40,7 @@ struct SecretAllocator {
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
         return static_cast<T*>(AllocateSecret(n * sizeof(T)));
     }
-    void deallocate(T* p, std::size_t) noexcept { FreeSecret(p); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeSecret(p, n * sizeof(T)); }
 
     template <class U>
     bool operator==(const SecretAllocator<U>&) const noexcept {
@@ -171,7 +175,7 @@ class SecretArray {
         std::copy(other.begin(), other.end(), data_);
         return *this;
     }
-    ~SecretArray() { FreeSecret(data_); }
+    ~SecretArray() { FreeSecret(data_, sizeof(T) * N); }
 
     T* data() noexcept { return data_; }
     const T* data() const noexcept { return data_; }

@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -84,6 +85,20 @@ TEST(SecretMemory, ClearingWipesTheCharacters) {
     password.clear();
     for (std::size_t k = 0; k < length; ++k) EXPECT_EQ(bytes[k], '\0') << k;
     EXPECT_TRUE(password.empty());
+}
+
+// A block given back is kept for the next taker of its size: wiped, and still
+// in locked, undumped memory.
+TEST(SecretMemory, AReusedBlockIsWipedAndStaysSecret) {
+    constexpr std::size_t kBytes = 777;  // a size nothing else in this test takes
+    auto* first = static_cast<unsigned char*>(AllocateSecret(kBytes));
+    std::fill(first, first + kBytes, static_cast<unsigned char>(0xA5));
+    FreeSecret(first, kBytes);
+    auto* again = static_cast<unsigned char*>(AllocateSecret(kBytes));
+    EXPECT_EQ(again, first);
+    for (std::size_t k = 0; k < kBytes; ++k) ASSERT_EQ(again[k], 0) << k;
+    EXPECT_NE(MappingFlags(again).find(" dd"), std::string::npos);
+    FreeSecret(again, kBytes);
 }
 
 TEST(SecretMemory, TheRecordsKeepTheirPasswordsAsSecrets) {
