@@ -96,11 +96,13 @@ TransformFunction InPlaceRun::Backward() const {
                              : SelectTransform<BinaryMember>(entry_.chained, back);
 }
 
+// The checks around every block need only the size and the time: one fstat,
+// not the whole identity.
 void InPlaceRun::ExpectFileAsNow() {
-    const FileIdentity now = IdentityOf(file_);
-    expectedSize_ = now.size;
-    expectedMtimeSeconds_ = now.mtimeSeconds;
-    expectedMtimeNanoseconds_ = now.mtimeNanoseconds;
+    const struct stat now = file_.Stat();
+    expectedSize_ = static_cast<std::int64_t>(now.st_size);
+    expectedMtimeSeconds_ = static_cast<std::int64_t>(now.st_mtim.tv_sec);
+    expectedMtimeNanoseconds_ = static_cast<std::int64_t>(now.st_mtim.tv_nsec);
 }
 
 void InPlaceRun::NoteOwnWrite() {
@@ -131,13 +133,14 @@ void InPlaceRun::TruncateOwn(std::int64_t length, const char* when) {
 }
 
 void InPlaceRun::CheckUnchanged(const char* when) const {
-    const FileIdentity now = IdentityOf(file_);
+    const struct stat st = file_.Stat();
+    const auto size = static_cast<std::int64_t>(st.st_size);
     std::string what;
-    if (now.size != expectedSize_) {
+    if (size != expectedSize_) {
         what = "its size went from " + std::to_string(expectedSize_) + " to " +
-               std::to_string(now.size) + " bytes " + when;
-    } else if (now.mtimeSeconds != expectedMtimeSeconds_ ||
-               now.mtimeNanoseconds != expectedMtimeNanoseconds_) {
+               std::to_string(size) + " bytes " + when;
+    } else if (static_cast<std::int64_t>(st.st_mtim.tv_sec) != expectedMtimeSeconds_ ||
+               static_cast<std::int64_t>(st.st_mtim.tv_nsec) != expectedMtimeNanoseconds_) {
         what =
             std::string("its modification time moved ") + when + ", so another program wrote to it";
     } else {
@@ -248,6 +251,10 @@ void InPlaceRun::SettlePage(std::int64_t pageStart, std::size_t length, const Pa
 void InPlaceRun::RunToEnd() {
     const TransformFunction forward = Forward();
     const std::size_t windowBytes = pacing_.pagesPerWindow * kJournalPageSize;
+    const std::size_t pieceBytes =
+        std::min(windowBytes,
+                 (pacing_.blockSize + kJournalPageSize - 1) / kJournalPageSize * kJournalPageSize);
+    scratch_.resize(std::max(scratch_.size(), pieceBytes));
     buffer_.resize(std::max(
         buffer_.size(), static_cast<std::size_t>(std::min<std::int64_t>(
                             static_cast<std::int64_t>(windowBytes), entry_.runEnd - doneEnd_))));
@@ -262,31 +269,43 @@ void InPlaceRun::RunToEnd() {
             std::min<std::int64_t>(static_cast<std::int64_t>(windowBytes), entry_.runEnd - at));
         unsigned char* const data = buffer_.data();
 
-        // Read the window block by block, each time making sure that the
-        // file is still as the run left it.
-        for (std::size_t off = 0; off < length; off += pacing_.blockSize) {
-            const std::size_t n = std::min(pacing_.blockSize, length - off);
-            CheckUnchanged("while it was being read");
-            if (file_.ReadAt(at + static_cast<std::int64_t>(off), data + off, n) != n) {
-                throw FileChangedError("it became shorter while it was being read");
-            }
-        }
-
+        // Read the window piece by piece, each time making sure that the
+        // file is still as the run left it. A piece is a whole number of
+        // pages; it is read into a small buffer that stays in the processor's
+        // cache, hashed, transformed and hashed again there, and only then
+        // copied into the window (the kernel's copy into a large buffer is
+        // several times slower than into a small one).
         JournalWindow window;
         window.start = at;
         const std::size_t pages = (length + kJournalPageSize - 1) / kJournalPageSize;
         window.pages.resize(pages);
-        for (std::size_t p = 0; p < pages; ++p) {
-            const std::size_t off = p * kJournalPageSize;
-            window.pages[p].before = PageHash(data + off, std::min(kJournalPageSize, length - off));
-        }
         Snapshot before = Snapshot::Of(cursor_);
-        for (std::size_t off = 0; off < length; off += pacing_.blockSize) {
-            forward(cursor_, data + off, std::min(pacing_.blockSize, length - off));
-        }
-        for (std::size_t p = 0; p < pages; ++p) {
-            const std::size_t off = p * kJournalPageSize;
-            window.pages[p].after = PageHash(data + off, std::min(kJournalPageSize, length - off));
+        unsigned char* const piece = scratch_.data();
+        for (std::size_t off = 0; off < length; off += pieceBytes) {
+            const std::size_t n = std::min(pieceBytes, length - off);
+            try {
+                CheckUnchanged("while it was being read");
+                if (file_.ReadAt(at + static_cast<std::int64_t>(off), piece, n) != n) {
+                    throw FileChangedError("it became shorter while it was being read");
+                }
+            } catch (...) {
+                // Nothing of the window was written: the engine goes back to
+                // where the file stands.
+                before.RestoreInto(cursor_);
+                throw;
+            }
+            const std::size_t first = off / kJournalPageSize;
+            const std::size_t last = first + (n + kJournalPageSize - 1) / kJournalPageSize;
+            for (std::size_t p = first; p < last; ++p) {
+                const std::size_t po = p * kJournalPageSize - off;
+                window.pages[p].before = PageHash(piece + po, std::min(kJournalPageSize, n - po));
+            }
+            forward(cursor_, piece, n);
+            for (std::size_t p = first; p < last; ++p) {
+                const std::size_t po = p * kJournalPageSize - off;
+                window.pages[p].after = PageHash(piece + po, std::min(kJournalPageSize, n - po));
+            }
+            std::memcpy(data + off, piece, n);
         }
 
         // The journal names the window before the first byte of it changes.

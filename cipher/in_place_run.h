@@ -25,9 +25,9 @@ using SecretKeyTable = SecretArray<std::int32_t, kKeyTableSize>;
 // waits for the window it has just written, which keeps the cost to a few
 // per cent.
 struct RunPacing {
-    std::size_t pagesPerWindow = 2048;     // 8 MiB
+    std::size_t pagesPerWindow = 512;      // 2 MiB
     std::size_t windowsPerCheckpoint = 4;  // and as many kept open behind the checkpoint
-    std::size_t blockSize = 30000;         // what one transform call and one size check cover
+    std::size_t blockSize = 30000;         // what one read and one size check cover, in whole pages
 };
 
 // A value that tells, without storing the key, whether a password given later
@@ -144,6 +144,7 @@ class InPlaceRun {
     // The engine's state where each of the run's own open windows began.
     std::vector<Snapshot> windowStates_;
     std::vector<unsigned char> buffer_;
+    std::vector<unsigned char> scratch_;  // one piece of a window, kept in the cache
 };
 
 // The end of a run whose data is done. For the command's own work: the

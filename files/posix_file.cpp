@@ -154,6 +154,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> PosixFile::BirthTime() cons
 }
 
 void PosixFile::StartWriteback(std::int64_t offset, std::int64_t length) {
+    if (SyncsSkippedForBenchmark()) return;
     ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
                       SYNC_FILE_RANGE_WRITE);
 }
