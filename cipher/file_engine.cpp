@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "cipher/in_place_run.h"
@@ -51,6 +52,7 @@ class EngineWork {
     }
 
     JournalRecord* record() { return record_ ? &*record_ : nullptr; }
+    void BeforeFirstChange(std::function<void()> work) { beforeFirstChange_ = std::move(work); }
     const JournalEntry& entry() const { return entry_; }
 
     // Gives up before any byte changed.
@@ -68,11 +70,15 @@ class EngineWork {
     // journal entry, at its Done phase.
     std::optional<JournalRecord> Run(ProgressReport& report) {
         run_.emplace(file_, entry_, initial_, record(), &report, options_.pacing);
+        run_->SetBeforeFirstChange(std::move(beforeFirstChange_));
         try {
             run_->RunToEnd();
             CompleteRun(*run_, file_, record(), options_.lastingLater);
             // The schedule is used up by the file, as it always was.
             std::copy(run_->table().begin(), run_->table().end(), state_.schedule.table.begin());
+        } catch (const NothingChangedError& e) {
+            if (e.abandon()) Abandon(e.what());
+            throw FileError(file_.path(), e.what());
         } catch (const FileChangedError& e) {
             throw Changed(e.what());
         } catch (const FileError& e) {
@@ -144,6 +150,7 @@ class EngineWork {
     JournalEntry entry_;
     std::optional<JournalRecord> record_;
     std::optional<InPlaceRun> run_;
+    std::function<void()> beforeFirstChange_;
 };
 
 // Recovery may run from another folder (the desktop program at start-up), so
@@ -193,21 +200,27 @@ std::optional<JournalRecord> EncodeFile(CipherState& state, PosixFile& file, boo
     ProgressReport report(options.progress, file.path(), entry.dataLength);
 
     // Claim the trailer's room before any byte changes, so that a full disk
-    // refuses the file while it is still untouched.
+    // refuses the file while it is still untouched. It comes once the journal
+    // names the run (its first window's flush), so that a crash never leaves
+    // the zeros where no entry accounts for them.
+    const std::int64_t dataLength = entry.dataLength;
     const std::string room(entry.trailer.size(), '\0');
-    try {
-        file.WriteAt(entry.dataLength, room.data(), room.size());
-    } catch (const FileError& e) {
+    work.BeforeFirstChange([&file, &room, dataLength] {
         try {
-            file.Truncate(entry.dataLength);
-        } catch (const FileError& cut) {
-            throw FileError(file.path(), std::string(e.what()) +
-                                             ". The file's data is unchanged, " +
-                                             "but zero bytes appended after it could not be cut " +
-                                             "off (" + cut.what() + ").");
+            file.WriteAt(dataLength, room.data(), room.size());
+        } catch (const FileError& e) {
+            try {
+                file.Truncate(dataLength);
+            } catch (const FileError& cut) {
+                throw NothingChangedError(
+                    std::string(e.what()) + ". The file's data is unchanged, " +
+                        "but zero bytes appended after it could not be cut off (" + cut.what() +
+                        ").",
+                    false);
+            }
+            throw NothingChangedError(e.what(), true);
         }
-        work.Abandon(e.what());
-    }
+    });
     return work.Run(report);
 }
 

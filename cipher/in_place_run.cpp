@@ -121,6 +121,15 @@ void InPlaceRun::WriteOwn(std::int64_t offset, const void* data, std::size_t cou
     NoteOwnWrite();
 }
 
+void InPlaceRun::BeforeFirstChange() {
+    if (!beforeFirstChange_) return;
+    const std::function<void()> work = std::move(beforeFirstChange_);
+    beforeFirstChange_ = nullptr;
+    CheckUnchanged("before it was changed");
+    work();
+    NoteOwnWrite();
+}
+
 void InPlaceRun::TruncateOwn(std::int64_t length, const char* when) {
     CheckUnchanged(when);
     try {
@@ -312,6 +321,7 @@ void InPlaceRun::RunToEnd() {
         if (record_) record_->AppendWindow(window);
         entry_.windows.push_back(std::move(window));
         windowStates_.push_back(std::move(before));
+        BeforeFirstChange();
 
         WriteOwn(at, data, length, "while it was being processed");
         file_.StartWriteback(at, static_cast<std::int64_t>(length));
@@ -372,6 +382,7 @@ void CompleteRun(InPlaceRun& run, PosixFile& file, JournalRecord* record, bool l
     const bool trailerStays = e.encrypt != e.rollingBack;
     // A file with no data had no window to name the entry on the disk.
     if (record) record->EnsureNamed();
+    run.BeforeFirstChange();
     if (trailerStays) {
         run.WriteOwn(e.dataLength, e.trailer.data(), e.trailer.size(), when);
         if (file.Size() != withTrailer) run.TruncateOwn(withTrailer, when);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,19 @@ FileIdentity IdentityOf(const PosixFile& file);
 class FileChangedError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+// Thrown by the work that runs before a file's first change when it failed
+// and left the file as it was: the command gives the file up. abandon false:
+// the file is not quite as it was, and the journal entry stays.
+class NothingChangedError : public std::runtime_error {
+  public:
+    NothingChangedError(const std::string& what, bool abandon)
+        : std::runtime_error(what), abandon_(abandon) {}
+    bool abandon() const { return abandon_; }
+
+  private:
+    bool abandon_;
 };
 
 // Thrown when a page in an open window is neither as it was nor as the run
@@ -101,6 +115,12 @@ class InPlaceRun {
     void WriteOwn(std::int64_t offset, const void* data, std::size_t count, const char* when);
     void TruncateOwn(std::int64_t length, const char* when);
 
+    // Work that must come once the journal names the run and before the
+    // first byte of the file changes (the encoder claims its trailer's room):
+    // it runs then, once.
+    void SetBeforeFirstChange(std::function<void()> work) { beforeFirstChange_ = std::move(work); }
+    void BeforeFirstChange();
+
     // The size the run expects the file to keep.
     std::int64_t expectedSize() const { return expectedSize_; }
 
@@ -143,6 +163,7 @@ class InPlaceRun {
     std::optional<Snapshot> checkpointState_;
     // The engine's state where each of the run's own open windows began.
     std::vector<Snapshot> windowStates_;
+    std::function<void()> beforeFirstChange_;
     std::vector<unsigned char> buffer_;
     std::vector<unsigned char> scratch_;  // one piece of a window, kept in the cache
 };

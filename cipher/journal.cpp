@@ -174,11 +174,11 @@ JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& 
         throw FileError(record.path_, "Cannot start the journal entry \"" + record.path_ +
                                           "\". One is there already.");
     }
-    // The new name needs its folder flushed, but only before the first byte
-    // of the file changes: the first window's flush does it. A crash before
-    // then leaves no entry or one that names no window, and the file as it
-    // was either way.
-    record.WriteWhole(entry, /*folderLater=*/true);
+    // The new entry and its name need flushing, but only before the first
+    // byte of the file changes: the first window's flush does both. A crash
+    // before then leaves no entry or one that names no window, and the file
+    // as it was either way.
+    record.WriteWhole(entry, /*later=*/true);
     return record;
 }
 
@@ -195,7 +195,7 @@ JournalRecord::JournalRecord(JournalRecord&& other) noexcept
       path_(std::move(other.path_)),
       entry_(std::move(other.entry_)),
       fd_(std::exchange(other.fd_, -1)),
-      folderPending_(other.folderPending_) {}
+      flushPending_(other.flushPending_) {}
 
 JournalRecord& JournalRecord::operator=(JournalRecord&& other) noexcept {
     if (this != &other) {
@@ -204,7 +204,7 @@ JournalRecord& JournalRecord::operator=(JournalRecord&& other) noexcept {
         path_ = std::move(other.path_);
         entry_ = std::move(other.entry_);
         fd_ = std::exchange(other.fd_, -1);
-        folderPending_ = other.folderPending_;
+        flushPending_ = other.flushPending_;
     }
     return *this;
 }
@@ -221,7 +221,7 @@ void JournalRecord::OpenForAppend() {
 
 // The whole entry goes to a scratch file that replaces the old one in one
 // rename, so a crash leaves either the old entry or the new, never a mixture.
-void JournalRecord::WriteWhole(const JournalEntry& entry, bool folderLater) {
+void JournalRecord::WriteWhole(const JournalEntry& entry, bool later) {
     std::string bytes = SerializeJournalHeader(entry);
     for (const JournalWindow& w : entry.windows) bytes += SerializeJournalWindow(w);
 
@@ -231,7 +231,9 @@ void JournalRecord::WriteWhole(const JournalEntry& entry, bool folderLater) {
     if (fd < 0) throw JournalError(scratch, errno);
     try {
         WriteFully(fd, bytes, scratch);
-        SyncData(fd, scratch);
+        // Later: the next flush of the renamed file (the same one) covers
+        // these bytes too.
+        if (!later) SyncData(fd, scratch);
     } catch (...) {
         ::close(fd);
         ::unlink(scratch.c_str());
@@ -243,30 +245,31 @@ void JournalRecord::WriteWhole(const JournalEntry& entry, bool folderLater) {
         ::unlink(scratch.c_str());
         throw JournalError(path_, saved);
     }
-    if (folderLater) {
-        folderPending_ = true;
-    } else {
-        SyncDirectory(directory_);
-        folderPending_ = false;
-    }
     entry_ = entry;
     OpenForAppend();
+    if (later) {
+        flushPending_ = true;
+    } else {
+        SyncDirectory(directory_);
+        flushPending_ = false;
+    }
 }
 
 void JournalRecord::AppendWindow(const JournalWindow& window) {
     WriteFully(fd_, SerializeJournalWindow(window), path_);
     SyncData(fd_, path_);
-    if (folderPending_) {
+    if (flushPending_) {
         SyncDirectory(directory_);
-        folderPending_ = false;
+        flushPending_ = false;
     }
     entry_.windows.push_back(window);
 }
 
 void JournalRecord::EnsureNamed() {
-    if (!folderPending_) return;
+    if (!flushPending_) return;
+    SyncData(fd_, path_);
     SyncDirectory(directory_);
-    folderPending_ = false;
+    flushPending_ = false;
 }
 
 void JournalRecord::Replace(const JournalEntry& entry) {

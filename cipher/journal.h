@@ -63,8 +63,9 @@ class JournalRecord {
 
     // Names the next window of the run.
     void AppendWindow(const JournalWindow& window);
-    // Makes sure the entry's name is on the disk (a new entry's is, once its
-    // first window is): before any change to the file that no window names.
+    // Makes sure the entry and its name are on the disk (a new entry's are,
+    // once its first window is): before any change to the file that no
+    // window names.
     void EnsureNamed();
     // Replaces the whole entry (a new checkpoint, a new phase, a rollback).
     void Replace(const JournalEntry& entry);
@@ -78,14 +79,15 @@ class JournalRecord {
     JournalRecord(std::string directory, std::string path, JournalEntry entry)
         : directory_(std::move(directory)), path_(std::move(path)), entry_(std::move(entry)) {}
     void OpenForAppend();
-    // folderLater leaves the folder's flush to the next AppendWindow.
-    void WriteWhole(const JournalEntry& entry, bool folderLater = false);
+    // later leaves the flushes, of the entry and of its folder, to the next
+    // AppendWindow or EnsureNamed.
+    void WriteWhole(const JournalEntry& entry, bool later = false);
 
     std::string directory_;
     std::string path_;
     JournalEntry entry_;
     int fd_ = -1;
-    bool folderPending_ = false;
+    bool flushPending_ = false;
 };
 
 }  // namespace tw
