@@ -4,7 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "files/file_error.h"
 
@@ -257,86 +263,261 @@ void InPlaceRun::SettlePage(std::int64_t pageStart, std::size_t length, const Pa
                                "something else changed them");
 }
 
-void InPlaceRun::RunToEnd() {
-    const TransformFunction forward = Forward();
-    const std::size_t windowBytes = pacing_.pagesPerWindow * kJournalPageSize;
-    const std::size_t pieceBytes =
-        std::min(windowBytes,
-                 (pacing_.blockSize + kJournalPageSize - 1) / kJournalPageSize * kJournalPageSize);
-    scratch_.resize(std::max(scratch_.size(), pieceBytes));
-    buffer_.resize(std::max(
-        buffer_.size(), static_cast<std::size_t>(std::min<std::int64_t>(
-                            static_cast<std::int64_t>(windowBytes), entry_.runEnd - doneEnd_))));
+namespace {
 
+// Thrown into the hashing thread when the run stops it.
+struct StopRequested {};
+
+std::size_t WholePages(std::size_t bytes) {
+    return (bytes + kJournalPageSize - 1) / kJournalPageSize * kJournalPageSize;
+}
+
+}  // namespace
+
+void InPlaceRun::RunToEnd() {
     // Windows taken over from the journal have no state of their own here;
     // folding them into a checkpoint once lets the run keep its own.
     if (!entry_.windows.empty() && windowStates_.size() != entry_.windows.size()) FoldAll(false);
 
-    std::int64_t at = doneEnd_;
-    while (at < entry_.runEnd) {
+    const std::size_t windowBytes = pacing_.pagesPerWindow * kJournalPageSize;
+    const std::size_t chunkBytes = std::min(windowBytes, pacing_.pagesPerChunk * kJournalPageSize);
+    const std::size_t pieceBytes = std::min(chunkBytes, WholePages(pacing_.blockSize));
+    scratch_.resize(std::max(scratch_.size(), pieceBytes));
+    if (entry_.runEnd - doneEnd_ > static_cast<std::int64_t>(chunkBytes)) {
+        if (RunHashedAhead(windowBytes, chunkBytes, pieceBytes)) return;
+    }
+    // A window that fits in memory is read once: hashed, transformed and
+    // hashed again in one pass.
+    buffer_.resize(std::max(buffer_.size(),
+                            static_cast<std::size_t>(std::min<std::int64_t>(
+                                static_cast<std::int64_t>(chunkBytes), entry_.runEnd - doneEnd_))));
+    while (doneEnd_ < entry_.runEnd) {
+        const std::int64_t at = doneEnd_;
         const auto length = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(windowBytes), entry_.runEnd - at));
-        unsigned char* const data = buffer_.data();
-
-        // Read the window piece by piece, each time making sure that the
-        // file is still as the run left it. A piece is a whole number of
-        // pages; it is read into a small buffer that stays in the processor's
-        // cache, hashed, transformed and hashed again there, and only then
-        // copied into the window (the kernel's copy into a large buffer is
-        // several times slower than into a small one).
+            std::min<std::int64_t>(static_cast<std::int64_t>(chunkBytes), entry_.runEnd - at));
         JournalWindow window;
         window.start = at;
-        const std::size_t pages = (length + kJournalPageSize - 1) / kJournalPageSize;
-        window.pages.resize(pages);
+        window.pages.resize((length + kJournalPageSize - 1) / kJournalPageSize);
         Snapshot before = Snapshot::Of(cursor_);
-        unsigned char* const piece = scratch_.data();
-        for (std::size_t off = 0; off < length; off += pieceBytes) {
-            const std::size_t n = std::min(pieceBytes, length - off);
-            try {
-                CheckUnchanged("while it was being read");
-                if (file_.ReadAt(at + static_cast<std::int64_t>(off), piece, n) != n) {
-                    throw FileChangedError("it became shorter while it was being read");
-                }
-            } catch (...) {
-                // Nothing of the window was written: the engine goes back to
-                // where the file stands.
-                before.RestoreInto(cursor_);
-                throw;
-            }
-            const std::size_t first = off / kJournalPageSize;
-            const std::size_t last = first + (n + kJournalPageSize - 1) / kJournalPageSize;
-            for (std::size_t p = first; p < last; ++p) {
-                const std::size_t po = p * kJournalPageSize - off;
-                window.pages[p].before = PageHash(piece + po, std::min(kJournalPageSize, n - po));
-            }
-            forward(cursor_, piece, n);
-            for (std::size_t p = first; p < last; ++p) {
-                const std::size_t po = p * kJournalPageSize - off;
-                window.pages[p].after = PageHash(piece + po, std::min(kJournalPageSize, n - po));
-            }
-            std::memcpy(data + off, piece, n);
-        }
+        TransformStretch(at, length, pieceBytes, window, /*check=*/false, before);
 
         // The journal names the window before the first byte of it changes.
         if (record_) record_->AppendWindow(window);
         entry_.windows.push_back(std::move(window));
         windowStates_.push_back(std::move(before));
         BeforeFirstChange();
-
-        WriteOwn(at, data, length, "while it was being processed");
-        file_.StartWriteback(at, static_cast<std::int64_t>(length));
-        if (report_) {
-            for (std::size_t off = 0; off < length; off += pacing_.blockSize) {
-                report_->Done(at +
-                              static_cast<std::int64_t>(std::min(length, off + pacing_.blockSize)));
-            }
-        }
-        at += static_cast<std::int64_t>(length);
-        doneEnd_ = at;
-        if (entry_.windows.size() >= 2 * pacing_.windowsPerCheckpoint && at < entry_.runEnd) {
+        WriteStretch(at, length);
+        if (entry_.windows.size() >= 2 * pacing_.windowsPerCheckpoint && doneEnd_ < entry_.runEnd) {
             Checkpoint();
         }
     }
+}
+
+// Reads [at, at + length) into buffer_ piece by piece, each time making sure
+// that the file is still as the run left it, and transforms it. A piece is a
+// whole number of pages; it is read into a small buffer that stays in the
+// processor's cache, worked on there and only then copied on (the kernel's
+// copy into a large buffer is several times slower than into a small one).
+// check false: the pages' hashes are written into window; true: they are
+// compared with the hashes window already holds, which were made from an
+// earlier read. On any failure the engine goes back to before.
+void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size_t pieceBytes,
+                                  JournalWindow& window, bool check, const Snapshot& before) {
+    const TransformFunction forward = Forward();
+    const std::size_t firstPage = static_cast<std::size_t>((at - window.start) / kPage);
+    unsigned char* const piece = scratch_.data();
+    try {
+        for (std::size_t off = 0; off < length; off += pieceBytes) {
+            const std::size_t n = std::min(pieceBytes, length - off);
+            CheckUnchanged("while it was being read");
+            if (file_.ReadAt(at + static_cast<std::int64_t>(off), piece, n) != n) {
+                throw FileChangedError("it became shorter while it was being read");
+            }
+            const std::size_t first = firstPage + off / kJournalPageSize;
+            const std::size_t last = first + (n + kJournalPageSize - 1) / kJournalPageSize;
+            for (std::size_t p = first; p < last; ++p) {
+                const std::size_t po = (p - first) * kJournalPageSize;
+                const std::uint64_t h = PageHash(piece + po, std::min(kJournalPageSize, n - po));
+                if (!check) {
+                    window.pages[p].before = h;
+                } else if (h != window.pages[p].before) {
+                    throw FileChangedError(
+                        "its bytes changed while it was being read, so another program wrote "
+                        "to it");
+                }
+            }
+            forward(cursor_, piece, n);
+            for (std::size_t p = first; p < last; ++p) {
+                const std::size_t po = (p - first) * kJournalPageSize;
+                const std::uint64_t h = PageHash(piece + po, std::min(kJournalPageSize, n - po));
+                if (!check) {
+                    window.pages[p].after = h;
+                } else if (h != window.pages[p].after) {
+                    throw FileChangedError(
+                        "its bytes changed while it was being read, so another program wrote "
+                        "to it");
+                }
+            }
+            std::memcpy(buffer_.data() + off, piece, n);
+        }
+    } catch (...) {
+        // Nothing of the stretch was written: the engine goes back to where
+        // the file stands.
+        before.RestoreInto(cursor_);
+        throw;
+    }
+}
+
+void InPlaceRun::WriteStretch(std::int64_t at, std::size_t length) {
+    WriteOwn(at, buffer_.data(), length, "while it was being processed");
+    file_.StartWriteback(at, static_cast<std::int64_t>(length));
+    if (report_) {
+        for (std::size_t off = 0; off < length; off += pacing_.blockSize) {
+            report_->Done(at +
+                          static_cast<std::int64_t>(std::min(length, off + pacing_.blockSize)));
+        }
+    }
+    doneEnd_ = at + static_cast<std::int64_t>(length);
+}
+
+// A file larger than the memory one window may take: its windows are hashed
+// ahead by a thread of their own, which reads the file and runs a copy of the
+// engine over it, so that each window's record can be flushed before its
+// first byte is written and the disk's flushes stay few, while only a small
+// stretch of the file is in memory at once. The run then reads each stretch
+// again, checks it against the record, transforms and writes it. Returns false
+// when no thread could be started (nothing was done then).
+bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
+                                std::size_t pieceBytes) {
+    const std::int64_t from = doneEnd_;
+    const std::int64_t end = entry_.runEnd;
+    const auto windowCount =
+        static_cast<std::size_t>((end - from + static_cast<std::int64_t>(windowBytes) - 1) /
+                                 static_cast<std::int64_t>(windowBytes));
+    auto windowStart = [&](std::size_t k) {
+        return from + static_cast<std::int64_t>(k * windowBytes);
+    };
+    auto windowLength = [&](std::size_t k) {
+        return static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(windowBytes), end - windowStart(k)));
+    };
+
+    struct Hashed {
+        JournalWindow window;
+        std::exception_ptr error;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Hashed> ready;
+    bool stop = false;
+    const Snapshot start = Snapshot::Of(cursor_);
+    const TransformFunction forward = Forward();
+
+    auto hashAhead = [&] {
+        SecretKeyTable table;
+        EngineCursor cursor = EngineCursor::Start(table.data());
+        start.RestoreInto(cursor);
+        std::vector<unsigned char> piece(pieceBytes);
+        for (std::size_t k = 0; k < windowCount; ++k) {
+            Hashed hashed;
+            try {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return stop || ready.size() < 2; });
+                    if (stop) throw StopRequested{};
+                }
+                const std::int64_t at = windowStart(k);
+                const std::size_t length = windowLength(k);
+                hashed.window.start = at;
+                hashed.window.pages.resize((length + kJournalPageSize - 1) / kJournalPageSize);
+                for (std::size_t off = 0; off < length; off += pieceBytes) {
+                    const std::size_t n = std::min(pieceBytes, length - off);
+                    if (file_.ReadAt(at + static_cast<std::int64_t>(off), piece.data(), n) != n) {
+                        throw FileChangedError("it became shorter while it was being read");
+                    }
+                    const std::size_t first = off / kJournalPageSize;
+                    const std::size_t last = first + (n + kJournalPageSize - 1) / kJournalPageSize;
+                    for (std::size_t p = first; p < last; ++p) {
+                        const std::size_t po = (p - first) * kJournalPageSize;
+                        hashed.window.pages[p].before =
+                            PageHash(piece.data() + po, std::min(kJournalPageSize, n - po));
+                    }
+                    forward(cursor, piece.data(), n);
+                    for (std::size_t p = first; p < last; ++p) {
+                        const std::size_t po = (p - first) * kJournalPageSize;
+                        hashed.window.pages[p].after =
+                            PageHash(piece.data() + po, std::min(kJournalPageSize, n - po));
+                    }
+                }
+            } catch (const StopRequested&) {
+                return;
+            } catch (...) {
+                hashed.error = std::current_exception();
+            }
+            const bool failed = hashed.error != nullptr;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ready.push_back(std::move(hashed));
+            }
+            changed.notify_all();
+            if (failed) return;
+        }
+    };
+
+    std::thread hasher;
+    try {
+        hasher = std::thread(hashAhead);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    auto stopHasher = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        hasher.join();
+    };
+
+    try {
+        buffer_.resize(std::max(buffer_.size(), chunkBytes));
+        for (std::size_t k = 0; k < windowCount; ++k) {
+            Hashed hashed;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return !ready.empty(); });
+                hashed = std::move(ready.front());
+                ready.pop_front();
+            }
+            changed.notify_all();
+            if (hashed.error) std::rethrow_exception(hashed.error);
+
+            const std::int64_t at = windowStart(k);
+            const std::size_t length = windowLength(k);
+            // The journal names the window before the first byte of it changes.
+            if (record_) record_->AppendWindow(hashed.window);
+            entry_.windows.push_back(hashed.window);
+            windowStates_.push_back(Snapshot::Of(cursor_));
+            BeforeFirstChange();
+            for (std::size_t off = 0; off < length; off += chunkBytes) {
+                const std::size_t n = std::min(chunkBytes, length - off);
+                const std::int64_t stretch = at + static_cast<std::int64_t>(off);
+                const Snapshot before = off == 0 ? windowStates_.back() : Snapshot::Of(cursor_);
+                JournalWindow& named = entry_.windows.back();
+                TransformStretch(stretch, n, pieceBytes, named, /*check=*/true, before);
+                WriteStretch(stretch, n);
+            }
+            if (entry_.windows.size() >= 2 * pacing_.windowsPerCheckpoint &&
+                doneEnd_ < entry_.runEnd) {
+                Checkpoint();
+            }
+        }
+    } catch (...) {
+        stopHasher();
+        throw;
+    }
+    stopHasher();
+    return true;
 }
 
 // The checkpoint lags a few windows behind the run: it moves to the end of

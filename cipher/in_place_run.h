@@ -26,8 +26,12 @@ using SecretKeyTable = SecretArray<std::int32_t, kKeyTableSize>;
 // waits for the window it has just written, which keeps the cost to a few
 // per cent.
 struct RunPacing {
-    std::size_t pagesPerWindow = 512;      // 2 MiB
-    std::size_t windowsPerCheckpoint = 4;  // and as many kept open behind the checkpoint
+    std::size_t pagesPerWindow = 4096;  // 16 MiB
+    // How much of a window is read, transformed and written at once: what
+    // the run holds in memory. A window larger than this is hashed ahead in
+    // a pass of its own, so its record can be flushed before it is written.
+    std::size_t pagesPerChunk = 256;       // 1 MiB
+    std::size_t windowsPerCheckpoint = 2;  // and as many kept open behind the checkpoint
     std::size_t blockSize = 30000;         // what one read and one size check cover, in whole pages
 };
 
@@ -136,6 +140,11 @@ class InPlaceRun {
         static Snapshot Of(const EngineCursor& c);
         void RestoreInto(EngineCursor& c) const;
     };
+
+    void TransformStretch(std::int64_t at, std::size_t length, std::size_t pieceBytes,
+                          JournalWindow& window, bool check, const Snapshot& before);
+    void WriteStretch(std::int64_t at, std::size_t length);
+    bool RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes, std::size_t pieceBytes);
 
     TransformFunction Forward() const;
     TransformFunction Backward() const;

@@ -115,7 +115,16 @@ struct RoundTrip {
     Member member;
     bool chained;
     std::size_t length;
+    // Small windows, larger than what is held at once: every window is
+    // hashed ahead and read again in stretches, through the last short one.
+    bool hashedAhead = false;
 };
+
+void PaceForHashingAhead(Session& s) {
+    s.pacing.pagesPerWindow = 8;
+    s.pacing.pagesPerChunk = 3;
+    s.pacing.blockSize = 5000;
+}
 
 class FileEngineRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -151,6 +160,7 @@ TEST_P(FileEngineRoundTrip, MatchesTheReferenceAndRestoresExactly) {
     const std::string path = dir.Write("data.bin", plain);
 
     Session s = Prepared(row.member, row.chained);
+    if (row.hashedAhead) PaceForHashingAhead(s);
     const std::string expected = test::ReferenceTransform(
         test::PlainTable(s.schedule.table), ParamsOf(row.member), row.chained, true, plain);
     Encode(row.member, s, path);
@@ -173,6 +183,7 @@ TEST_P(FileEngineRoundTrip, MatchesTheReferenceAndRestoresExactly) {
 
     Session d = Prepared(row.member, !row.chained);  // detection's flag decides, as in the driver
     d.context.chained = detected.chained;
+    if (row.hashedAhead) PaceForHashingAhead(d);
     Decode(row.member, d, path, detected.trailerLength);
     EXPECT_TRUE(ReadAll(path) == plain) << "decryption did not restore the file";
 }
@@ -189,6 +200,13 @@ std::vector<RoundTrip> RoundTripRows() {
                                     (chained ? "Chained" : "Plain") + label,
                                 m, chained, length});
             }
+        }
+    }
+    for (Member m : {Member::Binary, Member::Text}) {
+        for (bool chained : {false, true}) {
+            rows.push_back({std::string(m == Member::Text ? "Text" : "Binary") +
+                                (chained ? "Chained" : "Plain") + "HashedAhead",
+                            m, chained, 300001, true});
         }
     }
     return rows;

@@ -425,3 +425,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tw::cli::test
+
+namespace tw::cli::test {
+namespace {
+
+// A window larger than what is held in memory is hashed ahead and read again
+// stretch by stretch. A program that writes into a hashed stretch and puts
+// the modification time back is caught when the stretch is read again: the
+// stretch is not written, and the error says what happened.
+TEST(FaultTableHashedAhead, AHiddenWriteIntoAHashedStretchStopsTheRunBeforeItIsWritten) {
+    FaultLab lab;
+    lab.session.pacing.pagesPerWindow = 16;  // 64 KiB windows
+    lab.session.pacing.pagesPerChunk = 4;    // written 16 KiB at a time
+    const std::string words = "HIDDEN WRITE";
+    const off_t at = 13 * 4096 + 100;  // in the window's fourth stretch
+    FaultAt fault(12, [&] {            // once three stretches are written
+        struct stat st {};
+        ASSERT_EQ(::stat(lab.path.c_str(), &st), 0);
+        const int fd = ::open(lab.path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, words.data(), words.size(), at), static_cast<ssize_t>(words.size()));
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::futimens(fd, times), 0);
+        ::close(fd);
+    });
+    try {
+        lab.Step(kOperationEncrypt, &fault);
+        ADD_FAILURE() << "the run went on over a stretch that changed";
+    } catch (const FileError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("its bytes changed while it was being read"));
+    }
+    std::string expected = lab.original.substr(12 * 4096, 4 * 4096);
+    expected.replace(static_cast<std::size_t>(at) - 12 * 4096, words.size(), words);
+    EXPECT_TRUE(ReadAll(lab.path).substr(12 * 4096, 4 * 4096) == expected);
+    EXPECT_TRUE(lab.JournalNamesIt());
+}
+
+}  // namespace
+}  // namespace tw::cli::test
