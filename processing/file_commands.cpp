@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cipher/lasting_batch.h"
+#include "files/file_error.h"
 #include "files/file_status.h"
 #include "processing/batch_progress.h"
 #include "processing/command_boundary.h"
@@ -114,10 +116,28 @@ void FileCommands::ProcessViewedEntry() {
 void FileCommands::ProcessEveryEntry() {
     const std::size_t n = session_.selectedlist.size();
     BatchProgressReport batch(session_.progress, n);
-    for (std::size_t i = 0; i < n; ++i) {
-        batch.Done(i);
-        ProcessEntry(i);
+    // The files of the list are flushed to the disk together once all are
+    // written, not each on its own; the journal keeps each one's entry until
+    // then, so a crash in between loses nothing.
+    LastingBatch lasting;
+    session_.lastingBatch = &lasting;
+    try {
+        for (std::size_t i = 0; i < n; ++i) {
+            batch.Done(i);
+            ProcessEntry(i);
+        }
+    } catch (...) {
+        session_.lastingBatch = nullptr;
+        try {
+            lasting.MakeLasting();
+        } catch (const FileError&) {
+            // The error that stopped the batch is the one to show; the
+            // entries stay in the journal for recovery.
+        }
+        throw;
     }
+    session_.lastingBatch = nullptr;
+    lasting.MakeLasting();
     mainform_.ViewEntry(0);
 }
 

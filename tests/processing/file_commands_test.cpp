@@ -285,6 +285,28 @@ TEST_F(FileCommandsTest, AFileErrorEndsTheBatchAndBringsTheWindowBackToTheViewed
     EXPECT_EQ(h.session.context.currentFile, paths[1]);
 }
 
+// The files of a batch are flushed together at its end, also when an error
+// ends it early: no journal entry is left behind either way.
+TEST_F(FileCommandsTest, ABatchLeavesNoJournalEntryBehindEvenWhenAnErrorEndsIt) {
+    h.session.journal.emplace(h.dir.File("journal"));
+    const auto paths = h.MakeFiles({{"a.txt", "A"}, {"b.txt", "B"}, {"d.txt", "D"}});
+    h.Open({paths[0], paths[1]});
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.encryptbuttnClick();
+    EXPECT_THAT(h.boxes.texts(), IsEmpty());
+    EXPECT_THAT(h.session.journal->List(), IsEmpty());
+
+    const std::string fifo = h.dir.File("b.pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    h.Open({paths[2], fifo});
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.encryptbuttnClick();
+    ASSERT_EQ(h.boxes.shown().size(), 1u);
+    EXPECT_EQ(FormatOf(h.session.selectedlist[0]), EncodingFormat::Binary);
+    EXPECT_THAT(h.session.journal->List(), IsEmpty());
+    EXPECT_EQ(h.session.lastingBatch, nullptr);
+}
+
 TEST_F(FileCommandsTest, AFailedSaveInTheOpeningOfferEndsTheCommandAndKeepsTheEdits) {
     const std::string folder = h.dir.File("sub");
     std::filesystem::create_directory(folder);
