@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <mutex>
+#include <random>
 #include <utility>
 
 #include "files/file_error.h"
@@ -96,6 +98,59 @@ bool EndsWith(const std::string& s, const std::string& end) {
 
 }  // namespace
 
+// The spare files are this process's own: their names carry a token of its
+// own, so no other process takes one while it is being written.
+struct JournalSpares {
+    static constexpr std::size_t kKept = 1024;
+
+    explicit JournalSpares(std::string folder) : directory(std::move(folder)) {
+        std::random_device device;
+        token = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    }
+    JournalSpares(const JournalSpares&) = delete;
+    JournalSpares& operator=(const JournalSpares&) = delete;
+    ~JournalSpares() {
+        for (const std::string& spare : ready) ::unlink(spare.c_str());
+    }
+
+    // A spare file to write a new entry into, or an empty name.
+    std::string Take() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (ready.empty()) return {};
+        std::string spare = std::move(ready.back());
+        ready.pop_back();
+        return spare;
+    }
+
+    // Takes an entry that is no longer needed as a spare: moved aside under a
+    // name that is no entry's, where the next new entry overwrites it; the
+    // spares are deleted when the journal is done with. Returns false when
+    // that could not be done (the entry is then still where it was, or gone).
+    bool Keep(const std::string& entryPath) {
+        std::string spare;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (ready.size() >= kKept) return false;
+            char name[64];
+            std::snprintf(name, sizeof name, "/.spare-%016" PRIx64 "-%" PRIu64, token, next++);
+            spare = directory + name;
+        }
+        if (::rename(entryPath.c_str(), spare.c_str()) != 0) return false;
+        std::lock_guard<std::mutex> lock(mutex);
+        ready.push_back(std::move(spare));
+        return true;
+    }
+
+    std::string directory;
+    std::uint64_t token = 0;
+    std::uint64_t next = 0;
+    std::mutex mutex;
+    std::vector<std::string> ready;
+};
+
+Journal::Journal(std::string directory)
+    : directory_(std::move(directory)), spares_(std::make_shared<JournalSpares>(directory_)) {}
+
 std::string Journal::EntryPath(const FileIdentity& file) const {
     const auto birth = static_cast<std::uint64_t>(file.birthSeconds) * 1000000000u +
                        static_cast<std::uint64_t>(file.birthNanoseconds);
@@ -168,7 +223,8 @@ std::optional<JournalEntry> Journal::Find(const FileIdentity& file, bool* damage
 
 JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& entry) {
     journal.EnsureDirectory();
-    JournalRecord record(journal.directory(), journal.EntryPath(entry.identity), entry);
+    JournalRecord record(journal.directory(), journal.EntryPath(entry.identity), entry,
+                         journal.spares_);
     struct stat st {};
     if (lstat(record.path_.c_str(), &st) == 0) {
         throw FileError(record.path_, "Cannot start the journal entry \"" + record.path_ +
@@ -178,12 +234,13 @@ JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& 
     // byte of the file changes: the first window's flush does both. A crash
     // before then leaves no entry or one that names no window, and the file
     // as it was either way.
-    record.WriteWhole(entry, /*later=*/true);
+    record.WriteWhole(entry, /*later=*/true, /*fromSpare=*/true);
     return record;
 }
 
 JournalRecord JournalRecord::Adopt(const Journal& journal, const JournalEntry& entry) {
-    JournalRecord record(journal.directory(), journal.EntryPath(entry.identity), entry);
+    JournalRecord record(journal.directory(), journal.EntryPath(entry.identity), entry,
+                         journal.spares_);
     // Written anew as it was read: a record torn by the crash may end the
     // file, and windows appended after it would never be read back.
     record.WriteWhole(entry);
@@ -195,7 +252,8 @@ JournalRecord::JournalRecord(JournalRecord&& other) noexcept
       path_(std::move(other.path_)),
       entry_(std::move(other.entry_)),
       fd_(std::exchange(other.fd_, -1)),
-      flushPending_(other.flushPending_) {}
+      flushPending_(other.flushPending_),
+      spares_(std::move(other.spares_)) {}
 
 JournalRecord& JournalRecord::operator=(JournalRecord&& other) noexcept {
     if (this != &other) {
@@ -205,6 +263,7 @@ JournalRecord& JournalRecord::operator=(JournalRecord&& other) noexcept {
         entry_ = std::move(other.entry_);
         fd_ = std::exchange(other.fd_, -1);
         flushPending_ = other.flushPending_;
+        spares_ = std::move(other.spares_);
     }
     return *this;
 }
@@ -221,16 +280,26 @@ void JournalRecord::OpenForAppend() {
 
 // The whole entry goes to a scratch file that replaces the old one in one
 // rename, so a crash leaves either the old entry or the new, never a mixture.
-void JournalRecord::WriteWhole(const JournalEntry& entry, bool later) {
+void JournalRecord::WriteWhole(const JournalEntry& entry, bool later, bool fromSpare) {
     std::string bytes = SerializeJournalHeader(entry);
     for (const JournalWindow& w : entry.windows) bytes += SerializeJournalWindow(w);
 
-    const std::string scratch = path_ + kScratchSuffix;
-    const int fd =
-        OpenRetrying(scratch, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A spare is overwritten in place and cut to the new length, rather than
+    // emptied first: its blocks stay where they are.
+    std::string scratch = fromSpare && spares_ ? spares_->Take() : std::string();
+    int fd = -1;
+    if (!scratch.empty()) fd = OpenRetrying(scratch, O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    const bool spare = fd >= 0;
+    if (fd < 0) {
+        scratch = path_ + kScratchSuffix;
+        fd = OpenRetrying(scratch, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
     if (fd < 0) throw JournalError(scratch, errno);
     try {
         WriteFully(fd, bytes, scratch);
+        if (spare && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+            throw JournalError(scratch, errno);
+        }
         // Later: the next flush of the renamed file (the same one) covers
         // these bytes too.
         if (!later) SyncData(fd, scratch);
@@ -288,6 +357,7 @@ void JournalRecord::Remove() {
         ::close(fd_);
         fd_ = -1;
     }
+    if (spares_ && spares_->Keep(path_)) return;
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
         throw FileError::FromErrno(path_, "Cannot remove the journal entry", errno);
     }

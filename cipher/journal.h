@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,9 +15,11 @@ namespace tw {
 // called now.
 // The folder and its entries are the user's own (mode 0700 and 0600): an entry
 // holds no key, but it does tell which files are half processed.
+struct JournalSpares;
+
 class Journal {
   public:
-    explicit Journal(std::string directory) : directory_(std::move(directory)) {}
+    explicit Journal(std::string directory);
 
     const std::string& directory() const { return directory_; }
     std::string EntryPath(const FileIdentity& file) const;
@@ -38,8 +41,14 @@ class Journal {
     void EnsureDirectory() const;
 
   private:
+    friend class JournalRecord;
+
     std::string directory_;
     mutable bool present_ = false;
+    // Emptied entry files kept for new entries: a batch of small files would
+    // otherwise make and delete a file for each, and some file systems slow
+    // down badly on files deleted moments ago.
+    std::shared_ptr<JournalSpares> spares_;
 };
 
 // The entry of the one file being worked on. Every change is on the disk
@@ -76,18 +85,24 @@ class JournalRecord {
     void CloseFile();
 
   private:
-    JournalRecord(std::string directory, std::string path, JournalEntry entry)
-        : directory_(std::move(directory)), path_(std::move(path)), entry_(std::move(entry)) {}
+    JournalRecord(std::string directory, std::string path, JournalEntry entry,
+                  std::shared_ptr<JournalSpares> spares)
+        : directory_(std::move(directory)),
+          path_(std::move(path)),
+          entry_(std::move(entry)),
+          spares_(std::move(spares)) {}
     void OpenForAppend();
     // later leaves the flushes, of the entry and of its folder, to the next
-    // AppendWindow or EnsureNamed.
-    void WriteWhole(const JournalEntry& entry, bool later = false);
+    // AppendWindow or EnsureNamed. fromSpare writes into a spare entry file
+    // when there is one.
+    void WriteWhole(const JournalEntry& entry, bool later = false, bool fromSpare = false);
 
     std::string directory_;
     std::string path_;
     JournalEntry entry_;
     int fd_ = -1;
     bool flushPending_ = false;
+    std::shared_ptr<JournalSpares> spares_;
 };
 
 }  // namespace tw

@@ -23,7 +23,7 @@ class LastingBatch {
   public:
     // How many files may wait before the batch flushes on its own, so that
     // the journal and the open folders stay small.
-    static constexpr std::size_t kMaxWaiting = 4096;
+    static constexpr std::size_t kMaxWaiting = 512;
 
     LastingBatch() = default;
     LastingBatch(const LastingBatch&) = delete;
