@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <string>
 
@@ -161,6 +163,47 @@ TEST(Journal, EntriesAreCreatedAppendedReplacedAndRemoved) {
     record.Remove();
     EXPECT_FALSE(journal.Find(e.identity).has_value());
     EXPECT_TRUE(journal.List().empty());
+}
+
+// A finished entry's file is kept aside for the next new entry, under a name
+// no listing takes for an entry, with the next entry written over it; the
+// spares go when the journal does.
+TEST(Journal, AFinishedEntryBecomesTheNextOnesFileAndSparesGoWithTheJournal) {
+    TempDir dir;
+    const std::string folder = dir.File("journal");
+    auto countFiles = [&] {
+        std::size_t n = 0;
+        for (const auto& item : std::filesystem::directory_iterator(folder))
+            n += item.is_regular_file();
+        return n;
+    };
+    std::uint64_t firstInode = 0;
+    {
+        const Journal journal(folder);
+        JournalEntry a = SampleEntry();
+        JournalRecord first = JournalRecord::Create(journal, a);
+        first.AppendWindow({8192, {{1, 2}, {3, 4}, {5, 6}}});
+        struct stat st {};
+        ASSERT_EQ(stat(first.path().c_str(), &st), 0);
+        firstInode = st.st_ino;
+        first.Remove();
+        EXPECT_TRUE(journal.List().empty());
+        EXPECT_EQ(countFiles(), 1u);  // the spare
+
+        JournalEntry b = SampleEntry();
+        b.identity.inode += 1;
+        b.windows.clear();
+        JournalRecord second = JournalRecord::Create(journal, b);
+        ASSERT_EQ(stat(second.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_ino, firstInode) << "a new file was made";
+        // Shorter than the entry that was there: nothing of it is left over.
+        const auto found = journal.Find(b.identity);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_TRUE(found->windows.empty());
+        EXPECT_EQ(journal.List().size(), 1u);
+        second.Remove();
+    }
+    EXPECT_EQ(countFiles(), 0u);
 }
 
 // A crash can leave a torn record at the end of an entry. The entry taken
