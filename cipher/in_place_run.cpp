@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -477,7 +478,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
 
     try {
         buffer_.resize(std::max(buffer_.size(), chunkBytes));
-        for (std::size_t k = 0; k < windowCount; ++k) {
+        auto takeHashed = [&] {
             Hashed hashed;
             {
                 std::unique_lock<std::mutex> lock(mutex);
@@ -486,27 +487,49 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                 ready.pop_front();
             }
             changed.notify_all();
-            if (hashed.error) std::rethrow_exception(hashed.error);
+            return hashed;
+        };
+        // The journal names a window before the first byte of it changes.
+        // The next window's record goes to the disk while this one is
+        // written, so the run does not wait for the flush; it only waits for
+        // it to be done before that window begins.
+        Hashed current = takeHashed();
+        if (current.error) std::rethrow_exception(current.error);
+        if (record_) record_->AppendWindow(current.window);
+        for (std::size_t k = 0; k < windowCount; ++k) {
+            entry_.windows.push_back(current.window);
+            windowStates_.push_back(Snapshot::Of(cursor_));
+            // Every window but the newest, which is named but not yet begun,
+            // was written.
+            if (entry_.windows.size() > 2 * pacing_.windowsPerCheckpoint) Checkpoint();
+            BeforeFirstChange();
 
+            Hashed next;
+            std::future<void> naming;
+            if (k + 1 < windowCount) {
+                next = takeHashed();
+                if (record_ && !next.error) {
+                    try {
+                        naming = std::async(std::launch::async,
+                                            [this, &next] { record_->AppendWindow(next.window); });
+                    } catch (const std::system_error&) {
+                        record_->AppendWindow(next.window);
+                    }
+                }
+            }
             const std::int64_t at = windowStart(k);
             const std::size_t length = windowLength(k);
-            // The journal names the window before the first byte of it changes.
-            if (record_) record_->AppendWindow(hashed.window);
-            entry_.windows.push_back(hashed.window);
-            windowStates_.push_back(Snapshot::Of(cursor_));
-            BeforeFirstChange();
             for (std::size_t off = 0; off < length; off += chunkBytes) {
                 const std::size_t n = std::min(chunkBytes, length - off);
                 const std::int64_t stretch = at + static_cast<std::int64_t>(off);
                 const Snapshot before = off == 0 ? windowStates_.back() : Snapshot::Of(cursor_);
-                JournalWindow& named = entry_.windows.back();
-                TransformStretch(stretch, n, pieceBytes, named, /*check=*/true, before);
+                TransformStretch(stretch, n, pieceBytes, entry_.windows.back(), /*check=*/true,
+                                 before);
                 WriteStretch(stretch, n);
             }
-            if (entry_.windows.size() >= 2 * pacing_.windowsPerCheckpoint &&
-                doneEnd_ < entry_.runEnd) {
-                Checkpoint();
-            }
+            if (naming.valid()) naming.get();
+            if (next.error) std::rethrow_exception(next.error);
+            current = std::move(next);
         }
     } catch (...) {
         stopHasher();
