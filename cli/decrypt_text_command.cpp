@@ -96,8 +96,7 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     io.out.write(text.data(), static_cast<std::streamsize>(layout.prefixEnd));
     io.out.write(body, static_cast<std::streamsize>(plainLength));
     io.out.write(after.data(), static_cast<std::streamsize>(after.size()));
-    io.out.flush();
-    return kExitOk;
+    return OutputWritten(io, Name()) ? kExitOk : kExitIoError;
 }
 
 }  // namespace tw::cli

@@ -99,11 +99,10 @@ int EncryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
         }
         cipher.Run(body, length);
         io.out.write(body, static_cast<std::streamsize>(length));
-        if (n < block.size()) break;
+        if (n < block.size() || !io.out) break;
     }
     io.out << TextBlockTail(session);
-    io.out.flush();
-    return kExitOk;
+    return OutputWritten(io, Name()) ? kExitOk : kExitIoError;
 }
 
 }  // namespace tw::cli

@@ -51,15 +51,24 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
     // A message that holds a marker of the block could never be checked. The
     // first block is looked at before anything is written; a marker further on
     // stops the output before the code, so no block that claims a code is
-    // ever written around it. The last bytes of each block are carried into
-    // the next look, for a marker split between two reads.
+    // ever written around it. A marker split between two reads is looked for
+    // where they meet: the last bytes of the message so far and the first of
+    // the next block, each fewer than the longest marker.
     constexpr std::size_t kCarry = kMacHeader.size() - 1;
-    std::string seen;
+    std::string tail;
+    std::string seam;
     auto refused = [&](std::string_view piece) {
-        seen += piece;
-        const auto refusal = MacSealRefusal(seen);
+        seam.assign(tail);
+        seam.append(piece.substr(0, kCarry));
+        std::optional<std::string> refusal = MacSealRefusal(seam);
+        if (!refusal) refusal = MacSealRefusal(piece);
         if (refusal) io.err << kProgramName << " " << Name() << ": " << *refusal << "\n";
-        if (seen.size() > kCarry) seen.erase(0, seen.size() - kCarry);
+        if (piece.size() >= kCarry) {
+            tail.assign(piece.substr(piece.size() - kCarry));
+        } else {
+            tail.append(piece);
+            if (tail.size() > kCarry) tail.erase(0, tail.size() - kCarry);
+        }
         return refusal.has_value();
     };
     if (refused(std::string_view(block.data(), n))) return kExitSkipped;
@@ -71,17 +80,15 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
     for (bool first = true;; first = false) {
         const std::string_view piece(block.data(), n);
         if (!first && refused(piece)) {
-            io.out.flush();
-            return kExitSkipped;
+            return OutputWritten(io, Name()) ? kExitSkipped : kExitIoError;
         }
         code.Update(piece);
         io.out << piece;
-        if (n < block.size()) break;
+        if (n < block.size() || !io.out) break;
         n = ReadInputBlock(io, block.data(), block.size());
     }
     io.out << kMacLineBreak << kMacCodeMarker << code.Code() << kMacEndMarker;
-    io.out.flush();
-    return kExitOk;
+    return OutputWritten(io, Name()) ? kExitOk : kExitIoError;
 }
 
 }  // namespace tw::cli

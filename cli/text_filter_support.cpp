@@ -1,8 +1,11 @@
 #include "cli/text_filter_support.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
-#include <cstdlib>
+#include <limits>
 #include <new>
+#include <utility>
 
 #include "cipher/index_sequence.h"
 #include "cipher/key_import.h"
@@ -11,31 +14,68 @@
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/session_start.h"
+#include "files/file_error.h"
 
 namespace tw::cli {
 
+namespace {
+
+// The first mapping of a whole input: enough for most texts without growing.
+constexpr std::size_t kFirstCapacity = std::size_t{4} << 20;
+
+}  // namespace
+
 std::size_t ReadInputBlock(Io& io, char* data, std::size_t size) {
     io.in.read(data, static_cast<std::streamsize>(size));
+    if (io.in.bad()) throw FileError("", "standard input could not be read");
     return static_cast<std::size_t>(io.in.gcount());
 }
 
-void InputText::Free::operator()(char* p) const {
-    std::free(p);
+bool OutputWritten(Io& io, std::string_view command) {
+    io.out.flush();
+    if (io.out) return true;
+    ReportIoError(io, command, "standard output could not be written");
+    return false;
+}
+
+InputText::InputText(InputText&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+InputText::~InputText() {
+    if (data_ != nullptr) ::munmap(data_, capacity_);
+}
+
+void InputText::Grow() {
+    void* grown;
+    std::size_t capacity;
+    if (data_ == nullptr) {
+        capacity = kFirstCapacity;
+        grown =
+            ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    } else {
+        if (capacity_ > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
+        capacity = capacity_ * 2;
+        grown = ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+    }
+    if (grown == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    // Only advice: where large pages are off, small ones serve as before.
+    ::madvise(grown, capacity, MADV_HUGEPAGE);
+#endif
+    data_ = static_cast<char*>(grown);
+    capacity_ = capacity;
 }
 
 InputText ReadAllInput(Io& io) {
     InputText input;
-    std::size_t capacity = kInputBlock;
-    input.data_.reset(static_cast<char*>(std::malloc(capacity)));
-    if (!input.data_) throw std::bad_alloc();
     for (;;) {
-        input.size_ += ReadInputBlock(io, input.data_.get() + input.size_, capacity - input.size_);
-        if (input.size_ < capacity) return input;
-        capacity *= 2;
-        char* grown = static_cast<char*>(std::realloc(input.data_.get(), capacity));
-        if (grown == nullptr) throw std::bad_alloc();
-        static_cast<void>(input.data_.release());
-        input.data_.reset(grown);
+        input.Grow();
+        const std::size_t room = input.capacity_ - input.size_;
+        const std::size_t n = ReadInputBlock(io, input.data_ + input.size_, room);
+        input.size_ += n;
+        if (n < room) return input;
     }
 }
 

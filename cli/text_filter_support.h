@@ -16,31 +16,44 @@
 namespace tw::cli {
 
 // The text filters read standard input as bytes, in blocks of this size: a
-// NUL or a missing last line break is data like any other.
-inline constexpr std::size_t kInputBlock = std::size_t{1} << 20;
+// NUL or a missing last line break is data like any other. A block this
+// small stays in the processor's cache from the read through the work on it
+// to the write, which is what a pipe's throughput wants.
+inline constexpr std::size_t kInputBlock = std::size_t{1} << 16;
 
-// Reads up to size bytes; fewer only at the end of the input.
+// Reads up to size bytes; fewer only at the end of the input. A failed read
+// throws FileError: a text cut short must not pass for the whole text.
 std::size_t ReadInputBlock(Io& io, char* data, std::size_t size);
+
+// Whether everything written to standard output so far went out; flushes it
+// first. When not, reports it and the command ends with kExitIoError.
+bool OutputWritten(Io& io, std::string_view command);
 
 // The whole of standard input, held once.
 class InputText {
   public:
-    char* data() { return data_.get(); }
+    InputText() = default;
+    InputText(InputText&& other) noexcept;
+    InputText& operator=(InputText&&) = delete;
+    ~InputText();
+
+    char* data() { return data_; }
     std::size_t size() const { return size_; }
-    std::string_view view() const { return {data_.get(), size_}; }
+    std::string_view view() const { return {data_, size_}; }
 
   private:
     friend InputText ReadAllInput(Io& io);
-    struct Free {
-        void operator()(char* p) const;
-    };
-    std::unique_ptr<char, Free> data_;
+    void Grow();
+
+    char* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
-// Reads into one buffer that grows as the input comes: its growth moves the
-// bytes read so far without copying them once it is large (the allocator
-// remaps the pages), so a long input is never held twice.
+// Reads into one mapping that grows as the input comes: the system moves its
+// pages rather than copying them, so a long input is never held twice, and
+// it asks for large pages, which a long input fills at a fraction of the
+// cost of faulting in small ones.
 InputText ReadAllInput(Io& io);
 
 // The options of the MAC filters: the password options without a key file.
