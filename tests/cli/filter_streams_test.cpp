@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "cli/fd_stream.h"
+#include "cli/mac_behind.h"
 #include "cli/text_filter_support.h"
 #include "cli_fixture.h"
+#include "text/mac.h"
 
 namespace tw::cli::test {
 namespace {
@@ -245,6 +247,25 @@ TEST(FilterProgram, EndsAsAnInputOutputErrorWhenItsStreamsFail) {
     const std::string plain = dir.File("plain");
     EXPECT_EQ(RunProgram({"decrypt-text", "--password-file", pw}, block.c_str(), plain.c_str()), 0);
     EXPECT_TRUE(tw::test::ReadAll(plain) == tw::test::ReadAll(text));
+}
+
+// The code taken on its own thread is the code of the pieces in the order
+// given, however many wait at once; each piece is taken once.
+TEST(MacBehind, GivesTheCodeOfThePiecesInOrder) {
+    const std::string message = RandomBytes(300000, 9);
+    MacStream code("key");
+    {
+        MacBehind behind(code);
+        std::size_t at = 0;
+        for (std::size_t k = 0; at < message.size(); ++k) {
+            const std::size_t n = std::min<std::size_t>(k % 7 * 1000 + k % 3, message.size() - at);
+            behind.Add(std::string_view(message).substr(at, n));
+            at += n;
+            if (k % 5 == 0) behind.WaitUntilPending(2);
+        }
+        behind.WaitUntilPending(0);
+    }
+    EXPECT_EQ(code.Code(), MacCode(message, "key"));
 }
 
 }  // namespace

@@ -249,13 +249,17 @@ TEST_F(TextFilters, MacWritesTheSealedBlock) {
     EXPECT_EQ(run.err, "");
 }
 
+// A few reads, and more reads than the filter keeps buffers for while the
+// code catches up with the output.
 TEST_F(TextFilters, MessageLongerThanOneReadIsSealedWhole) {
-    const std::string message = RandomBytes(2 * kInputBlock + 999, 22);
-    const CliRun run = Run(With({"mac"}, pw), message);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(run.out == BuildMacBlock(message, MacCode(message, "correct horse")));
-    const CliRun check = Run(With({"verify"}, pw), run.out);
-    EXPECT_EQ(check.status, 0) << check.err;
+    for (const std::size_t length : {2 * kInputBlock + 999, 13 * kInputBlock + 5}) {
+        const std::string message = RandomBytes(length, 22);
+        const CliRun run = Run(With({"mac"}, pw), message);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out == BuildMacBlock(message, MacCode(message, "correct horse")));
+        const CliRun check = Run(With({"verify"}, pw), run.out);
+        EXPECT_EQ(check.status, 0) << check.err;
+    }
 }
 
 TEST_F(TextFilters, VerifyTellsIdenticalFromChanged) {
