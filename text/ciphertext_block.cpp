@@ -121,7 +121,7 @@ void EncryptTextBlock(Session& session, std::string& text) {
 TextBlockLayout LocateTextBlock(std::string_view text) {
     TextBlockLayout layout;
     // The start marker is optional: a selection may begin at the body.
-    if (const std::size_t p = text.find(kBlockStartMarker); p != std::string_view::npos) {
+    if (const std::size_t p = FindText(text, kBlockStartMarker); p != std::string_view::npos) {
         layout.prefixEnd = p;
         const std::size_t rest = p + kBlockStartMarker.size();
         layout.bodyBegin = rest + LeadingLineBreak(text.substr(rest));

@@ -31,7 +31,7 @@ std::string BuildMacBlock(std::string_view message, std::string_view code) {
 
 std::optional<std::string> MacSealRefusal(std::string_view message) {
     for (const std::string_view marker : {kMacCodeMarker, kMacEndMarker, kMacHeader}) {
-        if (message.find(marker) != std::string_view::npos) {
+        if (FindText(message, marker) != std::string_view::npos) {
             return "This text cannot be sealed: it holds \"" + std::string(marker) +
                    "\", which marks a part of a MAC block, so its code could never be verified. "
                    "Remove it and seal the text again.";
@@ -49,11 +49,11 @@ namespace {
 std::int64_t HeaderWordsFor(std::string_view text, std::int64_t b) {
     if (b > 0) {
         const std::string_view before = text.substr(0, static_cast<std::size_t>(b - 1));
-        const std::size_t header = before.rfind(kMacHeader);
+        const std::size_t header = FindLastText(before, kMacHeader);
         if (header != std::string_view::npos) {
             return static_cast<std::int64_t>(header) + 1 + kHeaderWordsOffset;
         }
-        const std::size_t words = before.rfind(kHeaderWords);
+        const std::size_t words = FindLastText(before, kHeaderWords);
         if (words != std::string_view::npos) return static_cast<std::int64_t>(words) + 1;
     }
     return FindFirst(text, kHeaderWords);

@@ -5,32 +5,192 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TW_SEARCH_AVX2 1
+#include <immintrin.h>
+#else
+#define TW_SEARCH_AVX2 0
+#endif
 
 namespace tw {
 
-std::size_t FindText(std::string_view text, std::string_view needle) {
-    const std::size_t m = needle.size();
-    std::size_t i = 0;
+namespace {
+
+// A candidate is a place where the needle's first byte stands and its last
+// byte stands m - 1 further on. The scans below find the next one forwards
+// or the previous one backwards among places [from, end), many at a time;
+// candidates are rare in text, so the whole needle is compared only there.
+struct Scan {
+    // The first candidate in [from, end), or end.
+    std::size_t (*next)(const char* base, std::size_t from, std::size_t end, char first, char last,
+                        std::size_t m);
+    // The last candidate in [from, end), or end when there is none.
+    std::size_t (*previous)(const char* base, std::size_t from, std::size_t end, char first,
+                            char last, std::size_t m);
+};
+
+bool Matches(const char* base, std::size_t at, char first, char last, std::size_t m) {
+    return base[at] == first && base[at + m - 1] == last;
+}
+
+std::size_t NextByteByByte(const char* base, std::size_t from, std::size_t end, char first,
+                           char last, std::size_t m) {
+    for (; from < end; ++from) {
+        if (Matches(base, from, first, last, m)) return from;
+    }
+    return end;
+}
+
+std::size_t PreviousByteByByte(const char* base, std::size_t from, std::size_t end, char first,
+                               char last, std::size_t m) {
+    for (std::size_t at = end; at > from; --at) {
+        if (Matches(base, at - 1, first, last, m)) return at - 1;
+    }
+    return end;
+}
+
 #if defined(__SSE2__)
-    constexpr std::size_t kLanes = 16;
-    if (m >= 2 && text.size() >= m - 1 + kLanes) {
-        const __m128i first = _mm_set1_epi8(needle.front());
-        const __m128i last = _mm_set1_epi8(needle.back());
-        const char* const base = text.data();
-        for (; i + m - 1 + kLanes <= text.size(); i += kLanes) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + m - 1));
-            auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-            while (candidates != 0) {
-                const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(candidates));
-                if (std::memcmp(base + at + 1, needle.data() + 1, m - 2) == 0) return at;
-                candidates &= candidates - 1;
-            }
+
+// Bit i: a candidate at base + i, for sixteen places.
+unsigned Candidates16(const char* p, __m128i first, __m128i last, std::size_t m) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+}
+
+std::size_t NextSse2(const char* base, std::size_t from, std::size_t end, char first, char last,
+                     std::size_t m) {
+    const __m128i f = _mm_set1_epi8(first), l = _mm_set1_epi8(last);
+    for (; from + 16 <= end; from += 16) {
+        if (const unsigned c = Candidates16(base + from, f, l, m)) {
+            return from + static_cast<std::size_t>(__builtin_ctz(c));
         }
     }
+    return NextByteByByte(base, from, end, first, last, m);
+}
+
+std::size_t PreviousSse2(const char* base, std::size_t from, std::size_t end, char first, char last,
+                         std::size_t m) {
+    const __m128i f = _mm_set1_epi8(first), l = _mm_set1_epi8(last);
+    for (std::size_t top = end; top >= from + 16; top -= 16) {
+        if (const unsigned c = Candidates16(base + top - 16, f, l, m)) {
+            return top - 16 + static_cast<std::size_t>(31 - __builtin_clz(c));
+        }
+    }
+    const std::size_t left = from + (end - from) % 16;
+    const std::size_t found = PreviousByteByByte(base, from, left, first, last, m);
+    return found == left ? end : found;
+}
+
 #endif
-    return text.find(needle, i);
+
+#if TW_SEARCH_AVX2
+
+#define TW_AVX2 __attribute__((target("avx2")))
+
+TW_AVX2 unsigned Candidates32(const char* p, __m256i first, __m256i last, std::size_t m) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m - 1));
+    return static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+}
+
+TW_AVX2 std::size_t NextAvx2(const char* base, std::size_t from, std::size_t end, char first,
+                             char last, std::size_t m) {
+    const __m256i f = _mm256_set1_epi8(first), l = _mm256_set1_epi8(last);
+    for (; from + 32 <= end; from += 32) {
+        if (const unsigned c = Candidates32(base + from, f, l, m)) {
+            return from + static_cast<std::size_t>(__builtin_ctz(c));
+        }
+    }
+    return NextByteByByte(base, from, end, first, last, m);
+}
+
+TW_AVX2 std::size_t PreviousAvx2(const char* base, std::size_t from, std::size_t end, char first,
+                                 char last, std::size_t m) {
+    const __m256i f = _mm256_set1_epi8(first), l = _mm256_set1_epi8(last);
+    for (std::size_t top = end; top >= from + 32; top -= 32) {
+        if (const unsigned c = Candidates32(base + top - 32, f, l, m)) {
+            return top - 32 + static_cast<std::size_t>(31 - __builtin_clz(c));
+        }
+    }
+    const std::size_t left = from + (end - from) % 32;
+    const std::size_t found = PreviousByteByByte(base, from, left, first, last, m);
+    return found == left ? end : found;
+}
+
+#undef TW_AVX2
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#endif
+
+Scan ScanOf(SearchPath path) {
+#if TW_SEARCH_AVX2
+    if (path == SearchPath::Avx2) return {NextAvx2, PreviousAvx2};
+#else
+    static_cast<void>(path);
+#endif
+#if defined(__SSE2__)
+    return {NextSse2, PreviousSse2};
+#else
+    return {NextByteByByte, PreviousByteByByte};
+#endif
+}
+
+SearchPath Fastest() {
+    static const SearchPath path =
+        SearchPathAvailable(SearchPath::Avx2) ? SearchPath::Avx2 : SearchPath::Portable;
+    return path;
+}
+
+}  // namespace
+
+bool SearchPathAvailable(SearchPath path) {
+#if TW_SEARCH_AVX2
+    return path == SearchPath::Portable || HasAvx2();
+#else
+    return path == SearchPath::Portable;
+#endif
+}
+
+std::size_t FindText(std::string_view text, std::string_view needle, SearchPath path) {
+    const std::size_t m = needle.size();
+    if (m < 2 || text.size() < m) return text.find(needle);
+    const Scan scan = ScanOf(path);
+    const char* const base = text.data();
+    const std::size_t end = text.size() - m + 1;  // one past the last place
+    for (std::size_t at = 0;; ++at) {
+        at = scan.next(base, at, end, needle.front(), needle.back(), m);
+        if (at == end) return std::string_view::npos;
+        if (std::memcmp(base + at + 1, needle.data() + 1, m - 2) == 0) return at;
+    }
+}
+
+std::size_t FindLastText(std::string_view text, std::string_view needle, SearchPath path) {
+    const std::size_t m = needle.size();
+    if (m < 2 || text.size() < m) return text.rfind(needle);
+    const Scan scan = ScanOf(path);
+    const char* const base = text.data();
+    for (std::size_t end = text.size() - m + 1; end > 0;) {
+        const std::size_t at = scan.previous(base, 0, end, needle.front(), needle.back(), m);
+        if (at == end) return std::string_view::npos;
+        if (std::memcmp(base + at + 1, needle.data() + 1, m - 2) == 0) return at;
+        end = at;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t FindText(std::string_view text, std::string_view needle) {
+    return FindText(text, needle, Fastest());
+}
+
+std::size_t FindLastText(std::string_view text, std::string_view needle) {
+    return FindLastText(text, needle, Fastest());
 }
 
 }  // namespace tw
