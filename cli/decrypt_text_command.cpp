@@ -4,6 +4,7 @@
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/password_options.h"
+#include "cli/pieces_behind.h"
 #include "cli/session_start.h"
 #include "cli/stream_message_boxes.h"
 #include "cli/text_filter_support.h"
@@ -13,6 +14,8 @@ namespace tw::cli {
 
 namespace {
 
+// Deciphered at a time while the stretch before it is written.
+constexpr std::size_t kDecipherStretch = std::size_t{1} << 17;
 constexpr const char* kImportedKeyMessage = "This text was encrypted with an imported key";
 constexpr const char* kWrongPasswordMessage =
     "You have provided an incorrect password. Decryption canceled.";
@@ -86,16 +89,27 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
         suffix = after;
         after = suffix;
     }
-    const std::size_t plainLength = DecipherTextBodyInPlace(session, body, bodyLength);
-
+    // The check value stands for the password alone: a wrong one is refused
+    // before anything is deciphered or written.
     if (!context.storedCheck.empty() && context.storedCheck != session.schedule.checkString) {
         boxes.ShowMessage(desktop::MessageKind::Warning, kWrongPasswordMessage,
                           desktop::MessageButtons::Ok);
         return kExitSkipped;
     }
-    io.out.write(text.data(), static_cast<std::streamsize>(layout.prefixEnd));
-    io.out.write(body, static_cast<std::streamsize>(plainLength));
-    io.out.write(after.data(), static_cast<std::streamsize>(after.size()));
+    // The plain text goes out on a thread of its own, a stretch at a time,
+    // while the next stretch is deciphered.
+    {
+        PiecesBehind output([&io](std::string_view piece) {
+            io.out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        });
+        output.Add(text.view().substr(0, layout.prefixEnd));
+        TextBodyDecipher decipher(session, body, bodyLength);
+        while (!decipher.Done()) {
+            const std::string_view plain = decipher.Next(kDecipherStretch);
+            if (!plain.empty()) output.Add(plain);
+        }
+        output.Add(after);
+    }
     return OutputWritten(io, Name()) ? kExitOk : kExitIoError;
 }
 

@@ -5,8 +5,8 @@
 
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
-#include "cli/mac_behind.h"
 #include "cli/password_options.h"
+#include "cli/pieces_behind.h"
 #include "cli/text_filter_support.h"
 #include "text/mac.h"
 #include "text/mac_block.h"
@@ -84,7 +84,7 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
     if (request.refusal()) return ReportUsageError(io, Name(), *request.refusal());
 
     io.out << kMacHeader << kMacLineBreak;
-    MacBehind behind(code);
+    PiecesBehind behind([&code](std::string_view piece) { code.Update(piece); });
     for (std::size_t k = 0;; ++k) {
         const std::string_view piece(blocks[k % kBlocks].data(), n);
         if (k > 0 && refused(piece)) {

@@ -1,6 +1,8 @@
 #include "text/text_search.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -120,6 +122,67 @@ TW_AVX2 std::size_t PreviousAvx2(const char* base, std::size_t from, std::size_t
     return found == left ? end : found;
 }
 
+// Needles of one length, looked for together: a place is a candidate when
+// its byte is the first byte of any of them and the byte m - 1 on the last
+// byte of any.
+struct LengthGroup {
+    static constexpr std::size_t kMaxBytes = 4;
+    std::size_t m = 0;
+    std::size_t firstCount = 0, lastCount = 0;
+    char firsts[kMaxBytes] = {}, lasts[kMaxBytes] = {};
+    std::vector<std::size_t> members;  // indices into the needles
+
+    // Takes the byte into a set of at most kMaxBytes; false when full.
+    static bool Take(char* set, std::size_t& count, char c) {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (set[k] == c) return true;
+        }
+        if (count == kMaxBytes) return false;
+        set[count++] = c;
+        return true;
+    }
+};
+
+TW_AVX2 unsigned AnyOf(__m256i x, const char* set, std::size_t count) {
+    __m256i any = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < count; ++k) {
+        any = _mm256_or_si256(any, _mm256_cmpeq_epi8(x, _mm256_set1_epi8(set[k])));
+    }
+    return static_cast<unsigned>(_mm256_movemask_epi8(any));
+}
+
+// Over places [0, end), where every group's needles fit wholly in the text;
+// returns how far it looked, from where the plain searches take over for the
+// needles still unfound.
+TW_AVX2 std::size_t FindEachAvx2(std::string_view text, std::span<const std::string_view> needles,
+                                 std::span<std::size_t> found, std::vector<LengthGroup>& groups,
+                                 std::size_t end) {
+    const char* const base = text.data();
+    std::size_t left = 0;
+    for (const std::size_t f : found) left += f == std::string_view::npos ? 1 : 0;
+    std::size_t i = 0;
+    for (; left > 0 && i + 32 <= end; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i));
+        for (LengthGroup& group : groups) {
+            const __m256i b =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i + group.m - 1));
+            unsigned c =
+                AnyOf(a, group.firsts, group.firstCount) & AnyOf(b, group.lasts, group.lastCount);
+            for (; c != 0; c &= c - 1) {
+                const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(c));
+                for (const std::size_t k : group.members) {
+                    if (found[k] == std::string_view::npos &&
+                        std::memcmp(base + at, needles[k].data(), group.m) == 0) {
+                        found[k] = at;
+                        --left;
+                    }
+                }
+            }
+        }
+    }
+    return i;
+}
+
 #undef TW_AVX2
 
 bool HasAvx2() {
@@ -183,6 +246,59 @@ std::size_t FindLastText(std::string_view text, std::string_view needle, SearchP
         end = at;
     }
     return std::string_view::npos;
+}
+
+void FindEachText(std::string_view text, std::span<const std::string_view> needles,
+                  std::span<std::size_t> found, SearchPath path) {
+    for (std::size_t& f : found) f = std::string_view::npos;
+#if TW_SEARCH_AVX2
+    // Needles of two bytes or more, in groups by length, while the groups'
+    // byte sets stay small; the rest are looked for one by one.
+    std::vector<LengthGroup> groups;
+    std::vector<bool> grouped(needles.size(), false);
+    std::size_t longest = 0;
+    if (path == SearchPath::Avx2) {
+        for (std::size_t k = 0; k < needles.size(); ++k) {
+            const std::string_view needle = needles[k];
+            if (needle.size() < 2 || needle.size() > text.size()) continue;
+            LengthGroup* group = nullptr;
+            for (LengthGroup& g : groups) {
+                if (g.m == needle.size()) group = &g;
+            }
+            if (group == nullptr) {
+                groups.emplace_back();
+                group = &groups.back();
+                group->m = needle.size();
+            }
+            LengthGroup trial = *group;
+            if (!LengthGroup::Take(trial.firsts, trial.firstCount, needle.front()) ||
+                !LengthGroup::Take(trial.lasts, trial.lastCount, needle.back())) {
+                continue;
+            }
+            trial.members.push_back(k);
+            *group = std::move(trial);
+            grouped[k] = true;
+            longest = std::max(longest, needle.size());
+        }
+    }
+    const std::size_t from =
+        groups.empty() ? 0 : FindEachAvx2(text, needles, found, groups, text.size() - longest + 1);
+    for (std::size_t k = 0; k < needles.size(); ++k) {
+        if (!grouped[k]) {
+            found[k] = FindText(text, needles[k], path);
+        } else if (found[k] == std::string_view::npos) {
+            const std::size_t rest = FindText(text.substr(from), needles[k], path);
+            if (rest != std::string_view::npos) found[k] = from + rest;
+        }
+    }
+#else
+    for (std::size_t k = 0; k < needles.size(); ++k) found[k] = FindText(text, needles[k], path);
+#endif
+}
+
+void FindEachText(std::string_view text, std::span<const std::string_view> needles,
+                  std::span<std::size_t> found) {
+    FindEachText(text, needles, found, Fastest());
 }
 
 std::size_t FindText(std::string_view text, std::string_view needle) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace tw {
@@ -27,8 +28,17 @@ std::size_t FindText(std::string_view text, std::string_view needle);
 // the same answer as text.rfind(needle).
 std::size_t FindLastText(std::string_view text, std::string_view needle);
 
+// The first occurrence of each needle, found[k] what FindText(text,
+// needles[k]) gives, in one pass over the text: for several markers looked
+// for in the same long text. Needles that share a length are looked for
+// together, by their first and last bytes.
+void FindEachText(std::string_view text, std::span<const std::string_view> needles,
+                  std::span<std::size_t> found);
+
 // The same by a given path (which must be available), for tests.
 std::size_t FindText(std::string_view text, std::string_view needle, SearchPath path);
 std::size_t FindLastText(std::string_view text, std::string_view needle, SearchPath path);
+void FindEachText(std::string_view text, std::span<const std::string_view> needles,
+                  std::span<std::size_t> found, SearchPath path);
 
 }  // namespace tw

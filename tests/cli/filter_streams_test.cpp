@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cli/fd_stream.h"
-#include "cli/mac_behind.h"
+#include "cli/pieces_behind.h"
 #include "cli/text_filter_support.h"
 #include "cli_fixture.h"
 #include "text/mac.h"
@@ -249,13 +249,17 @@ TEST(FilterProgram, EndsAsAnInputOutputErrorWhenItsStreamsFail) {
     EXPECT_TRUE(tw::test::ReadAll(plain) == tw::test::ReadAll(text));
 }
 
-// The code taken on its own thread is the code of the pieces in the order
-// given, however many wait at once; each piece is taken once.
-TEST(MacBehind, GivesTheCodeOfThePiecesInOrder) {
+// Work on its own thread takes the pieces in the order given, each once,
+// however many wait at once.
+TEST(PiecesBehind, TakesThePiecesInOrder) {
     const std::string message = RandomBytes(300000, 9);
     MacStream code("key");
+    std::string taken;
     {
-        MacBehind behind(code);
+        PiecesBehind behind([&](std::string_view piece) {
+            code.Update(piece);
+            taken += piece;
+        });
         std::size_t at = 0;
         for (std::size_t k = 0; at < message.size(); ++k) {
             const std::size_t n = std::min<std::size_t>(k % 7 * 1000 + k % 3, message.size() - at);
@@ -265,6 +269,7 @@ TEST(MacBehind, GivesTheCodeOfThePiecesInOrder) {
         }
         behind.WaitUntilPending(0);
     }
+    EXPECT_TRUE(taken == message);
     EXPECT_EQ(code.Code(), MacCode(message, "key"));
 }
 

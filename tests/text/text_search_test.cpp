@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/support/row_name.h"
 
@@ -68,6 +69,33 @@ TEST_P(Search, FindsMarkersInLongText) {
     }
     EXPECT_EQ(FindText(text, marker, path), std::string_view::npos);
     EXPECT_EQ(FindLastText(text, marker, path), std::string_view::npos);
+}
+
+// Several needles in one pass, each found where a search of its own finds
+// it: needles of one length and of several, more first bytes than are looked
+// for together, needles of one byte, none, or longer than the text.
+TEST_P(Search, FindsEachWhereItsOwnSearchFindsIt) {
+    const SearchPath path = GetParam().path;
+    std::mt19937 random(10);
+    for (int trial = 0; trial < 4000; ++trial) {
+        std::string text(random() % 400, 'a');
+        for (char& c : text) c = "abcdefg"[random() % (trial % 2 ? 3 : 7)];
+        std::vector<std::string> needles(1 + random() % 10);
+        for (std::string& needle : needles) {
+            needle.resize(random() % 5 == 0 ? random() % 3 : 2 + random() % 3 * 4);
+            for (char& c : needle) c = "abcdefg"[random() % 7];
+            if (random() % 2 && needle.size() <= text.size()) {
+                text.replace(random() % (text.size() - needle.size() + 1), needle.size(), needle);
+            }
+        }
+        const std::vector<std::string_view> views(needles.begin(), needles.end());
+        std::vector<std::size_t> found(needles.size());
+        FindEachText(text, views, found, path);
+        for (std::size_t k = 0; k < needles.size(); ++k) {
+            ASSERT_EQ(found[k], std::string_view(text).find(needles[k]))
+                << "trial " << trial << ", needle " << k << " of " << needles.size();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Search,

@@ -1,10 +1,13 @@
-#include "cli/mac_behind.h"
+#include "cli/pieces_behind.h"
+
+#include <utility>
 
 namespace tw::cli {
 
-MacBehind::MacBehind(MacStream& code) : code_(code), worker_([this] { Work(); }) {}
+PiecesBehind::PiecesBehind(std::function<void(std::string_view)> take)
+    : take_(std::move(take)), worker_([this] { Work(); }) {}
 
-MacBehind::~MacBehind() {
+PiecesBehind::~PiecesBehind() {
     {
         const std::lock_guard lock(mutex_);
         stop_ = true;
@@ -13,7 +16,7 @@ MacBehind::~MacBehind() {
     worker_.join();
 }
 
-void MacBehind::Add(std::string_view piece) {
+void PiecesBehind::Add(std::string_view piece) {
     {
         const std::lock_guard lock(mutex_);
         pieces_.push_back(piece);
@@ -21,12 +24,12 @@ void MacBehind::Add(std::string_view piece) {
     changed_.notify_all();
 }
 
-void MacBehind::WaitUntilPending(std::size_t pending) {
+void PiecesBehind::WaitUntilPending(std::size_t pending) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return pieces_.size() <= pending; });
 }
 
-void MacBehind::Work() {
+void PiecesBehind::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         // Every piece handed over is taken before the thread stops.
@@ -34,7 +37,7 @@ void MacBehind::Work() {
         if (pieces_.empty()) return;
         const std::string_view piece = pieces_.front();
         lock.unlock();
-        code_.Update(piece);
+        take_(piece);
         lock.lock();
         pieces_.pop_front();
         changed_.notify_all();
