@@ -22,6 +22,8 @@ namespace {
 
 // The first mapping of a whole input: enough for most texts without growing.
 constexpr std::size_t kFirstCapacity = std::size_t{4} << 20;
+// What a watcher of the input hears of at a time.
+constexpr std::size_t kWatchedStretch = std::size_t{1} << 18;
 
 }  // namespace
 
@@ -68,14 +70,29 @@ void InputText::Grow() {
     capacity_ = capacity;
 }
 
-InputText ReadAllInput(Io& io) {
+InputText ReadAllInput(Io& io, InputWatcher* watcher) {
     InputText input;
+    // However the reading ends, the watcher lets go of the input first.
+    struct LetGo {
+        InputWatcher* watcher;
+        ~LetGo() {
+            if (watcher != nullptr) watcher->Moving();
+        }
+    } letGo{watcher};
+    input.Grow();
     for (;;) {
-        input.Grow();
+        if (input.size_ == input.capacity_) {
+            if (watcher != nullptr) watcher->Moving();
+            input.Grow();
+        }
+        // A watcher hears of the input a stretch at a time, while that is
+        // still in the processor's cache.
         const std::size_t room = input.capacity_ - input.size_;
-        const std::size_t n = ReadInputBlock(io, input.data_ + input.size_, room);
+        const std::size_t wanted = watcher != nullptr ? std::min(room, kWatchedStretch) : room;
+        const std::size_t n = ReadInputBlock(io, input.data_ + input.size_, wanted);
         input.size_ += n;
-        if (n < room) return input;
+        if (watcher != nullptr) watcher->Arrived(input.view());
+        if (n < wanted) return input;
     }
 }
 

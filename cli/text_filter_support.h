@@ -29,6 +29,17 @@ std::size_t ReadInputBlock(Io& io, char* data, std::size_t size);
 // first. When not, reports it and the command ends with kExitIoError.
 bool OutputWritten(Io& io, std::string_view command);
 
+// Told about the input as it arrives, for work that can begin before its end.
+class InputWatcher {
+  public:
+    virtual ~InputWatcher() = default;
+    // The input read so far, a little more each time.
+    virtual void Arrived(std::string_view soFar) = 0;
+    // The input is about to move, or the reading ends (with the input or a
+    // failure): nothing may go on pointing into it.
+    virtual void Moving() = 0;
+};
+
 // The whole of standard input, held once.
 class InputText {
   public:
@@ -42,7 +53,7 @@ class InputText {
     std::string_view view() const { return {data_, size_}; }
 
   private:
-    friend InputText ReadAllInput(Io& io);
+    friend InputText ReadAllInput(Io& io, InputWatcher* watcher);
     void Grow();
 
     char* data_ = nullptr;
@@ -54,7 +65,7 @@ class InputText {
 // pages rather than copying them, so a long input is never held twice, and
 // it asks for large pages, which a long input fills at a fraction of the
 // cost of faulting in small ones.
-InputText ReadAllInput(Io& io);
+InputText ReadAllInput(Io& io, InputWatcher* watcher = nullptr);
 
 // The options of the MAC filters: the password options without a key file.
 void DeclareMacOptions(OptionParser& parser, PasswordOptions& password);

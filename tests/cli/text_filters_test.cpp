@@ -8,6 +8,7 @@
 #include "cli/text_filter_support.h"
 #include "cli_fixture.h"
 #include "tests/support/fake_message_boxes.h"
+#include "tests/support/scripted_password_request.h"
 #include "text/ciphertext_block.h"
 #include "text/mac.h"
 #include "text/mac_block.h"
@@ -278,6 +279,104 @@ TEST_F(TextFilters, VerifyTellsIdenticalFromChanged) {
         EXPECT_EQ(bad.err, "MAC comparison failure. Questionable message integrity.\n");
     }
 }
+
+// verify follows the block while the text is read, and works out the code
+// of the message its markers point to as it arrives. Whatever the text, the
+// verdict is the one the whole text gives: with a password file (the code
+// worked out ahead), on the terminal (worked out at the end), and as the
+// desktop's check gives it.
+struct VerifyRow {
+    const char* name;
+    std::string (*text)(const std::string& block, const std::string& other);
+};
+
+std::string Stretch(std::size_t length, std::uint32_t seed) {
+    std::string s = RandomBytes(length, seed);
+    for (char& c : s) c = static_cast<char>('a' + static_cast<unsigned char>(c) % 26);
+    return s;
+}
+
+// Long enough that the markers meet the reads' edges: the follower hears of
+// the input 256 KiB at a time.
+constexpr std::size_t kRead = std::size_t{1} << 18;
+
+const VerifyRow kVerifyRows[] = {
+    {"Alone", [](const std::string& b, const std::string&) { return b; }},
+    {"WithTextAround",
+     [](const std::string& b, const std::string&) { return "Hi\r\n" + b + "\r\nBye"; }},
+    {"Changed",
+     [](const std::string& b, const std::string&) {
+         std::string t = b;
+         t[40] = static_cast<char>(t[40] ^ 1);
+         return t;
+     }},
+    {"SecondHeaderBeforeTheCode",
+     [](const std::string& b, const std::string&) {
+         return std::string(kMacHeader) + "\r\nan older start\r\n" + b;
+     }},
+    {"HeaderInsideTheMessage",
+     [](const std::string& b, const std::string&) {
+         std::string t = b;
+         return t.insert(60, std::string(kMacHeader) + "\r\n");
+     }},
+    {"WordsOnlyBeforeTheCode",
+     [](const std::string& b, const std::string&) {
+         std::string t = b;
+         return t.replace(0, 5, "BEGIN");
+     }},
+    {"NoHeader",
+     [](const std::string& b, const std::string&) { return b.substr(kMacHeader.size() + 2); }},
+    {"EndMarkerFirst",
+     [](const std::string& b, const std::string&) { return std::string(kMacEndMarker) + b; }},
+    {"TwoBlocks", [](const std::string& b, const std::string& o) { return b + "\r\n" + o; }},
+    {"OtherBlockFirst", [](const std::string& b, const std::string& o) { return o + "\r\n" + b; }},
+    {"NoCodeMarker",
+     [](const std::string& b, const std::string&) {
+         return b.substr(0, b.find(std::string(kMacCodeMarker)));
+     }},
+    {"CodeMarkerAcrossARead",
+     [](const std::string& b, const std::string&) {
+         const std::size_t code = b.find(std::string(kMacCodeMarker));
+         return Stretch(kRead - (code + 5) % kRead, 3) + b;
+     }},
+    {"HeaderAcrossARead",
+     [](const std::string& b, const std::string&) { return Stretch(kRead - 10, 4) + b; }},
+    {"LineBreakAcrossARead",
+     [](const std::string& b, const std::string&) {
+         const std::size_t code = b.find(std::string(kMacCodeMarker));
+         return Stretch(kRead - (code - 1) % kRead, 5) + b;
+     }},
+    {"LaterHeaderAfterSomeReads",
+     [](const std::string& b, const std::string&) {
+         return std::string(kMacHeader) + "\r\n" + Stretch(3 * kRead + 7, 6) + "\r\n" + b;
+     }},
+};
+
+class VerifyFollowing : public TextFilters, public ::testing::WithParamInterface<VerifyRow> {};
+
+TEST_P(VerifyFollowing, GivesTheVerdictOfTheWholeText) {
+    const std::string message = Stretch(3 * kRead + 123, 7);
+    const std::string block = Run(With({"mac"}, pw), message).out;
+    const std::string other = Run(With({"mac"}, pw), "another message").out;
+    const std::string text = GetParam().text(block, other);
+
+    Session session;
+    tw::test::ScriptedPasswordRequest request(session);
+    request.Queue({"correct horse"});
+    const std::optional<bool> desktop = VerifyMacBlock(session, request, text);
+    const int expected = desktop && *desktop ? 0 : 1;
+
+    const CliRun fromFile = Run(With({"verify"}, pw), text);
+    EXPECT_EQ(fromFile.status, expected) << fromFile.err;
+    terminal.available = true;
+    terminal.answers = {std::string("correct horse")};
+    const CliRun typed = Run({"verify"}, text);
+    EXPECT_EQ(typed.status, expected) << typed.err;
+    EXPECT_EQ(typed.err, fromFile.err);
+    EXPECT_EQ(terminal.prompts.size(), desktop ? 1u : 0u) << "asked only when there is a message";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, VerifyFollowing, ::testing::ValuesIn(kVerifyRows), RowName());
 
 TEST_F(TextFilters, EmptyPasswordSealsWithTheFallbackKey) {
     const std::string empty = PasswordFile("\n", "empty");
