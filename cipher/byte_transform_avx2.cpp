@@ -538,6 +538,7 @@ class PlainTextKernel {
         // alias any member, which would send every group through memory.
         Place at{next_, made_, 0};
         std::size_t k = 0;
+        for (; k + kGroup <= count; k += kGroup) Step32(data + k, at);
         for (; k + kLanes <= count; k += kLanes) Step(data + k, kLanes, at);
         if (k < count) {
             unsigned char last[kLanes] = {};
@@ -564,6 +565,18 @@ class PlainTextKernel {
             at.made = made_;
         }
         const std::size_t n = Group(p, k, terms_ + at.next);
+        at.next += n;
+        at.transformed += n;
+    }
+
+    TW_AVX2 TW_INLINE void Step32(unsigned char* p, Place& at) {
+        if (at.made - at.next < kGroup + 1) {
+            next_ = at.next;
+            Refill();
+            at.next = next_;
+            at.made = made_;
+        }
+        const std::size_t n = Group32(p, terms_ + at.next);
         at.next += n;
         at.transformed += n;
     }
@@ -662,6 +675,45 @@ class PlainTextKernel {
         return static_cast<std::size_t>(__builtin_popcount(bits));
     }
 
+    // Eight terms from `terms` on, spread over the bytes in range of eight
+    // under the low byte of mask.
+    static TW_AVX2 TW_INLINE __m128i Spread(const std::uint8_t* terms, std::uint32_t mask) {
+        return _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(terms)),
+                                Control(kExpand[mask & 0xFF]));
+    }
+
+    // The same for thirty-two bytes at p, all of which count.
+    static TW_AVX2 TW_INLINE std::size_t Group32(unsigned char* p, const std::uint8_t* shifts) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi8(in, Set8(M::kLow - 1)),
+                                                 _mm256_cmpgt_epi8(Set8(127), in));
+        const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
+        // Each eight bytes take their terms after those of the eight before.
+        const auto* const at = shifts;
+        const auto c1 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFu));
+        const auto c2 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFu));
+        const auto c3 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFFFu));
+        const __m128i lower = _mm_unpacklo_epi64(Spread(at, bits), Spread(at + c1, bits >> 8));
+        const __m128i upper =
+            _mm_unpacklo_epi64(Spread(at + c2, bits >> 16), Spread(at + c3, bits >> 24));
+        const __m256i shift = _mm256_inserti128_si256(_mm256_castsi128_si256(lower), upper, 1);
+
+        const __m256i low8 = Set8(M::kLow);
+        const __m256i span = Set8(M::kSpan);
+        const __m256i u = _mm256_sub_epi8(in, low8);
+        __m256i v;
+        if constexpr (D == Direction::Encrypt) {
+            const __m256i sum = _mm256_add_epi8(u, shift);
+            v = _mm256_min_epu8(sum, _mm256_sub_epi8(sum, span));
+        } else {
+            const __m256i d = _mm256_sub_epi8(u, shift);
+            v = _mm256_min_epu8(d, _mm256_add_epi8(d, span));
+        }
+        const __m256i out = _mm256_blendv_epi8(in, _mm256_add_epi8(v, low8), inRange);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+        return static_cast<std::size_t>(__builtin_popcount(bits));
+    }
+
     // For eight bytes under a mask of those in range: each byte in range
     // takes the next term, by its rank among them.
     static constexpr std::array<std::uint64_t, 256> kExpand = [] {
@@ -680,7 +732,7 @@ class PlainTextKernel {
 
     // Room for the history, the few terms after it that a refill keeps, and
     // a batch.
-    alignas(32) std::uint8_t terms_[kHistory + kLanes + kBatch];
+    alignas(32) std::uint8_t terms_[kHistory + kGroup + kBatch];
     std::uint32_t index_ = 0;
     std::size_t made_ = 0;  // terms_[0, made_) are made
     std::size_t next_ = 0;  // the shift of the next in-range byte

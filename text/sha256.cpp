@@ -7,6 +7,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TW_SHA_EXTENSIONS 1
+#include <cpuid.h>
 #include <immintrin.h>
 #else
 #define TW_SHA_EXTENSIONS 0
@@ -164,11 +165,22 @@ TW_SHA void CompressShaExtensions(std::uint32_t* state, const unsigned char* blo
 
 #undef TW_SHA
 
+bool CpuHasSha() {
+#if defined(__clang__)
+    // Clang's builtin does not know the SHA extensions by name before version
+    // 16; the processor says so in leaf 7 of cpuid (EBX bit 29).
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 29)) != 0;
+#else
+    return __builtin_cpu_supports("sha");
+#endif
+}
+
 bool HasShaExtensions() {
     // The compression also shuffles bytes (SSSE3) and blends words (SSE4.1);
     // every processor with the SHA extensions has both, but say so.
-    static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("ssse3") &&
-                            __builtin_cpu_supports("sse4.1");
+    static const bool has =
+        CpuHasSha() && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
     return has;
 }
 
