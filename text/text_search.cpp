@@ -125,8 +125,12 @@ TW_AVX2 std::size_t PreviousAvx2(const char* base, std::size_t from, std::size_t
 // Needles of one length, looked for together: a place is a candidate when
 // its byte is the first byte of any of them and the byte m - 1 on the last
 // byte of any.
+// At most this many lengths are looked for together; needles of others are
+// looked for one by one.
+constexpr std::size_t kMaxGroups = 3;
+
 struct LengthGroup {
-    static constexpr std::size_t kMaxBytes = 4;
+    static constexpr std::size_t kMaxBytes = 2;
     std::size_t m = 0;
     std::size_t firstCount = 0, lastCount = 0;
     char firsts[kMaxBytes] = {}, lasts[kMaxBytes] = {};
@@ -143,36 +147,49 @@ struct LengthGroup {
     }
 };
 
-TW_AVX2 unsigned AnyOf(__m256i x, const char* set, std::size_t count) {
-    __m256i any = _mm256_setzero_si256();
-    for (std::size_t k = 0; k < count; ++k) {
-        any = _mm256_or_si256(any, _mm256_cmpeq_epi8(x, _mm256_set1_epi8(set[k])));
+// The scan for a fixed number of groups, so that the loop keeps every
+// group's bytes in registers: two first and two last bytes each (a group with
+// one of either repeats it).
+template <std::size_t G>
+TW_AVX2 std::size_t FindEachGroups(std::string_view text, std::span<const std::string_view> needles,
+                                   std::span<std::size_t> found,
+                                   const std::vector<LengthGroup>& groups, std::size_t end) {
+    __m256i first0[G], first1[G], last0[G], last1[G];
+    std::size_t m[G];
+    for (std::size_t g = 0; g < G; ++g) {
+        const LengthGroup& group = groups[g];
+        m[g] = group.m;
+        first0[g] = _mm256_set1_epi8(group.firsts[0]);
+        first1[g] = _mm256_set1_epi8(group.firsts[group.firstCount - 1]);
+        last0[g] = _mm256_set1_epi8(group.lasts[0]);
+        last1[g] = _mm256_set1_epi8(group.lasts[group.lastCount - 1]);
     }
-    return static_cast<unsigned>(_mm256_movemask_epi8(any));
-}
-
-// Over places [0, end), where every group's needles fit wholly in the text;
-// returns how far it looked, from where the plain searches take over for the
-// needles still unfound.
-TW_AVX2 std::size_t FindEachAvx2(std::string_view text, std::span<const std::string_view> needles,
-                                 std::span<std::size_t> found, std::vector<LengthGroup>& groups,
-                                 std::size_t end) {
     const char* const base = text.data();
     std::size_t left = 0;
     for (const std::size_t f : found) left += f == std::string_view::npos ? 1 : 0;
     std::size_t i = 0;
     for (; left > 0 && i + 32 <= end; i += 32) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i));
-        for (LengthGroup& group : groups) {
+        unsigned candidates[G];
+        unsigned any = 0;
+        for (std::size_t g = 0; g < G; ++g) {
             const __m256i b =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i + group.m - 1));
-            unsigned c =
-                AnyOf(a, group.firsts, group.firstCount) & AnyOf(b, group.lasts, group.lastCount);
-            for (; c != 0; c &= c - 1) {
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i + m[g] - 1));
+            const __m256i firsts =
+                _mm256_or_si256(_mm256_cmpeq_epi8(a, first0[g]), _mm256_cmpeq_epi8(a, first1[g]));
+            const __m256i lasts =
+                _mm256_or_si256(_mm256_cmpeq_epi8(b, last0[g]), _mm256_cmpeq_epi8(b, last1[g]));
+            candidates[g] =
+                static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(firsts, lasts)));
+            any |= candidates[g];
+        }
+        if (any == 0) continue;
+        for (std::size_t g = 0; g < G; ++g) {
+            for (unsigned c = candidates[g]; c != 0; c &= c - 1) {
                 const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(c));
-                for (const std::size_t k : group.members) {
+                for (const std::size_t k : groups[g].members) {
                     if (found[k] == std::string_view::npos &&
-                        std::memcmp(base + at, needles[k].data(), group.m) == 0) {
+                        std::memcmp(base + at, needles[k].data(), m[g]) == 0) {
                         found[k] = at;
                         --left;
                     }
@@ -181,6 +198,23 @@ TW_AVX2 std::size_t FindEachAvx2(std::string_view text, std::span<const std::str
         }
     }
     return i;
+}
+
+// Over places [0, end), where every group's needles fit wholly in the text;
+// returns how far it looked, from where the plain searches take over for the
+// needles still unfound.
+TW_AVX2 std::size_t FindEachAvx2(std::string_view text, std::span<const std::string_view> needles,
+                                 std::span<std::size_t> found,
+                                 const std::vector<LengthGroup>& groups, std::size_t end) {
+    static_assert(kMaxGroups == 3);
+    switch (groups.size()) {
+        case 1:
+            return FindEachGroups<1>(text, needles, found, groups, end);
+        case 2:
+            return FindEachGroups<2>(text, needles, found, groups, end);
+        default:
+            return FindEachGroups<3>(text, needles, found, groups, end);
+    }
 }
 
 #undef TW_AVX2
@@ -266,6 +300,7 @@ void FindEachText(std::string_view text, std::span<const std::string_view> needl
                 if (g.m == needle.size()) group = &g;
             }
             if (group == nullptr) {
+                if (groups.size() == kMaxGroups) continue;
                 groups.emplace_back();
                 group = &groups.back();
                 group->m = needle.size();
