@@ -33,7 +33,7 @@ std::string VerifyCommand::Help() const {
            "Without any of them the password is asked for on the terminal, without echo.\n"
            "\n"
            "Exit status: 0 the message is authenticated; 1 the comparison failed, or the\n"
-           "input holds no MAC block; 2 a usage error.\n";
+           "input holds no MAC block; 2 a usage error; 3 standard input could not be read.\n";
 }
 
 namespace {
