@@ -1,5 +1,8 @@
 #include "cli/decrypt_text_command.h"
 
+#include <algorithm>
+#include <array>
+
 #include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
@@ -55,8 +58,14 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     // so a text without a block asks for nothing. The input is held once:
     // the body is deciphered where it stands and the parts around it are
     // written from there.
-    InputText text = ReadAllInput(io);
-    const TextBlockLayout layout = LocateTextBlock(text.view());
+    // Its markers are looked for as it arrives, while each stretch is still
+    // in the processor's cache.
+    const auto markers = BlockMarkers();
+    FirstOccurrences follower(markers);
+    InputText text = ReadAllInput(io, &follower);
+    std::array<std::size_t, kBlockMarkerCount> first;
+    std::copy(follower.first().begin(), follower.first().end(), first.begin());
+    const TextBlockLayout layout = LocateTextBlockAt(text.view(), first);
     ApplyTextBlockMode(context, layout);
     if (context.encodingFormat == EncodingFormat::Nonencoded) {
         boxes.ShowMessage(desktop::MessageKind::Information, std::string(kNotEncryptedMessage),
@@ -99,17 +108,17 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     // The plain text goes out on a thread of its own, a stretch at a time,
     // while the next stretch is deciphered.
     {
-        PiecesBehind output([&io](std::string_view piece) {
-            io.out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        });
+        // What is written from the input stays as it is until the program
+        // ends, so it may go into a pipe by reference.
+        PiecesBehind output([&io](std::string_view piece) { WriteLasting(io, piece); });
         output.Add(text.view().substr(0, layout.prefixEnd));
         TextBodyDecipher decipher(session, body, bodyLength);
         while (!decipher.Done()) {
             const std::string_view plain = decipher.Next(kDecipherStretch);
             if (!plain.empty()) output.Add(plain);
         }
-        output.Add(after);
     }
+    io.out.write(after.data(), static_cast<std::streamsize>(after.size()));
     return OutputWritten(io, Name()) ? kExitOk : kExitIoError;
 }
 

@@ -1,5 +1,8 @@
 #include "cli/fd_stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,7 +56,17 @@ std::streamsize FdInputBuffer::xsgetn(char* data, std::streamsize size) {
     return static_cast<std::streamsize>(got);
 }
 
-FdOutputBuffer::FdOutputBuffer(int fd) : fd_(fd), unbuffered_(::isatty(fd) == 1) {
+namespace {
+
+bool IsPipe(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+}  // namespace
+
+FdOutputBuffer::FdOutputBuffer(int fd)
+    : fd_(fd), unbuffered_(::isatty(fd) == 1), pipe_(IsPipe(fd)) {
     if (!unbuffered_) buffer_.resize(kBufferSize);
     setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
@@ -107,6 +120,23 @@ std::streamsize FdOutputBuffer::xsputn(const char* data, std::streamsize size) {
         return size;
     }
     return WriteAll(data, n) ? size : 0;
+}
+
+bool FdOutputBuffer::PutLasting(const char* data, std::size_t size) {
+    if (!Drain()) return false;
+    while (pipe_ && size > 0) {
+        iovec piece{const_cast<char*>(data), size};
+        const ssize_t n = ::vmsplice(fd_, &piece, 1, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // Refused (not a pipe after all, or no room for references):
+            // the rest goes by copy.
+            break;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return WriteAll(data, size);
 }
 
 int FdOutputBuffer::sync() {

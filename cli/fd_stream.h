@@ -36,6 +36,12 @@ class FdOutputBuffer : public std::streambuf {
     explicit FdOutputBuffer(int fd);
     ~FdOutputBuffer() override;
 
+    // Writes bytes that stay as they are for the rest of the program (and
+    // are not freed before its end): into a pipe they go by reference, the
+    // pipe holding on to their pages until the reader has taken them,
+    // instead of by copy. False when the descriptor refused them.
+    bool PutLasting(const char* data, std::size_t size);
+
   protected:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* data, std::streamsize size) override;
@@ -49,6 +55,7 @@ class FdOutputBuffer : public std::streambuf {
 
     int fd_;
     bool unbuffered_;
+    bool pipe_;
     std::vector<char> buffer_;
 };
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "cipher/index_sequence.h"
 #include "cipher/key_import.h"
@@ -13,8 +14,10 @@
 #include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
+#include "cli/fd_stream.h"
 #include "cli/session_start.h"
 #include "files/file_error.h"
+#include "text/text_search.h"
 
 namespace tw::cli {
 
@@ -33,11 +36,44 @@ std::size_t ReadInputBlock(Io& io, char* data, std::size_t size) {
     return static_cast<std::size_t>(io.in.gcount());
 }
 
+bool WriteLasting(Io& io, std::string_view bytes) {
+    if (auto* fd = dynamic_cast<FdOutputBuffer*>(io.out.rdbuf()); fd != nullptr && io.out) {
+        if (!fd->PutLasting(bytes.data(), bytes.size())) io.out.setstate(std::ios::badbit);
+    } else {
+        io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return static_cast<bool>(io.out);
+}
+
 bool OutputWritten(Io& io, std::string_view command) {
     io.out.flush();
     if (io.out) return true;
     ReportIoError(io, command, "standard output could not be written");
     return false;
+}
+
+FirstOccurrences::FirstOccurrences(std::span<const std::string_view> markers)
+    : markers_(markers), first_(markers.size(), std::string_view::npos) {
+    for (const std::string_view marker : markers) longest_ = std::max(longest_, marker.size());
+}
+
+void FirstOccurrences::Arrived(std::string_view soFar) {
+    std::vector<std::string_view> wanted;
+    std::vector<std::size_t> which;
+    for (std::size_t k = 0; k < markers_.size(); ++k) {
+        if (first_[k] == std::string_view::npos) {
+            wanted.push_back(markers_[k]);
+            which.push_back(k);
+        }
+    }
+    if (wanted.empty()) return;
+    std::vector<std::size_t> found(wanted.size());
+    FindEachText(soFar.substr(scanned_), wanted, found);
+    for (std::size_t j = 0; j < wanted.size(); ++j) {
+        if (found[j] != std::string_view::npos) first_[which[j]] = scanned_ + found[j];
+    }
+    // A marker that begins this close to the end may not be whole yet.
+    if (soFar.size() >= longest_) scanned_ = std::max(scanned_, soFar.size() - (longest_ - 1));
 }
 
 InputText::InputText(InputText&& other) noexcept

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ inline constexpr std::size_t kInputBlock = std::size_t{1} << 16;
 // throws FileError: a text cut short must not pass for the whole text.
 std::size_t ReadInputBlock(Io& io, char* data, std::size_t size);
 
+// Writes bytes to standard output that stay as they are, and are not freed,
+// for the rest of the program (a whole input held to its end): into a pipe
+// they go without a copy. False when the output failed.
+bool WriteLasting(Io& io, std::string_view bytes);
+
 // Whether everything written to standard output so far went out; flushes it
 // first. When not, reports it and the command ends with kExitIoError.
 bool OutputWritten(Io& io, std::string_view command);
@@ -38,6 +44,25 @@ class InputWatcher {
     // The input is about to move, or the reading ends (with the input or a
     // failure): nothing may go on pointing into it.
     virtual void Moving() = 0;
+};
+
+// Finds the first occurrence of each of a few markers as the input arrives,
+// in the stretch just read: what FindText over the whole input would give.
+class FirstOccurrences : public InputWatcher {
+  public:
+    explicit FirstOccurrences(std::span<const std::string_view> markers);
+
+    void Arrived(std::string_view soFar) override;
+    void Moving() override {}
+
+    // For each marker, its offset, or npos.
+    std::span<const std::size_t> first() const { return first_; }
+
+  private:
+    std::span<const std::string_view> markers_;
+    std::vector<std::size_t> first_;
+    std::size_t longest_ = 0;
+    std::size_t scanned_ = 0;  // every place before it has been looked at
 };
 
 // The whole of standard input, held once.

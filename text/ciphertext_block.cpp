@@ -120,31 +120,47 @@ void EncryptTextBlock(Session& session, std::string& text) {
     text = std::move(block);
 }
 
+std::array<std::string_view, kBlockMarkerCount> BlockMarkers() {
+    std::array<std::string_view, kBlockMarkerCount> markers;
+    markers[0] = kBlockStartMarker;
+    for (std::size_t k = 0; k < kBlockModes.size(); ++k) markers[1 + k] = kBlockModes[k].tag;
+    markers.back() = kBlockCheckMarker;
+    return markers;
+}
+
 TextBlockLayout LocateTextBlock(std::string_view text) {
+    // The markers in one pass over a long text.
+    const auto markers = BlockMarkers();
+    std::array<std::size_t, kBlockMarkerCount> found;
+    FindEachText(text, markers, found);
+    return LocateTextBlockAt(text, found);
+}
+
+TextBlockLayout LocateTextBlockAt(std::string_view text,
+                                  const std::array<std::size_t, kBlockMarkerCount>& first) {
     TextBlockLayout layout;
     // The start marker is optional: a selection may begin at the body.
-    if (const std::size_t p = FindText(text, kBlockStartMarker); p != std::string_view::npos) {
+    if (const std::size_t p = first[0]; p != std::string_view::npos) {
         layout.prefixEnd = p;
         const std::size_t rest = p + kBlockStartMarker.size();
         layout.bodyBegin = rest + LeadingLineBreak(text.substr(rest));
     }
     // Everything after the start marker's line break; the tag and the check
-    // marker are looked for in it.
+    // marker are looked for in it. A marker first found before it may stand
+    // in it too, further on.
     const std::string_view after = text.substr(layout.bodyBegin);
-    // The tags and the check marker in one pass over a long body.
-    std::array<std::string_view, kBlockModes.size() + 1> markers;
-    for (std::size_t k = 0; k < kBlockModes.size(); ++k) markers[k] = kBlockModes[k].tag;
-    markers.back() = kBlockCheckMarker;
-    std::array<std::size_t, markers.size()> found;
-    FindEachText(after, markers, found);
-    // 1-based, 0 when absent, as FindFirst counts.
+    const auto markers = BlockMarkers();
+    // 1-based in after, 0 when absent, as FindFirst counts.
     const auto positionOf = [&](std::size_t k) {
-        return found[k] == std::string_view::npos ? std::int64_t{0}
-                                                  : static_cast<std::int64_t>(found[k]) + 1;
+        if (first[k] == std::string_view::npos) return std::int64_t{0};
+        if (first[k] >= layout.bodyBegin) {
+            return static_cast<std::int64_t>(first[k] - layout.bodyBegin) + 1;
+        }
+        return FindFirst(after, markers[k]);
     };
     std::int64_t t = 0;
     for (std::size_t k = 0; k < kBlockModes.size(); ++k) {
-        t = positionOf(k);
+        t = positionOf(1 + k);
         if (t > 0) {
             layout.mode = &kBlockModes[k];
             break;
@@ -162,7 +178,7 @@ TextBlockLayout LocateTextBlock(std::string_view text) {
                         static_cast<std::size_t>(std::max<std::int64_t>(position, 1) - 1));
     };
     layout.suffixBegin = at(t + kTagAndEndLength);
-    if (const std::int64_t c = positionOf(kBlockModes.size()); c > 0) {
+    if (const std::int64_t c = positionOf(kBlockMarkerCount - 1); c > 0) {
         layout.storedCheck =
             Stretch(after, c + static_cast<std::int64_t>(kBlockCheckMarker.size()), kCheckLength);
         layout.bodyEnd = at(c);

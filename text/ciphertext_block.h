@@ -76,6 +76,16 @@ struct TextBlockLayout {
 };
 TextBlockLayout LocateTextBlock(std::string_view text);
 
+// The markers a block is found by: the start marker, the eight tags in the
+// order of kBlockModes, and the check marker.
+inline constexpr std::size_t kBlockMarkerCount = 1 + kBlockModes.size() + 1;
+std::array<std::string_view, kBlockMarkerCount> BlockMarkers();
+
+// The same from where each of those markers first stands in text (npos for
+// those that do not), for a reader that found them on its own.
+TextBlockLayout LocateTextBlockAt(std::string_view text,
+                                  const std::array<std::size_t, kBlockMarkerCount>& first);
+
 // Sets chained, useKeyFile, encodingFormat and storedCheck from a layout as
 // ParseTextBlock does (encodingFormat Nonencoded when there is no mode tag).
 void ApplyTextBlockMode(ProcessingContext& context, const TextBlockLayout& layout);

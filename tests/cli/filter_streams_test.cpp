@@ -231,6 +231,35 @@ int RunProgram(std::vector<std::string> args, const char* input, const char* out
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The real program into a pipe, where decrypt-text hands the plain text over
+// by reference: what comes out of the pipe is the text, whole.
+TEST(FilterProgram, DecryptsIntoAPipe) {
+    tw::test::TempDir dir;
+    const std::string pw = dir.Write("pw", "pw\n");
+    const std::string original = RandomBytes(3000000, 15);
+    const std::string text = dir.Write("text", original);
+    const std::string block = dir.File("block");
+    ASSERT_EQ(RunProgram({"encrypt-text", "--password-file", pw}, text.c_str(), block.c_str()), 0);
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+    });
+    const std::string out = "/dev/fd/" + std::to_string(ends[1]);
+    const int status =
+        RunProgram({"decrypt-text", "--password-file", pw}, block.c_str(), out.c_str());
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(received == original) << received.size() << " of " << original.size() << " bytes";
+}
+
 TEST(FilterProgram, EndsAsAnInputOutputErrorWhenItsStreamsFail) {
     tw::test::TempDir dir;
     const std::string pw = dir.Write("pw", "pw\n");

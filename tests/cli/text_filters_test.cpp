@@ -378,6 +378,60 @@ TEST_P(VerifyFollowing, GivesTheVerdictOfTheWholeText) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, VerifyFollowing, ::testing::ValuesIn(kVerifyRows), RowName());
 
+// decrypt-text looks for the block's markers as the text arrives. Whatever
+// stands around the block, and wherever the reads cut it, the output is what
+// the desktop's Decrypt Selected Text makes of the whole text.
+struct DecryptRow {
+    const char* name;
+    std::string (*text)(const std::string& block);
+};
+
+std::size_t Find(const std::string& text, const std::string& marker) {
+    return text.find(marker);
+}
+
+// So that text[at] falls on the first byte after a read.
+std::string PadTo(std::size_t at, std::uint32_t seed) {
+    return Stretch(kRead - at % kRead, seed);
+}
+
+const DecryptRow kDecryptRows[] = {
+    {"Alone", [](const std::string& b) { return b; }},
+    {"TagAndCheckBeforeTheBlock",
+     [](const std::string& b) { return "NORMAL____ ChkSumabcde NORMAL_CBC\r\n" + b; }},
+    {"StartMarkerTwice",
+     [](const std::string& b) { return kStart.substr(0, 19) + " and again " + b; }},
+    {"NoStartMarker", [](const std::string& b) { return b.substr(kStart.size()); }},
+    {"StartMarkerAcrossARead", [](const std::string& b) { return Stretch(kRead - 7, 11) + b; }},
+    {"TagAcrossARead",
+     [](const std::string& b) { return PadTo(Find(b, "NORMAL____") + 4, 12) + b; }},
+    {"CheckMarkerAcrossARead",
+     [](const std::string& b) { return PadTo(Find(b, "ChkSum") + 3, 13) + b; }},
+    {"TwoBlocks", [](const std::string& b) { return b + "\r\n" + b; }},
+};
+
+class DecryptFollowing : public TextFilters, public ::testing::WithParamInterface<DecryptRow> {};
+
+TEST_P(DecryptFollowing, GivesWhatTheDesktopGives) {
+    const std::string plain = Stretch(2 * kRead + 77, 14);
+    const std::string block = Run(With({"encrypt-text"}, pw), plain).out;
+    const std::string text = GetParam().text(block);
+
+    Session session;
+    tw::test::FakeMessageBoxes boxes;
+    std::string desktop = text;
+    ParseTextBlock(session, boxes, desktop);
+    session.schedule.params = TextParams;
+    BuildKeySchedule(session.schedule, session.generator, "correct horse");
+    DecryptTextBody(session, desktop);
+
+    const CliRun run = Run(With({"decrypt-text"}, pw), text);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out == desktop) << run.out.size() << " and " << desktop.size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DecryptFollowing, ::testing::ValuesIn(kDecryptRows), RowName());
+
 TEST_F(TextFilters, EmptyPasswordSealsWithTheFallbackKey) {
     const std::string empty = PasswordFile("\n", "empty");
     const CliRun sealed = Run(With({"mac"}, empty), "note");
