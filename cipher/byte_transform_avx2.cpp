@@ -40,6 +40,7 @@ namespace tw::avx2 {
 // loop instead, which has always handled it.
 
 #define TW_AVX2 __attribute__((target("avx2,popcnt")))
+#define TW_INLINE __attribute__((always_inline))
 
 namespace {
 
@@ -465,6 +466,278 @@ class Kernel {
     std::uint32_t running_ = 0;  // plain: the folded running value; chained: the sum
 };
 
+// --- plain mode of the text members, as a stream of running values ------------
+//
+// In plain mode a text member's running values do not depend on the text:
+// each in-range byte adds the entry at the index to the running value, folded
+// by the modulus, and the entry becomes that new value, to be read again
+// 502 in-range bytes later. Read in the order they are made, the values are
+// one sequence x with x[n] = fold(x[n - 1] + x[n - 502]), whose first 502
+// terms are the table read from the index on (the last of them is the
+// running value: the entry before the index is always the running value
+// that step left). The running value before the j-th in-range byte, the
+// amount it is shifted by, is then the term just before the j-th new one.
+//
+// So the kernel makes the terms thirty-two at a time (each group's prefix
+// sums need only terms at least 471 back), and shifts the bytes of the text
+// sixteen at a time by the terms spread out over their in-range places. The
+// fold keeps a running value in 1..modulus once it is not 0, which is a
+// remainder modulo the modulus written with the modulus for 0; the sums are
+// worked as remainders 0..modulus-1 and written back that way. A running
+// value of 0 (a start of 0 and entries of 0 so far), or a cursor whose entry
+// before the index is not its running value, is left to the general kernel.
+
+template <class M, Direction D>
+class PlainTextKernel {
+    static_assert(M::kModulus <= 127 && M::kSpan <= 127 && M::kHigh == 126);
+    static constexpr std::size_t kHistory = kTableSize;
+    // Terms made at a time.
+    static constexpr std::size_t kBatch = 4096;
+    static constexpr std::size_t kGroup = 32;
+
+  public:
+    // Takes the cursor; false (nothing taken) when the kernel does not apply.
+    TW_AVX2 bool Load(const EngineCursor& cursor) {
+        if (cursor.index >= kTableSize || cursor.running == 0 || cursor.running > M::kModulus) {
+            return false;
+        }
+        const std::uint32_t before = cursor.index == 0 ? kTableSize - 1 : cursor.index - 1;
+        if (static_cast<std::uint32_t>(cursor.table[before]) != cursor.running) return false;
+        std::uint32_t bad = 0;
+        std::uint8_t* to = terms_;
+        for (const auto& [from, end] :
+             {std::pair{cursor.index, kTableSize}, std::pair{std::uint32_t{0}, cursor.index}}) {
+            for (std::uint32_t j = from; j < end; ++j) {
+                const auto e = static_cast<std::uint32_t>(cursor.table[j]);
+                bad |= e > M::kMaxEntry ? 1u : 0u;
+                *to++ = static_cast<std::uint8_t>(e);
+            }
+        }
+        if (bad != 0) return false;
+        index_ = cursor.index;
+        made_ = kHistory;
+        next_ = kHistory - 1;
+        return true;
+    }
+
+    // The table as the terms leave it: the last 502 of them up to the
+    // running value, from the new index on.
+    TW_AVX2 void Store(EngineCursor& cursor, std::size_t transformed) const {
+        const auto index = static_cast<std::uint32_t>((index_ + transformed) % kTableSize);
+        const std::uint8_t* window = terms_ + next_ - (kHistory - 1);
+        for (std::uint32_t j = index; j < kTableSize; ++j) cursor.table[j] = *window++;
+        for (std::uint32_t j = 0; j < index; ++j) cursor.table[j] = *window++;
+        cursor.index = index;
+        cursor.running = terms_[next_];
+    }
+
+    // Transforms count bytes, of which only those in range change; returns
+    // how many were in range.
+    TW_AVX2 std::size_t Run(unsigned char* data, std::size_t count) {
+        // The walk's place stays in a local: the stores into the text may
+        // alias any member, which would send every group through memory.
+        Place at{next_, made_, 0};
+        std::size_t k = 0;
+        for (; k + kGroup <= count; k += kGroup) Step32(data + k, at);
+        for (; k + kLanes <= count; k += kLanes) Step(data + k, kLanes, at);
+        if (k < count) {
+            unsigned char last[kLanes] = {};
+            std::memcpy(last, data + k, count - k);
+            Step(last, count - k, at);
+            std::memcpy(data + k, last, count - k);
+        }
+        next_ = at.next;
+        return at.transformed;
+    }
+
+  private:
+    struct Place {
+        std::size_t next;  // as next_
+        std::size_t made;  // as made_
+        std::size_t transformed;
+    };
+
+    TW_AVX2 TW_INLINE void Step(unsigned char* p, std::size_t k, Place& at) {
+        if (at.made - at.next < kLanes + 1) {
+            next_ = at.next;
+            Refill();
+            at.next = next_;
+            at.made = made_;
+        }
+        const std::size_t n = Group(p, k, terms_ + at.next);
+        at.next += n;
+        at.transformed += n;
+    }
+
+    TW_AVX2 TW_INLINE void Step32(unsigned char* p, Place& at) {
+        if (at.made - at.next < kGroup + 1) {
+            next_ = at.next;
+            Refill();
+            at.next = next_;
+            at.made = made_;
+        }
+        const std::size_t n = Group32(p, terms_ + at.next);
+        at.next += n;
+        at.transformed += n;
+    }
+
+    static TW_AVX2 inline __m256i Set8(std::uint32_t v) {
+        return _mm256_set1_epi8(static_cast<char>(v));
+    }
+
+    // a + b for remainders 0..modulus-1.
+    static TW_AVX2 inline __m256i AddRemainders(__m256i a, __m256i b) {
+        const __m256i sum = _mm256_add_epi8(a, b);
+        return _mm256_min_epu8(sum, _mm256_sub_epi8(sum, Set8(M::kModulus)));
+    }
+
+    // The remainders of terms as written (1..modulus, or 0 in a table that
+    // was never used).
+    static TW_AVX2 inline __m256i Remainders(__m256i terms) {
+        return _mm256_min_epu8(terms, _mm256_sub_epi8(terms, Set8(M::kModulus)));
+    }
+
+    // Moves the terms still needed to the front (the 502 up to the next
+    // shift, which are the table to come, and the few after it) and makes
+    // the next batch after them.
+    TW_AVX2 void Refill() {
+        const std::size_t shift = next_ - (kHistory - 1);
+        std::memmove(terms_, terms_ + shift, made_ - shift);
+        next_ -= shift;
+        made_ -= shift;
+
+        const std::uint32_t last = terms_[made_ - 1];
+        __m256i carry = Set8(last == M::kModulus ? 0 : last);
+        const __m256i byte15 = Set8(15);
+        const __m256i byte7 = Set8(7);
+        const __m256i modulus = Set8(M::kModulus);
+        for (std::size_t n = made_; n < made_ + kBatch; n += kGroup) {
+            __m256i y = Remainders(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms_ + n - kHistory)));
+            // Prefix sums within each half, then the lower half's total into
+            // the upper, then the term before the group into all.
+            y = AddRemainders(y, _mm256_slli_si256(y, 1));
+            y = AddRemainders(y, _mm256_slli_si256(y, 2));
+            y = AddRemainders(y, _mm256_slli_si256(y, 4));
+            y = AddRemainders(y, _mm256_slli_si256(y, 8));
+            const __m256i totals = _mm256_shuffle_epi8(y, byte15);
+            y = AddRemainders(y, _mm256_permute2x128_si256(totals, totals, 0x08));
+            // The group's own total is known before the term ahead of it is:
+            // the carry into the next group waits for one addition only.
+            const __m256i total = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(y, 0xFF), byte7);
+            y = AddRemainders(y, carry);
+            carry = AddRemainders(carry, total);
+            // Written as the fold writes them: the modulus for 0.
+            const __m256i zero = _mm256_cmpeq_epi8(y, _mm256_setzero_si256());
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(terms_ + n),
+                                _mm256_add_epi8(y, _mm256_and_si256(zero, modulus)));
+        }
+        made_ += kBatch;
+    }
+
+    // Sixteen bytes at p, of which the first k count, shifted by the terms
+    // from shifts on; returns how many of those bytes were in range.
+    static TW_AVX2 TW_INLINE std::size_t Group(unsigned char* p, std::size_t k,
+                                               const std::uint8_t* shifts) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i inRange = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi8(in, _mm_set1_epi8(static_cast<char>(M::kLow - 1))),
+                          _mm_cmpgt_epi8(_mm_set1_epi8(127), in)),
+            ByteMask(k));
+        const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(inRange));
+        const std::uint32_t low = bits & 0xFF;
+        const auto lowCount = static_cast<std::size_t>(__builtin_popcount(low));
+        // The shift of each byte: the next terms, spread over the bytes in
+        // range, the upper eight taking theirs after the lower's.
+        const __m128i lower = _mm_shuffle_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shifts)), Control(kExpand[low]));
+        const __m128i upper =
+            _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shifts + lowCount)),
+                             Control(kExpand[bits >> 8]));
+        const __m128i shift = _mm_unpacklo_epi64(lower, upper);
+
+        // In the member's range counted from its lowest code, the shifted
+        // byte wraps by the span: a sum at or past it, or a difference below
+        // zero, comes back by one span, which a minimum of the two picks.
+        const __m128i low8 = _mm_set1_epi8(static_cast<char>(M::kLow));
+        const __m128i span = _mm_set1_epi8(static_cast<char>(M::kSpan));
+        const __m128i u = _mm_sub_epi8(in, low8);
+        __m128i v;
+        if constexpr (D == Direction::Encrypt) {
+            const __m128i s = _mm_add_epi8(u, shift);
+            v = _mm_min_epu8(s, _mm_sub_epi8(s, span));
+        } else {
+            const __m128i d = _mm_sub_epi8(u, shift);
+            v = _mm_min_epu8(d, _mm_add_epi8(d, span));
+        }
+        const __m128i out = _mm_blendv_epi8(in, _mm_add_epi8(v, low8), inRange);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+        return static_cast<std::size_t>(__builtin_popcount(bits));
+    }
+
+    // Eight terms from `terms` on, spread over the bytes in range of eight
+    // under the low byte of mask.
+    static TW_AVX2 TW_INLINE __m128i Spread(const std::uint8_t* terms, std::uint32_t mask) {
+        return _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(terms)),
+                                Control(kExpand[mask & 0xFF]));
+    }
+
+    // The same for thirty-two bytes at p, all of which count.
+    static TW_AVX2 TW_INLINE std::size_t Group32(unsigned char* p, const std::uint8_t* shifts) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi8(in, Set8(M::kLow - 1)),
+                                                 _mm256_cmpgt_epi8(Set8(127), in));
+        const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
+        // Each eight bytes take their terms after those of the eight before.
+        const auto* const at = shifts;
+        const auto c1 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFu));
+        const auto c2 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFu));
+        const auto c3 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFFFu));
+        const __m128i lower = _mm_unpacklo_epi64(Spread(at, bits), Spread(at + c1, bits >> 8));
+        const __m128i upper =
+            _mm_unpacklo_epi64(Spread(at + c2, bits >> 16), Spread(at + c3, bits >> 24));
+        const __m256i shift = _mm256_inserti128_si256(_mm256_castsi128_si256(lower), upper, 1);
+
+        const __m256i low8 = Set8(M::kLow);
+        const __m256i span = Set8(M::kSpan);
+        const __m256i u = _mm256_sub_epi8(in, low8);
+        __m256i v;
+        if constexpr (D == Direction::Encrypt) {
+            const __m256i sum = _mm256_add_epi8(u, shift);
+            v = _mm256_min_epu8(sum, _mm256_sub_epi8(sum, span));
+        } else {
+            const __m256i d = _mm256_sub_epi8(u, shift);
+            v = _mm256_min_epu8(d, _mm256_add_epi8(d, span));
+        }
+        const __m256i out = _mm256_blendv_epi8(in, _mm256_add_epi8(v, low8), inRange);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+        return static_cast<std::size_t>(__builtin_popcount(bits));
+    }
+
+    // For eight bytes under a mask of those in range: each byte in range
+    // takes the next term, by its rank among them.
+    static constexpr std::array<std::uint64_t, 256> kExpand = [] {
+        std::array<std::uint64_t, 256> t{};
+        for (unsigned m = 0; m < 256; ++m) {
+            std::uint64_t control = 0;
+            unsigned rank = 0;
+            for (unsigned j = 0; j < 8; ++j) {
+                const std::uint64_t from = (m & (1u << j)) ? rank++ : 0x80;
+                control |= from << (8 * j);
+            }
+            t[m] = control;
+        }
+        return t;
+    }();
+
+    // Room for the history, the few terms after it that a refill keeps, and
+    // a batch.
+    alignas(32) std::uint8_t terms_[kHistory + kGroup + kBatch];
+    std::uint32_t index_ = 0;
+    std::size_t made_ = 0;  // terms_[0, made_) are made
+    std::size_t next_ = 0;  // the shift of the next in-range byte
+};
+
 }  // namespace
 
 bool Supported() {
@@ -477,6 +750,13 @@ bool Supported() {
 
 template <class M, bool Chained, Direction D>
 TW_AVX2 void Transform(EngineCursor& cursor, unsigned char* data, std::size_t count) {
+    if constexpr (!Chained && !M::kTransformsEveryByte) {
+        PlainTextKernel<M, D> plain;
+        if (plain.Load(cursor)) {
+            plain.Store(cursor, plain.Run(data, count));
+            return;
+        }
+    }
     Kernel<M, Chained, D> kernel;
     if (!kernel.Load(cursor)) {
         TransformBytes<M, Chained, D>(cursor, data, count);

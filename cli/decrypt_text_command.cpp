@@ -1,9 +1,13 @@
 #include "cli/decrypt_text_command.h"
 
+#include <algorithm>
+#include <array>
+
 #include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/password_options.h"
+#include "cli/pieces_behind.h"
 #include "cli/session_start.h"
 #include "cli/stream_message_boxes.h"
 #include "cli/text_filter_support.h"
@@ -13,6 +17,8 @@ namespace tw::cli {
 
 namespace {
 
+// Deciphered at a time while the stretch before it is written.
+constexpr std::size_t kDecipherStretch = std::size_t{1} << 17;
 constexpr const char* kImportedKeyMessage = "This text was encrypted with an imported key";
 constexpr const char* kWrongPasswordMessage =
     "You have provided an incorrect password. Decryption canceled.";
@@ -52,8 +58,14 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     // so a text without a block asks for nothing. The input is held once:
     // the body is deciphered where it stands and the parts around it are
     // written from there.
-    InputText text = ReadAllInput(io);
-    const TextBlockLayout layout = LocateTextBlock(text.view());
+    // Its markers are looked for as it arrives, while each stretch is still
+    // in the processor's cache.
+    const auto markers = BlockMarkers();
+    FirstOccurrences follower(markers);
+    InputText text = ReadAllInput(io, &follower);
+    std::array<std::size_t, kBlockMarkerCount> first;
+    std::copy(follower.first().begin(), follower.first().end(), first.begin());
+    const TextBlockLayout layout = LocateTextBlockAt(text.view(), first);
     ApplyTextBlockMode(context, layout);
     if (context.encodingFormat == EncodingFormat::Nonencoded) {
         boxes.ShowMessage(desktop::MessageKind::Information, std::string(kNotEncryptedMessage),
@@ -86,18 +98,28 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
         suffix = after;
         after = suffix;
     }
-    const std::size_t plainLength = DecipherTextBodyInPlace(session, body, bodyLength);
-
+    // The check value stands for the password alone: a wrong one is refused
+    // before anything is deciphered or written.
     if (!context.storedCheck.empty() && context.storedCheck != session.schedule.checkString) {
         boxes.ShowMessage(desktop::MessageKind::Warning, kWrongPasswordMessage,
                           desktop::MessageButtons::Ok);
         return kExitSkipped;
     }
-    io.out.write(text.data(), static_cast<std::streamsize>(layout.prefixEnd));
-    io.out.write(body, static_cast<std::streamsize>(plainLength));
+    // The plain text goes out on a thread of its own, a stretch at a time,
+    // while the next stretch is deciphered.
+    {
+        // What is written from the input stays as it is until the program
+        // ends, so it may go into a pipe by reference.
+        PiecesBehind output([&io](std::string_view piece) { WriteLasting(io, piece); });
+        output.Add(text.view().substr(0, layout.prefixEnd));
+        TextBodyDecipher decipher(session, body, bodyLength);
+        while (!decipher.Done()) {
+            const std::string_view plain = decipher.Next(kDecipherStretch);
+            if (!plain.empty()) output.Add(plain);
+        }
+    }
     io.out.write(after.data(), static_cast<std::streamsize>(after.size()));
-    io.out.flush();
-    return kExitOk;
+    return OutputWritten(io, Name()) ? kExitOk : kExitIoError;
 }
 
 }  // namespace tw::cli

@@ -1,10 +1,15 @@
 #include "cli/encrypt_text_command.h"
 
+#include <atomic>
+#include <string>
+#include <vector>
+
 #include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/encryption_options.h"
 #include "cli/exit_code.h"
 #include "cli/password_options.h"
+#include "cli/pieces_behind.h"
 #include "cli/session_start.h"
 #include "cli/stream_message_boxes.h"
 #include "cli/text_filter_support.h"
@@ -81,29 +86,45 @@ int EncryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     if (!BuildTextKey(session, boxes)) return kExitSkipped;
 
     // The body is enciphered block by block as the input comes, so memory
-    // stays the same however long the text.
+    // stays the same however long the text. The blocks go out on a thread of
+    // their own while the next are read and enciphered, each kept until it
+    // is written.
     const TextEngine engine = EngineForFormat(context.encodingFormat);
     TextCipherStream cipher(session.schedule, engine, context.chained, /*encipher=*/true);
     io.out << kBlockStartMarker << kBlockLineBreak;
-    std::string block(kInputBlock, '\0');
-    std::string spelled;
-    for (;;) {
-        const std::size_t n = ReadInputBlock(io, block.data(), block.size());
-        char* body = block.data();
-        std::size_t length = n;
-        if (engine == TextEngine::Vavezodav) {
-            spelled.clear();
-            AppendSpelledSpaces(std::string_view(block.data(), n), spelled);
-            body = spelled.data();
-            length = spelled.size();
+    {
+        struct Block {
+            std::string input = std::string(kInputBlock, '\0');
+            std::string spelled;
+        };
+        constexpr std::size_t kBlocks = 4;
+        std::vector<Block> blocks(kBlocks);
+        std::atomic<bool> failed = false;
+        PiecesBehind output([&](std::string_view piece) {
+            if (!io.out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
+                failed = true;
+            }
+        });
+        for (std::size_t k = 0;; ++k) {
+            // This block's buffers are free once what they held is written.
+            output.WaitUntilPending(kBlocks - 1);
+            Block& block = blocks[k % kBlocks];
+            const std::size_t n = ReadInputBlock(io, block.input.data(), kInputBlock);
+            char* body = block.input.data();
+            std::size_t length = n;
+            if (engine == TextEngine::Vavezodav) {
+                block.spelled.clear();
+                AppendSpelledSpaces(std::string_view(body, n), block.spelled);
+                body = block.spelled.data();
+                length = block.spelled.size();
+            }
+            cipher.Run(body, length);
+            output.Add(std::string_view(body, length));
+            if (n < kInputBlock || failed) break;
         }
-        cipher.Run(body, length);
-        io.out.write(body, static_cast<std::streamsize>(length));
-        if (n < block.size()) break;
     }
     io.out << TextBlockTail(session);
-    io.out.flush();
-    return kExitOk;
+    return OutputWritten(io, Name()) ? kExitOk : kExitIoError;
 }
 
 }  // namespace tw::cli

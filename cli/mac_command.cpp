@@ -1,8 +1,12 @@
 #include "cli/mac_command.h"
 
+#include <string>
+#include <vector>
+
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/password_options.h"
+#include "cli/pieces_behind.h"
 #include "cli/text_filter_support.h"
 #include "text/mac.h"
 #include "text/mac_block.h"
@@ -38,9 +42,12 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
 
     // The message goes out as it comes in, block by block, and the code
     // follows it, so memory stays the same however long the message. Only the
-    // first block is read before the password, to refuse an empty input.
-    std::string block(kInputBlock, '\0');
-    std::size_t n = ReadInputBlock(io, block.data(), block.size());
+    // first block is read before the password, to refuse an empty input. The
+    // code is worked out on a thread of its own, a few blocks behind the
+    // output, so each block stays as it is until the code has taken it.
+    constexpr std::size_t kBlocks = 4;
+    std::vector<std::string> blocks(kBlocks, std::string(kInputBlock, '\0'));
+    std::size_t n = ReadInputBlock(io, blocks[0].data(), kInputBlock);
     if (n == 0) {
         // A block around nothing could never be checked: the check finds no
         // message in it.
@@ -51,37 +58,49 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
     // A message that holds a marker of the block could never be checked. The
     // first block is looked at before anything is written; a marker further on
     // stops the output before the code, so no block that claims a code is
-    // ever written around it. The last bytes of each block are carried into
-    // the next look, for a marker split between two reads.
+    // ever written around it. A marker split between two reads is looked for
+    // where they meet: the last bytes of the message so far and the first of
+    // the next block, each fewer than the longest marker.
     constexpr std::size_t kCarry = kMacHeader.size() - 1;
-    std::string seen;
+    std::string tail;
+    std::string seam;
     auto refused = [&](std::string_view piece) {
-        seen += piece;
-        const auto refusal = MacSealRefusal(seen);
+        seam.assign(tail);
+        seam.append(piece.substr(0, kCarry));
+        std::optional<std::string> refusal = MacSealRefusal(seam);
+        if (!refusal) refusal = MacSealRefusal(piece);
         if (refusal) io.err << kProgramName << " " << Name() << ": " << *refusal << "\n";
-        if (seen.size() > kCarry) seen.erase(0, seen.size() - kCarry);
+        if (piece.size() >= kCarry) {
+            tail.assign(piece.substr(piece.size() - kCarry));
+        } else {
+            tail.append(piece);
+            if (tail.size() > kCarry) tail.erase(0, tail.size() - kCarry);
+        }
         return refusal.has_value();
     };
-    if (refused(std::string_view(block.data(), n))) return kExitSkipped;
+    if (refused(std::string_view(blocks[0].data(), n))) return kExitSkipped;
     OptionPasswordRequest request(password, /*confirm=*/true, io, session.context);
     MacStream code(PrepareMacKey(session, request));
     if (request.refusal()) return ReportUsageError(io, Name(), *request.refusal());
 
     io.out << kMacHeader << kMacLineBreak;
-    for (bool first = true;; first = false) {
-        const std::string_view piece(block.data(), n);
-        if (!first && refused(piece)) {
-            io.out.flush();
-            return kExitSkipped;
+    PiecesBehind behind([&code](std::string_view piece) { code.Update(piece); });
+    for (std::size_t k = 0;; ++k) {
+        const std::string_view piece(blocks[k % kBlocks].data(), n);
+        if (k > 0 && refused(piece)) {
+            return OutputWritten(io, Name()) ? kExitSkipped : kExitIoError;
         }
-        code.Update(piece);
+        behind.Add(piece);
         io.out << piece;
-        if (n < block.size()) break;
-        n = ReadInputBlock(io, block.data(), block.size());
+        if (n < kInputBlock || !io.out) break;
+        // The next block's buffer is free once the code has taken what it
+        // held before.
+        behind.WaitUntilPending(kBlocks - 1);
+        n = ReadInputBlock(io, blocks[(k + 1) % kBlocks].data(), kInputBlock);
     }
+    behind.WaitUntilPending(0);
     io.out << kMacLineBreak << kMacCodeMarker << code.Code() << kMacEndMarker;
-    io.out.flush();
-    return kExitOk;
+    return OutputWritten(io, Name()) ? kExitOk : kExitIoError;
 }
 
 }  // namespace tw::cli

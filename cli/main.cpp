@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/application.h"
+#include "cli/fd_stream.h"
 #include "cli/progress_line.h"
 #include "cli/terminal.h"
 #include "settings/admin_record.h"
@@ -19,9 +20,14 @@ int main(int argc, char** argv) {
     for (const int fd : {0, 1}) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
     const std::vector<std::string> args(argv + 1, argv + argc);
     tw::cli::ControllingTerminal terminal;
-    tw::cli::Io io{
-        std::cin, std::cout, std::cerr, terminal, tw::SettingsFilePath(), tw::AdminRecordPath()};
+    tw::cli::FdInputBuffer inBuffer(STDIN_FILENO);
+    tw::cli::FdOutputBuffer outBuffer(STDOUT_FILENO);
+    std::istream in(&inBuffer);
+    std::ostream out(&outBuffer);
+    tw::cli::Io io{in, out, std::cerr, terminal, tw::SettingsFilePath(), tw::AdminRecordPath()};
     io.errIsTerminal = isatty(STDERR_FILENO) == 1;
     io.errColumns = [] { return tw::cli::TerminalColumns(STDERR_FILENO); };
-    return tw::cli::RunApplication(args, io);
+    const int status = tw::cli::RunApplication(args, io);
+    out.flush();
+    return status;
 }

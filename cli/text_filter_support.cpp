@@ -1,8 +1,12 @@
 #include "cli/text_filter_support.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
-#include <cstdlib>
+#include <limits>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "cipher/index_sequence.h"
 #include "cipher/key_import.h"
@@ -10,32 +14,121 @@
 #include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
+#include "cli/fd_stream.h"
 #include "cli/session_start.h"
+#include "files/file_error.h"
+#include "text/text_search.h"
 
 namespace tw::cli {
 
+namespace {
+
+// The first mapping of a whole input: enough for most texts without growing.
+constexpr std::size_t kFirstCapacity = std::size_t{4} << 20;
+// What a watcher of the input hears of at a time.
+constexpr std::size_t kWatchedStretch = std::size_t{1} << 18;
+
+}  // namespace
+
 std::size_t ReadInputBlock(Io& io, char* data, std::size_t size) {
     io.in.read(data, static_cast<std::streamsize>(size));
+    if (io.in.bad()) throw FileError("", "standard input could not be read");
     return static_cast<std::size_t>(io.in.gcount());
 }
 
-void InputText::Free::operator()(char* p) const {
-    std::free(p);
+bool WriteLasting(Io& io, std::string_view bytes) {
+    if (auto* fd = dynamic_cast<FdOutputBuffer*>(io.out.rdbuf()); fd != nullptr && io.out) {
+        if (!fd->PutLasting(bytes.data(), bytes.size())) io.out.setstate(std::ios::badbit);
+    } else {
+        io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return static_cast<bool>(io.out);
 }
 
-InputText ReadAllInput(Io& io) {
+bool OutputWritten(Io& io, std::string_view command) {
+    io.out.flush();
+    if (io.out) return true;
+    ReportIoError(io, command, "standard output could not be written");
+    return false;
+}
+
+FirstOccurrences::FirstOccurrences(std::span<const std::string_view> markers)
+    : markers_(markers), first_(markers.size(), std::string_view::npos) {
+    for (const std::string_view marker : markers) longest_ = std::max(longest_, marker.size());
+}
+
+void FirstOccurrences::Arrived(std::string_view soFar) {
+    std::vector<std::string_view> wanted;
+    std::vector<std::size_t> which;
+    for (std::size_t k = 0; k < markers_.size(); ++k) {
+        if (first_[k] == std::string_view::npos) {
+            wanted.push_back(markers_[k]);
+            which.push_back(k);
+        }
+    }
+    if (wanted.empty()) return;
+    std::vector<std::size_t> found(wanted.size());
+    FindEachText(soFar.substr(scanned_), wanted, found);
+    for (std::size_t j = 0; j < wanted.size(); ++j) {
+        if (found[j] != std::string_view::npos) first_[which[j]] = scanned_ + found[j];
+    }
+    // A marker that begins this close to the end may not be whole yet.
+    if (soFar.size() >= longest_) scanned_ = std::max(scanned_, soFar.size() - (longest_ - 1));
+}
+
+InputText::InputText(InputText&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+InputText::~InputText() {
+    if (data_ != nullptr) ::munmap(data_, capacity_);
+}
+
+void InputText::Grow() {
+    void* grown;
+    std::size_t capacity;
+    if (data_ == nullptr) {
+        capacity = kFirstCapacity;
+        grown =
+            ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    } else {
+        if (capacity_ > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
+        capacity = capacity_ * 2;
+        grown = ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+    }
+    if (grown == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    // Only advice: where large pages are off, small ones serve as before.
+    ::madvise(grown, capacity, MADV_HUGEPAGE);
+#endif
+    data_ = static_cast<char*>(grown);
+    capacity_ = capacity;
+}
+
+InputText ReadAllInput(Io& io, InputWatcher* watcher) {
     InputText input;
-    std::size_t capacity = kInputBlock;
-    input.data_.reset(static_cast<char*>(std::malloc(capacity)));
-    if (!input.data_) throw std::bad_alloc();
+    // However the reading ends, the watcher lets go of the input first.
+    struct LetGo {
+        InputWatcher* watcher;
+        ~LetGo() {
+            if (watcher != nullptr) watcher->Moving();
+        }
+    } letGo{watcher};
+    input.Grow();
     for (;;) {
-        input.size_ += ReadInputBlock(io, input.data_.get() + input.size_, capacity - input.size_);
-        if (input.size_ < capacity) return input;
-        capacity *= 2;
-        char* grown = static_cast<char*>(std::realloc(input.data_.get(), capacity));
-        if (grown == nullptr) throw std::bad_alloc();
-        static_cast<void>(input.data_.release());
-        input.data_.reset(grown);
+        if (input.size_ == input.capacity_) {
+            if (watcher != nullptr) watcher->Moving();
+            input.Grow();
+        }
+        // A watcher hears of the input a stretch at a time, while that is
+        // still in the processor's cache.
+        const std::size_t room = input.capacity_ - input.size_;
+        const std::size_t wanted = watcher != nullptr ? std::min(room, kWatchedStretch) : room;
+        const std::size_t n = ReadInputBlock(io, input.data_ + input.size_, wanted);
+        input.size_ += n;
+        if (watcher != nullptr) watcher->Arrived(input.view());
+        if (n < wanted) return input;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,32 +17,80 @@
 namespace tw::cli {
 
 // The text filters read standard input as bytes, in blocks of this size: a
-// NUL or a missing last line break is data like any other.
-inline constexpr std::size_t kInputBlock = std::size_t{1} << 20;
+// NUL or a missing last line break is data like any other. A block this
+// small stays in the processor's cache from the read through the work on it
+// to the write, which is what a pipe's throughput wants.
+inline constexpr std::size_t kInputBlock = std::size_t{1} << 16;
 
-// Reads up to size bytes; fewer only at the end of the input.
+// Reads up to size bytes; fewer only at the end of the input. A failed read
+// throws FileError: a text cut short must not pass for the whole text.
 std::size_t ReadInputBlock(Io& io, char* data, std::size_t size);
+
+// Writes bytes to standard output that stay as they are, and are not freed,
+// for the rest of the program (a whole input held to its end): into a pipe
+// they go without a copy. False when the output failed.
+bool WriteLasting(Io& io, std::string_view bytes);
+
+// Whether everything written to standard output so far went out; flushes it
+// first. When not, reports it and the command ends with kExitIoError.
+bool OutputWritten(Io& io, std::string_view command);
+
+// Told about the input as it arrives, for work that can begin before its end.
+class InputWatcher {
+  public:
+    virtual ~InputWatcher() = default;
+    // The input read so far, a little more each time.
+    virtual void Arrived(std::string_view soFar) = 0;
+    // The input is about to move, or the reading ends (with the input or a
+    // failure): nothing may go on pointing into it.
+    virtual void Moving() = 0;
+};
+
+// Finds the first occurrence of each of a few markers as the input arrives,
+// in the stretch just read: what FindText over the whole input would give.
+class FirstOccurrences : public InputWatcher {
+  public:
+    explicit FirstOccurrences(std::span<const std::string_view> markers);
+
+    void Arrived(std::string_view soFar) override;
+    void Moving() override {}
+
+    // For each marker, its offset, or npos.
+    std::span<const std::size_t> first() const { return first_; }
+
+  private:
+    std::span<const std::string_view> markers_;
+    std::vector<std::size_t> first_;
+    std::size_t longest_ = 0;
+    std::size_t scanned_ = 0;  // every place before it has been looked at
+};
 
 // The whole of standard input, held once.
 class InputText {
   public:
-    char* data() { return data_.get(); }
+    InputText() = default;
+    InputText(InputText&& other) noexcept;
+    InputText& operator=(InputText&&) = delete;
+    ~InputText();
+
+    char* data() { return data_; }
     std::size_t size() const { return size_; }
-    std::string_view view() const { return {data_.get(), size_}; }
+    std::string_view view() const { return {data_, size_}; }
 
   private:
-    friend InputText ReadAllInput(Io& io);
-    struct Free {
-        void operator()(char* p) const;
-    };
-    std::unique_ptr<char, Free> data_;
+    friend InputText ReadAllInput(Io& io, InputWatcher* watcher);
+    void Grow();
+
+    char* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
-// Reads into one buffer that grows as the input comes: its growth moves the
-// bytes read so far without copying them once it is large (the allocator
-// remaps the pages), so a long input is never held twice.
-InputText ReadAllInput(Io& io);
+// Reads into one mapping that grows as the input comes: the system moves its
+// pages rather than copying them, so a long input is never held twice, and
+// it asks for large pages, which a long input fills at a fraction of the
+// cost of faulting in small ones.
+InputText ReadAllInput(Io& io, InputWatcher* watcher = nullptr);
 
 // The options of the MAC filters: the password options without a key file.
 void DeclareMacOptions(OptionParser& parser, PasswordOptions& password);

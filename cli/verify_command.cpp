@@ -1,10 +1,16 @@
 #include "cli/verify_command.h"
 
+#include <sys/stat.h>
+
+#include <optional>
+
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
 #include "cli/password_options.h"
+#include "cli/sealed_message_follower.h"
 #include "cli/text_filter_support.h"
 #include "text/mac.h"
+#include "text/mac_block.h"
 
 namespace tw::cli {
 
@@ -27,18 +33,47 @@ std::string VerifyCommand::Help() const {
            "Without any of them the password is asked for on the terminal, without echo.\n"
            "\n"
            "Exit status: 0 the message is authenticated; 1 the comparison failed, or the\n"
-           "input holds no MAC block; 2 a usage error.\n";
+           "input holds no MAC block; 2 a usage error; 3 standard input could not be read.\n";
 }
+
+namespace {
+
+bool TakenWithoutAsking(const PasswordOptions& password) {
+    if (password.passwordEnv) return true;
+    // Not a pipe or a device, which might wait for someone.
+    struct stat status {};
+    return password.passwordFile && ::stat(password.passwordFile->c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
+}  // namespace
 
 int VerifyCommand::Run(const std::vector<std::string>& args, Io& io) {
     PasswordOptions password;
     Session session;
     if (const auto stop = StartMacCommand(args, io, Name(), password, session)) return *stop;
 
-    const InputText text = ReadAllInput(io);
     OptionPasswordRequest request(password, /*confirm=*/false, io, session.context);
-    const std::optional<bool> identical = VerifyMacBlock(session, request, text.view());
-    if (request.refusal()) return ReportUsageError(io, Name(), *request.refusal());
+    // A password that no one is asked for (a regular file, the environment)
+    // is taken before the input, so that the code can be worked out while
+    // the message arrives. Should that fail, it is asked for again, and the
+    // failure reported, only once the text turns out to hold a message.
+    std::optional<SecretString> key;
+    if (TakenWithoutAsking(password)) {
+        SecretString early = PrepareMacKey(session, request);
+        if (!request.refusal()) key = std::move(early);
+    }
+    SealedMessageFollower follower(key ? &*key : nullptr);
+    const InputText text = ReadAllInput(io, &follower);
+    const SealedMessageView sealed = follower.Sealed(text.view());
+    std::optional<bool> identical;
+    if (!sealed.message.empty()) {
+        if (!key) {
+            key = PrepareMacKey(session, request);
+            if (request.refusal()) return ReportUsageError(io, Name(), *request.refusal());
+        }
+        identical = SameCode(follower.CodeOf(text.view(), sealed.message, *key), sealed.storedCode);
+    }
     if (!identical) {
         io.err << kProgramName << " " << Name() << ": no MAC authenticated message in the input\n";
         return kExitSkipped;

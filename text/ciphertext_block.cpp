@@ -22,21 +22,23 @@ constexpr auto kSequenceLength = static_cast<std::int64_t>(kIndexSequenceLength)
 // CR LF and the index sequence.
 constexpr std::size_t kKeyTrailerLength = 2 + kSequenceLength;
 
-// Turns every "^~^" back into a space, leftmost first, in place; returns the
-// new length. A space cannot be part of a new "^~^", so one scan from the left
-// is the same as replacing the leftmost occurrence until none is left.
-std::size_t UnspellSpaces(char* text, std::size_t count) {
-    std::size_t to = 0;
-    std::size_t from = 0;
+// Turns "^~^" back into spaces in text[from, limit), leftmost first, writing
+// from text[to] on; stops where the next decision would need a character at
+// or past limit, and returns where from and to stand then. A space cannot be
+// part of a new "^~^", so one scan from the left is the same as replacing the
+// leftmost occurrence until none is left; and the scan can stop anywhere and
+// go on later. At the end of the text, what is left is copied as it is.
+void UnspellSpaces(char* text, std::size_t limit, bool atEnd, std::size_t& from, std::size_t& to) {
     // Without branches on the text: each step writes one character and moves
     // on by one or by three.
-    for (; from + 2 < count; ++to) {
+    for (; from + 2 < limit; ++to) {
         const bool space = text[from] == '^' && text[from + 1] == '~' && text[from + 2] == '^';
         text[to] = space ? ' ' : text[from];
         from += space ? kVavezodavSpace.size() : 1;
     }
-    while (from < count) text[to++] = text[from++];
-    return to;
+    if (atEnd) {
+        while (from < limit) text[to++] = text[from++];
+    }
 }
 
 std::string ModeTag(const ProcessingContext& context) {
@@ -118,22 +120,49 @@ void EncryptTextBlock(Session& session, std::string& text) {
     text = std::move(block);
 }
 
+std::array<std::string_view, kBlockMarkerCount> BlockMarkers() {
+    std::array<std::string_view, kBlockMarkerCount> markers;
+    markers[0] = kBlockStartMarker;
+    for (std::size_t k = 0; k < kBlockModes.size(); ++k) markers[1 + k] = kBlockModes[k].tag;
+    markers.back() = kBlockCheckMarker;
+    return markers;
+}
+
 TextBlockLayout LocateTextBlock(std::string_view text) {
+    // The markers in one pass over a long text.
+    const auto markers = BlockMarkers();
+    std::array<std::size_t, kBlockMarkerCount> found;
+    FindEachText(text, markers, found);
+    return LocateTextBlockAt(text, found);
+}
+
+TextBlockLayout LocateTextBlockAt(std::string_view text,
+                                  const std::array<std::size_t, kBlockMarkerCount>& first) {
     TextBlockLayout layout;
     // The start marker is optional: a selection may begin at the body.
-    if (const std::size_t p = text.find(kBlockStartMarker); p != std::string_view::npos) {
+    if (const std::size_t p = first[0]; p != std::string_view::npos) {
         layout.prefixEnd = p;
         const std::size_t rest = p + kBlockStartMarker.size();
         layout.bodyBegin = rest + LeadingLineBreak(text.substr(rest));
     }
     // Everything after the start marker's line break; the tag and the check
-    // marker are looked for in it.
+    // marker are looked for in it. A marker first found before it may stand
+    // in it too, further on.
     const std::string_view after = text.substr(layout.bodyBegin);
+    const auto markers = BlockMarkers();
+    // 1-based in after, 0 when absent, as FindFirst counts.
+    const auto positionOf = [&](std::size_t k) {
+        if (first[k] == std::string_view::npos) return std::int64_t{0};
+        if (first[k] >= layout.bodyBegin) {
+            return static_cast<std::int64_t>(first[k] - layout.bodyBegin) + 1;
+        }
+        return FindFirst(after, markers[k]);
+    };
     std::int64_t t = 0;
-    for (const BlockMode& candidate : kBlockModes) {
-        t = FindFirst(after, candidate.tag);
+    for (std::size_t k = 0; k < kBlockModes.size(); ++k) {
+        t = positionOf(1 + k);
         if (t > 0) {
-            layout.mode = &candidate;
+            layout.mode = &kBlockModes[k];
             break;
         }
     }
@@ -149,7 +178,7 @@ TextBlockLayout LocateTextBlock(std::string_view text) {
                         static_cast<std::size_t>(std::max<std::int64_t>(position, 1) - 1));
     };
     layout.suffixBegin = at(t + kTagAndEndLength);
-    if (const std::int64_t c = FindFirst(after, kBlockCheckMarker); c > 0) {
+    if (const std::int64_t c = positionOf(kBlockMarkerCount - 1); c > 0) {
         layout.storedCheck =
             Stretch(after, c + static_cast<std::int64_t>(kBlockCheckMarker.size()), kCheckLength);
         layout.bodyEnd = at(c);
@@ -191,15 +220,35 @@ void ParseTextBlock(Session& session, desktop::MessageBoxes& boxes, std::string&
     text = text.substr(layout.bodyBegin, layout.bodyEnd - layout.bodyBegin);
 }
 
+TextBodyDecipher::TextBodyDecipher(Session& session, char* body, std::size_t count)
+    : cipher_(session.schedule, EngineForFormat(session.context.encodingFormat),
+              session.context.chained, /*encipher=*/false),
+      unspell_(EngineForFormat(session.context.encodingFormat) == TextEngine::Vavezodav),
+      body_(body),
+      count_(count),
+      // The trailer is deciphered along with the body; it comes last, so what
+      // it turns into changes nothing before it.
+      plainCount_(!session.context.useKeyFile ? count
+                  : count > kKeyTrailerLength ? count - kKeyTrailerLength
+                                              : 0) {}
+
+std::string_view TextBodyDecipher::Next(std::size_t more) {
+    more = std::min(more, count_ - deciphered_);
+    cipher_.Run(body_ + deciphered_, more);
+    deciphered_ += more;
+    const std::size_t limit = std::min(deciphered_, plainCount_);
+    const std::size_t before = to_;
+    if (unspell_) {
+        UnspellSpaces(body_, limit, Done(), from_, to_);
+    } else {
+        from_ = to_ = limit;
+    }
+    return {body_ + before, to_ - before};
+}
+
 std::size_t DecipherTextBodyInPlace(Session& session, char* body, std::size_t count) {
-    const ProcessingContext& context = session.context;
-    const TextEngine engine = EngineForFormat(context.encodingFormat);
-    // The trailer is deciphered along with the body; it comes last, so what it
-    // turns into changes nothing before it.
-    TextCipherStream(session.schedule, engine, context.chained, false).Run(body, count);
-    if (context.useKeyFile) count = count > kKeyTrailerLength ? count - kKeyTrailerLength : 0;
-    if (engine == TextEngine::Vavezodav) count = UnspellSpaces(body, count);
-    return count;
+    TextBodyDecipher decipher(session, body, count);
+    return decipher.Next(count).size();
 }
 
 void DecryptTextBody(Session& session, std::string& text) {

@@ -7,6 +7,7 @@
 
 #include "desktop/message_box.h"
 #include "session/session.h"
+#include "text/text_engine.h"
 
 namespace tw {
 
@@ -75,6 +76,16 @@ struct TextBlockLayout {
 };
 TextBlockLayout LocateTextBlock(std::string_view text);
 
+// The markers a block is found by: the start marker, the eight tags in the
+// order of kBlockModes, and the check marker.
+inline constexpr std::size_t kBlockMarkerCount = 1 + kBlockModes.size() + 1;
+std::array<std::string_view, kBlockMarkerCount> BlockMarkers();
+
+// The same from where each of those markers first stands in text (npos for
+// those that do not), for a reader that found them on its own.
+TextBlockLayout LocateTextBlockAt(std::string_view text,
+                                  const std::array<std::size_t, kBlockMarkerCount>& first);
+
 // Sets chained, useKeyFile, encodingFormat and storedCheck from a layout as
 // ParseTextBlock does (encodingFormat Nonencoded when there is no mode tag).
 void ApplyTextBlockMode(ProcessingContext& context, const TextBlockLayout& layout);
@@ -84,6 +95,32 @@ void ApplyTextBlockMode(ProcessingContext& context, const TextBlockLayout& layou
 // text's length. Needs the context set from the block and the schedule built
 // after that.
 std::size_t DecipherTextBodyInPlace(Session& session, char* body, std::size_t count);
+
+// The same a stretch at a time, so that the plain text can go out while the
+// rest is deciphered: each Next deciphers a few more characters and returns
+// the plain text that they complete, at the front of the body, right after
+// what the last Next returned. What was returned is never touched again.
+// The calls together give what DecipherTextBodyInPlace gives at once.
+class TextBodyDecipher {
+  public:
+    TextBodyDecipher(Session& session, char* body, std::size_t count);
+
+    // Deciphers up to `more` characters (all that are left when fewer).
+    std::string_view Next(std::size_t more);
+    bool Done() const { return deciphered_ == count_; }
+
+  private:
+    TextCipherStream cipher_;
+    bool unspell_;
+    char* body_;
+    std::size_t count_;
+    std::size_t plainCount_;  // the body without the key-file trailer
+    std::size_t deciphered_ = 0;
+    // The plain text is body_[0, to_); from_ is where the spelled text not
+    // yet turned back stands.
+    std::size_t from_ = 0;
+    std::size_t to_ = 0;
+};
 
 // Deciphers the body the parser left and replaces it by BlockPrefix + plain
 // text + BlockSuffix. Needs the schedule rebuilt over the password after the

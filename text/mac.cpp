@@ -6,6 +6,7 @@
 
 #include "cipher/engine_params.h"
 #include "cipher/key_schedule.h"
+#include "text/hmac_sha256.h"
 #include "text/mac_block.h"
 
 #ifndef TARNWHEEL_MAC_FALLBACK_KEY
@@ -26,10 +27,6 @@ void EnsureSodium() {
     if (!ready) throw std::runtime_error("libsodium could not be initialised");
 }
 
-const unsigned char* Bytes(std::string_view s) {
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
-
 }  // namespace
 
 bool SameCode(std::string_view computed, std::string_view stored) {
@@ -47,27 +44,20 @@ std::string_view MacFallbackKey() {
 }
 
 struct MacStream::State {
-    crypto_auth_hmacsha256_state hmac;
+    explicit State(std::string_view key) : hmac(key) {}
+    HmacSha256 hmac;
 };
 
-MacStream::MacStream(std::string_view key) : state_(std::make_unique<State>()) {
-    EnsureSodium();
-    // The streaming form takes a key of any length; the one-shot call wants
-    // exactly 32 bytes.
-    crypto_auth_hmacsha256_init(&state_->hmac, Bytes(key), key.size());
-}
+MacStream::MacStream(std::string_view key) : state_(std::make_unique<State>(key)) {}
 
-MacStream::~MacStream() {
-    sodium_memzero(&state_->hmac, sizeof state_->hmac);
-}
+MacStream::~MacStream() = default;
 
 void MacStream::Update(std::string_view piece) {
-    crypto_auth_hmacsha256_update(&state_->hmac, Bytes(piece), piece.size());
+    state_->hmac.Update(piece);
 }
 
 std::string MacStream::Code() {
-    unsigned char digest[crypto_auth_hmacsha256_BYTES];
-    crypto_auth_hmacsha256_final(&state_->hmac, digest);
+    const Sha256Digest digest = state_->hmac.Final();
     std::string code;
     for (const unsigned char b : digest) code += std::to_string(b);
     return code;

@@ -31,7 +31,7 @@ std::string BuildMacBlock(std::string_view message, std::string_view code) {
 
 std::optional<std::string> MacSealRefusal(std::string_view message) {
     for (const std::string_view marker : {kMacCodeMarker, kMacEndMarker, kMacHeader}) {
-        if (message.find(marker) != std::string_view::npos) {
+        if (FindText(message, marker) != std::string_view::npos) {
             return "This text cannot be sealed: it holds \"" + std::string(marker) +
                    "\", which marks a part of a MAC block, so its code could never be verified. "
                    "Remove it and seal the text again.";
@@ -42,18 +42,22 @@ std::optional<std::string> MacSealRefusal(std::string_view message) {
 
 namespace {
 
+// 1-based, 0 when absent.
+std::int64_t Position(std::size_t offset) {
+    return offset == std::string_view::npos ? 0 : static_cast<std::int64_t>(offset) + 1;
+}
+
 // Where the header words stand (counting from 1), for the header that belongs
-// to the code marker at b: the last whole header before it, else the last of
-// the words before it, else (no code marker, or no header before it) the
-// first of the words anywhere.
-std::int64_t HeaderWordsFor(std::string_view text, std::int64_t b) {
+// to the code marker at b: the last whole header before it (header, when
+// the caller found it), else the last of the words before it, else (no code
+// marker, or no header before it) the first of the words anywhere.
+std::int64_t HeaderWordsFor(std::string_view text, std::int64_t b, std::size_t header) {
     if (b > 0) {
-        const std::string_view before = text.substr(0, static_cast<std::size_t>(b - 1));
-        const std::size_t header = before.rfind(kMacHeader);
         if (header != std::string_view::npos) {
             return static_cast<std::int64_t>(header) + 1 + kHeaderWordsOffset;
         }
-        const std::size_t words = before.rfind(kHeaderWords);
+        const std::string_view before = text.substr(0, static_cast<std::size_t>(b - 1));
+        const std::size_t words = FindLastText(before, kHeaderWords);
         if (words != std::string_view::npos) return static_cast<std::int64_t>(words) + 1;
     }
     return FindFirst(text, kHeaderWords);
@@ -61,10 +65,11 @@ std::int64_t HeaderWordsFor(std::string_view text, std::int64_t b) {
 
 }  // namespace
 
-SealedMessageView FindSealedMessageView(std::string_view text) {
-    const std::int64_t b = FindFirst(text, kMacCodeMarker);
-    const std::int64_t e = FindFirst(text, kMacEndMarker);
-    const std::int64_t h = HeaderWordsFor(text, b);
+SealedMessageView SealedMessageAt(std::string_view text, std::size_t codeMarker,
+                                  std::size_t endMarker, std::size_t header) {
+    const std::int64_t b = Position(codeMarker);
+    const std::int64_t e = Position(endMarker);
+    const std::int64_t h = HeaderWordsFor(text, b, header);
     const auto marker = static_cast<std::int64_t>(kMacCodeMarker.size());
     const auto lineBreak = static_cast<std::int64_t>(kMacLineBreak.size());
 
@@ -73,6 +78,14 @@ SealedMessageView FindSealedMessageView(std::string_view text) {
     const std::int64_t messageStart = h + kWordsToMessage;
     found.message = StretchView(text, messageStart, b - lineBreak - messageStart);
     return found;
+}
+
+SealedMessageView FindSealedMessageView(std::string_view text) {
+    const std::size_t code = FindText(text, kMacCodeMarker);
+    const std::size_t header = code == std::string_view::npos
+                                   ? std::string_view::npos
+                                   : FindLastText(text.substr(0, code), kMacHeader);
+    return SealedMessageAt(text, code, FindText(text, kMacEndMarker), header);
 }
 
 SealedMessage FindSealedMessage(std::string_view text) {

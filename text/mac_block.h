@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,22 @@ struct SealedMessageView {
     std::string_view storedCode;
 };
 SealedMessageView FindSealedMessageView(std::string_view text);
+
+// The same from where the markers stand, for a reader that found them on its
+// own: the offsets of the first code marker and of the first end marker, and
+// of the last whole header that ends before that code marker (npos for each
+// that is not there; without a header the header's words are looked for in
+// the text).
+SealedMessageView SealedMessageAt(std::string_view text, std::size_t codeMarker,
+                                  std::size_t endMarker, std::size_t header);
+
+// The offset where the message of a header at `header` begins, and where the
+// message before a code marker at `codeMarker` ends.
+inline constexpr std::size_t MessageStartAfter(std::size_t header) {
+    return header + kMacHeader.size() + kMacLineBreak.size();
+}
+inline constexpr std::size_t MessageEndBefore(std::size_t codeMarker) {
+    return codeMarker - kMacLineBreak.size();
+}
 
 }  // namespace tw

@@ -194,6 +194,24 @@ TEST_P(TransformPaths, EveryStartingIndexAndRunningValue) {
     }
 }
 
+// A cursor as a run leaves it, at any index: the entry before the index holds
+// the running value. Long runs pass many table turns and, in plain mode,
+// thousands of running values made ahead.
+TEST_P(TransformPaths, EveryStartingIndexOfAUsedCursor) {
+    const PathRow& row = GetParam();
+    std::mt19937 random(17);
+    const Table tables[] = {BuiltTable(row.member, "used cursor"), RandomTable(row.member, random)};
+    for (const Table& table : tables) {
+        for (std::uint32_t index = 0; index < 502; ++index) {
+            const auto running = static_cast<std::uint32_t>(table[(index + 501) % 502]);
+            const std::size_t length = index % 16 == 0 ? 4000 + random() % 6000 : random() % 600;
+            ExpectSame(table, index, running, MakeData(Data::Lines, length, random),
+                       "index " + std::to_string(index));
+            if (HasFailure()) return;
+        }
+    }
+}
+
 TEST_P(TransformPaths, ManyKeySchedules) {
     const PathRow& row = GetParam();
     std::mt19937 random(13);

@@ -8,6 +8,7 @@
 #include "cli/text_filter_support.h"
 #include "cli_fixture.h"
 #include "tests/support/fake_message_boxes.h"
+#include "tests/support/scripted_password_request.h"
 #include "text/ciphertext_block.h"
 #include "text/mac.h"
 #include "text/mac_block.h"
@@ -249,13 +250,17 @@ TEST_F(TextFilters, MacWritesTheSealedBlock) {
     EXPECT_EQ(run.err, "");
 }
 
+// A few reads, and more reads than the filter keeps buffers for while the
+// code catches up with the output.
 TEST_F(TextFilters, MessageLongerThanOneReadIsSealedWhole) {
-    const std::string message = RandomBytes(2 * kInputBlock + 999, 22);
-    const CliRun run = Run(With({"mac"}, pw), message);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(run.out == BuildMacBlock(message, MacCode(message, "correct horse")));
-    const CliRun check = Run(With({"verify"}, pw), run.out);
-    EXPECT_EQ(check.status, 0) << check.err;
+    for (const std::size_t length : {2 * kInputBlock + 999, 13 * kInputBlock + 5}) {
+        const std::string message = RandomBytes(length, 22);
+        const CliRun run = Run(With({"mac"}, pw), message);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out == BuildMacBlock(message, MacCode(message, "correct horse")));
+        const CliRun check = Run(With({"verify"}, pw), run.out);
+        EXPECT_EQ(check.status, 0) << check.err;
+    }
 }
 
 TEST_F(TextFilters, VerifyTellsIdenticalFromChanged) {
@@ -274,6 +279,158 @@ TEST_F(TextFilters, VerifyTellsIdenticalFromChanged) {
         EXPECT_EQ(bad.err, "MAC comparison failure. Questionable message integrity.\n");
     }
 }
+
+// verify follows the block while the text is read, and works out the code
+// of the message its markers point to as it arrives. Whatever the text, the
+// verdict is the one the whole text gives: with a password file (the code
+// worked out ahead), on the terminal (worked out at the end), and as the
+// desktop's check gives it.
+struct VerifyRow {
+    const char* name;
+    std::string (*text)(const std::string& block, const std::string& other);
+};
+
+std::string Stretch(std::size_t length, std::uint32_t seed) {
+    std::string s = RandomBytes(length, seed);
+    for (char& c : s) c = static_cast<char>('a' + static_cast<unsigned char>(c) % 26);
+    return s;
+}
+
+// Long enough that the markers meet the reads' edges: the follower hears of
+// the input 256 KiB at a time.
+constexpr std::size_t kRead = std::size_t{1} << 18;
+
+const VerifyRow kVerifyRows[] = {
+    {"Alone", [](const std::string& b, const std::string&) { return b; }},
+    {"WithTextAround",
+     [](const std::string& b, const std::string&) { return "Hi\r\n" + b + "\r\nBye"; }},
+    {"Changed",
+     [](const std::string& b, const std::string&) {
+         std::string t = b;
+         t[40] = static_cast<char>(t[40] ^ 1);
+         return t;
+     }},
+    {"SecondHeaderBeforeTheCode",
+     [](const std::string& b, const std::string&) {
+         return std::string(kMacHeader) + "\r\nan older start\r\n" + b;
+     }},
+    {"HeaderInsideTheMessage",
+     [](const std::string& b, const std::string&) {
+         std::string t = b;
+         return t.insert(60, std::string(kMacHeader) + "\r\n");
+     }},
+    {"WordsOnlyBeforeTheCode",
+     [](const std::string& b, const std::string&) {
+         std::string t = b;
+         return t.replace(0, 5, "BEGIN");
+     }},
+    {"NoHeader",
+     [](const std::string& b, const std::string&) { return b.substr(kMacHeader.size() + 2); }},
+    {"EndMarkerFirst",
+     [](const std::string& b, const std::string&) { return std::string(kMacEndMarker) + b; }},
+    {"TwoBlocks", [](const std::string& b, const std::string& o) { return b + "\r\n" + o; }},
+    {"OtherBlockFirst", [](const std::string& b, const std::string& o) { return o + "\r\n" + b; }},
+    {"NoCodeMarker",
+     [](const std::string& b, const std::string&) {
+         return b.substr(0, b.find(std::string(kMacCodeMarker)));
+     }},
+    {"CodeMarkerAcrossARead",
+     [](const std::string& b, const std::string&) {
+         const std::size_t code = b.find(std::string(kMacCodeMarker));
+         return Stretch(kRead - (code + 5) % kRead, 3) + b;
+     }},
+    {"HeaderAcrossARead",
+     [](const std::string& b, const std::string&) { return Stretch(kRead - 10, 4) + b; }},
+    {"LineBreakAcrossARead",
+     [](const std::string& b, const std::string&) {
+         const std::size_t code = b.find(std::string(kMacCodeMarker));
+         return Stretch(kRead - (code - 1) % kRead, 5) + b;
+     }},
+    {"LaterHeaderAfterSomeReads",
+     [](const std::string& b, const std::string&) {
+         return std::string(kMacHeader) + "\r\n" + Stretch(3 * kRead + 7, 6) + "\r\n" + b;
+     }},
+};
+
+class VerifyFollowing : public TextFilters, public ::testing::WithParamInterface<VerifyRow> {};
+
+TEST_P(VerifyFollowing, GivesTheVerdictOfTheWholeText) {
+    const std::string message = Stretch(3 * kRead + 123, 7);
+    const std::string block = Run(With({"mac"}, pw), message).out;
+    const std::string other = Run(With({"mac"}, pw), "another message").out;
+    const std::string text = GetParam().text(block, other);
+
+    Session session;
+    tw::test::ScriptedPasswordRequest request(session);
+    request.Queue({"correct horse"});
+    const std::optional<bool> desktop = VerifyMacBlock(session, request, text);
+    const int expected = desktop && *desktop ? 0 : 1;
+
+    const CliRun fromFile = Run(With({"verify"}, pw), text);
+    EXPECT_EQ(fromFile.status, expected) << fromFile.err;
+    terminal.available = true;
+    terminal.answers = {std::string("correct horse")};
+    const CliRun typed = Run({"verify"}, text);
+    EXPECT_EQ(typed.status, expected) << typed.err;
+    EXPECT_EQ(typed.err, fromFile.err);
+    EXPECT_EQ(terminal.prompts.size(), desktop ? 1u : 0u) << "asked only when there is a message";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, VerifyFollowing, ::testing::ValuesIn(kVerifyRows), RowName());
+
+// decrypt-text looks for the block's markers as the text arrives. Whatever
+// stands around the block, and wherever the reads cut it, the output is what
+// the desktop's Decrypt Selected Text makes of the whole text.
+struct DecryptRow {
+    const char* name;
+    std::string (*text)(const std::string& block);
+};
+
+std::size_t Find(const std::string& text, const std::string& marker) {
+    return text.find(marker);
+}
+
+// So that text[at] falls on the first byte after a read.
+std::string PadTo(std::size_t at, std::uint32_t seed) {
+    return Stretch(kRead - at % kRead, seed);
+}
+
+const DecryptRow kDecryptRows[] = {
+    {"Alone", [](const std::string& b) { return b; }},
+    {"TagAndCheckBeforeTheBlock",
+     [](const std::string& b) { return "NORMAL____ ChkSumabcde NORMAL_CBC\r\n" + b; }},
+    {"StartMarkerTwice",
+     [](const std::string& b) { return kStart.substr(0, 19) + " and again " + b; }},
+    {"NoStartMarker", [](const std::string& b) { return b.substr(kStart.size()); }},
+    {"StartMarkerAcrossARead", [](const std::string& b) { return Stretch(kRead - 7, 11) + b; }},
+    {"TagAcrossARead",
+     [](const std::string& b) { return PadTo(Find(b, "NORMAL____") + 4, 12) + b; }},
+    {"CheckMarkerAcrossARead",
+     [](const std::string& b) { return PadTo(Find(b, "ChkSum") + 3, 13) + b; }},
+    {"TwoBlocks", [](const std::string& b) { return b + "\r\n" + b; }},
+};
+
+class DecryptFollowing : public TextFilters, public ::testing::WithParamInterface<DecryptRow> {};
+
+TEST_P(DecryptFollowing, GivesWhatTheDesktopGives) {
+    const std::string plain = Stretch(2 * kRead + 77, 14);
+    const std::string block = Run(With({"encrypt-text"}, pw), plain).out;
+    const std::string text = GetParam().text(block);
+
+    Session session;
+    tw::test::FakeMessageBoxes boxes;
+    std::string desktop = text;
+    ParseTextBlock(session, boxes, desktop);
+    session.schedule.params = TextParams;
+    BuildKeySchedule(session.schedule, session.generator, "correct horse");
+    DecryptTextBody(session, desktop);
+
+    const CliRun run = Run(With({"decrypt-text"}, pw), text);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out == desktop) << run.out.size() << " and " << desktop.size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DecryptFollowing, ::testing::ValuesIn(kDecryptRows), RowName());
 
 TEST_F(TextFilters, EmptyPasswordSealsWithTheFallbackKey) {
     const std::string empty = PasswordFile("\n", "empty");

@@ -161,6 +161,48 @@ TEST_P(CiphertextBlockModes, RoundTripsGeneratedTextWithSurroundings) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+// Deciphering a stretch at a time, in stretches of any size (one character,
+// a spelled space cut anywhere, a key-file trailer cut anywhere), gives the
+// plain text of the whole at once, piece after piece at the front.
+TEST_P(CiphertextBlockModes, StretchByStretchGivesTheWholeAtOnce) {
+    const BlockMode& mode = kBlockModes[GetParam().mode];
+    std::string plain = test::RandomBytes(5000, 31);
+    for (std::size_t k = 0; k < plain.size(); k += 1 + k % 9) plain[k] = " ^~"[k % 3];
+    plain += "x^~^^~^ ^~";
+    SetMode(mode.format, mode.chained, mode.imported);
+    const std::string block = Encrypt("pw", plain);
+    std::string parsed = block;
+    ParseTextBlock(session, boxes, parsed);
+    BuildSchedule("pw");
+    std::string whole = parsed;
+    whole.resize(DecipherTextBodyInPlace(session, whole.data(), whole.size()));
+
+    for (const std::size_t stretch : {1u, 2u, 3u, 5u, 64u, 1000u, 7000u}) {
+        BuildSchedule("pw");
+        std::string body = parsed;
+        TextBodyDecipher decipher(session, body.data(), body.size());
+        std::string pieces;
+        while (!decipher.Done()) {
+            const std::string_view piece = decipher.Next(stretch);
+            ASSERT_EQ(piece.data(), body.data() + pieces.size()) << "stretch " << stretch;
+            pieces += piece;
+        }
+        EXPECT_TRUE(pieces == whole) << "stretch " << stretch;
+    }
+    // The Vavezodav Engine spells spaces "^~^" and reads every "^~^" of what
+    // it spelled, leftmost first, as a space.
+    std::string expected = plain;
+    if (mode.format == EncodingFormat::Mail) {
+        std::string spelled;
+        for (const char c : plain) spelled += c == ' ' ? std::string("^~^") : std::string(1, c);
+        expected = spelled;
+        for (std::size_t at = 0; (at = expected.find("^~^", at)) != std::string::npos; ++at) {
+            expected.replace(at, 3, " ");
+        }
+    }
+    EXPECT_TRUE(whole == expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EightTags, CiphertextBlockModes,
     testing::Values(ModeCase{"NORMAL_CBC", 0, true}, ModeCase{"NORMAL____", 1, false},

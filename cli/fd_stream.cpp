@@ -1,0 +1,146 @@
+#include "cli/fd_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ios>
+
+namespace tw::cli {
+
+namespace {
+
+// Large enough that small pieces cost few system calls, small enough to stay
+// in the processor's cache with the blocks the filters move.
+constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+
+}  // namespace
+
+FdInputBuffer::FdInputBuffer(int fd) : fd_(fd), buffer_(kBufferSize) {
+    setg(buffer_.data(), buffer_.data(), buffer_.data());
+}
+
+std::size_t FdInputBuffer::ReadSome(char* data, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, data, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throw std::ios_base::failure("standard input could not be read");
+    }
+}
+
+FdInputBuffer::int_type FdInputBuffer::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    const std::size_t n = ReadSome(buffer_.data(), buffer_.size());
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+    return n == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
+}
+
+std::streamsize FdInputBuffer::xsgetn(char* data, std::streamsize size) {
+    auto wanted = static_cast<std::size_t>(size);
+    std::size_t got = 0;
+    // What is buffered first, then straight into the caller's memory.
+    const auto buffered = static_cast<std::size_t>(egptr() - gptr());
+    if (buffered > 0) {
+        got = std::min(buffered, wanted);
+        traits_type::copy(data, gptr(), got);
+        gbump(static_cast<int>(got));
+    }
+    while (got < wanted) {
+        const std::size_t n = ReadSome(data + got, wanted - got);
+        if (n == 0) break;
+        got += n;
+    }
+    return static_cast<std::streamsize>(got);
+}
+
+namespace {
+
+bool IsPipe(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+}  // namespace
+
+FdOutputBuffer::FdOutputBuffer(int fd)
+    : fd_(fd), unbuffered_(::isatty(fd) == 1), pipe_(IsPipe(fd)) {
+    if (!unbuffered_) buffer_.resize(kBufferSize);
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+FdOutputBuffer::~FdOutputBuffer() {
+    Drain();
+}
+
+bool FdOutputBuffer::WriteAll(const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool FdOutputBuffer::Drain() {
+    const auto pending = static_cast<std::size_t>(pptr() - pbase());
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return WriteAll(buffer_.data(), pending);
+}
+
+FdOutputBuffer::int_type FdOutputBuffer::overflow(int_type c) {
+    if (!Drain()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    if (unbuffered_) return WriteAll(&ch, 1) ? c : traits_type::eof();
+    *pptr() = ch;
+    pbump(1);
+    return c;
+}
+
+std::streamsize FdOutputBuffer::xsputn(const char* data, std::streamsize size) {
+    const auto n = static_cast<std::size_t>(size);
+    const auto room = static_cast<std::size_t>(epptr() - pptr());
+    if (n <= room) {
+        traits_type::copy(pptr(), data, n);
+        pbump(static_cast<int>(n));
+        return size;
+    }
+    // A large piece goes out as it is, after what was gathered before it.
+    if (!Drain()) return 0;
+    if (n < buffer_.size()) {
+        traits_type::copy(pptr(), data, n);
+        pbump(static_cast<int>(n));
+        return size;
+    }
+    return WriteAll(data, n) ? size : 0;
+}
+
+bool FdOutputBuffer::PutLasting(const char* data, std::size_t size) {
+    if (!Drain()) return false;
+    while (pipe_ && size > 0) {
+        iovec piece{const_cast<char*>(data), size};
+        const ssize_t n = ::vmsplice(fd_, &piece, 1, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // Refused (not a pipe after all, or no room for references):
+            // the rest goes by copy.
+            break;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return WriteAll(data, size);
+}
+
+int FdOutputBuffer::sync() {
+    return Drain() ? 0 : -1;
+}
+
+}  // namespace tw::cli
