@@ -6,7 +6,8 @@
 // TW_KILL_ROUNDS (kills per row, default 2), TW_KILL_MIB (file size, default
 // 40) and TW_KILL_SECONDS (a time budget per row that ends the rounds early;
 // TW_KILL_DEFAULT_SECONDS when it is not set) size the run; TW_KILL_SEED
-// repeats one. Each row prints its figures.
+// repeats one. TW_KILL_PROFILE=long makes the defaults those of the long run:
+// rounds without end, 96 MiB, ten minutes a row. Each row prints its figures.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -200,10 +201,12 @@ class KillTest : public ::testing::TestWithParam<Row> {};
 TEST_P(KillTest, RecoveredFileIsExactlyBeforeOrAfter) {
     const Row& row = GetParam();
     ASSERT_NE(gCli, nullptr) << "the path of tarnwheel-cli is the first argument";
-    const long rounds = EnvNumber("TW_KILL_ROUNDS", 2);
-    const auto size = static_cast<std::size_t>(EnvNumber("TW_KILL_MIB", 40)) << 20;
-    const auto budget =
-        std::chrono::seconds(EnvNumber("TW_KILL_SECONDS", EnvNumber("TW_KILL_DEFAULT_SECONDS", 0)));
+    const char* profile = std::getenv("TW_KILL_PROFILE");
+    const bool longRun = profile != nullptr && std::string(profile) == "long";
+    const long rounds = EnvNumber("TW_KILL_ROUNDS", longRun ? 100000 : 2);
+    const auto size = static_cast<std::size_t>(EnvNumber("TW_KILL_MIB", longRun ? 96 : 40)) << 20;
+    const auto budget = std::chrono::seconds(
+        EnvNumber("TW_KILL_SECONDS", EnvNumber("TW_KILL_DEFAULT_SECONDS", longRun ? 600 : 0)));
     const auto seed = static_cast<std::uint32_t>(
         EnvNumber("TW_KILL_SEED", static_cast<long>(std::random_device{}() & 0x7FFFFFFF)));
     std::mt19937 random(seed);
