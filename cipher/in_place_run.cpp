@@ -367,7 +367,12 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
 
 void InPlaceRun::WriteStretch(std::int64_t at, std::size_t length) {
     WriteOwn(at, buffer_.data(), length, "while it was being processed");
-    file_.StartWriteback(at, static_cast<std::int64_t>(length));
+    // Writing back early lets the disk work while the run goes on; a run of
+    // one stretch has nothing to go on with, and a batch of small files
+    // writes better all at once.
+    if (at > 0 || doneEnd_ + static_cast<std::int64_t>(length) < entry_.runEnd) {
+        file_.StartWriteback(at, static_cast<std::int64_t>(length));
+    }
     if (report_) {
         for (std::size_t off = 0; off < length; off += pacing_.blockSize) {
             report_->Done(at +
