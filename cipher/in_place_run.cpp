@@ -269,8 +269,32 @@ namespace {
 // Thrown into the hashing thread when the run stops it.
 struct StopRequested {};
 
+std::size_t PagesIn(std::size_t bytes) {
+    return (bytes + kJournalPageSize - 1) / kJournalPageSize;
+}
+
 std::size_t WholePages(std::size_t bytes) {
-    return (bytes + kJournalPageSize - 1) / kJournalPageSize * kJournalPageSize;
+    return PagesIn(bytes) * kJournalPageSize;
+}
+
+// Hashes the pages of a piece that starts at page `first` of its window into
+// one side (before or after) of the window's page hashes.
+void HashPages(const unsigned char* piece, std::size_t n, std::size_t first,
+               std::vector<PageHashes>& pages, std::uint64_t PageHashes::*side) {
+    for (std::size_t po = 0, p = first; po < n; po += kJournalPageSize, ++p) {
+        pages[p].*side = PageHash(piece + po, std::min(kJournalPageSize, n - po));
+    }
+}
+
+// Whether the pages of a transformed piece are as the window's hashes say.
+bool PagesAsHashed(const unsigned char* piece, std::size_t n, std::size_t first,
+                   const std::vector<PageHashes>& pages) {
+    for (std::size_t po = 0, p = first; po < n; po += kJournalPageSize, ++p) {
+        if (PageHash(piece + po, std::min(kJournalPageSize, n - po)) != pages[p].after) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -298,7 +322,7 @@ void InPlaceRun::RunToEnd() {
             std::min<std::int64_t>(static_cast<std::int64_t>(chunkBytes), entry_.runEnd - at));
         JournalWindow window;
         window.start = at;
-        window.pages.resize((length + kJournalPageSize - 1) / kJournalPageSize);
+        window.pages.resize(PagesIn(length));
         Snapshot before = Snapshot::Of(cursor_);
         TransformStretch(at, length, pieceBytes, window, /*check=*/false, before);
 
@@ -335,25 +359,16 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
                 throw FileChangedError("it became shorter while it was being read");
             }
             const std::size_t first = firstPage + off / kJournalPageSize;
-            const std::size_t last = first + (n + kJournalPageSize - 1) / kJournalPageSize;
             // Read again, the stretch needs only its transformed pages
             // compared: from the same engine state, other bytes could not
             // have come out the same.
-            for (std::size_t p = first; p < last && !check; ++p) {
-                const std::size_t po = (p - first) * kJournalPageSize;
-                window.pages[p].before = PageHash(piece + po, std::min(kJournalPageSize, n - po));
-            }
+            if (!check) HashPages(piece, n, first, window.pages, &PageHashes::before);
             forward(cursor_, piece, n);
-            for (std::size_t p = first; p < last; ++p) {
-                const std::size_t po = (p - first) * kJournalPageSize;
-                const std::uint64_t h = PageHash(piece + po, std::min(kJournalPageSize, n - po));
-                if (!check) {
-                    window.pages[p].after = h;
-                } else if (h != window.pages[p].after) {
-                    throw FileChangedError(
-                        "its bytes changed while it was being read, so another program wrote "
-                        "to it");
-                }
+            if (!check) {
+                HashPages(piece, n, first, window.pages, &PageHashes::after);
+            } else if (!PagesAsHashed(piece, n, first, window.pages)) {
+                throw FileChangedError(
+                    "its bytes changed while it was being read, so another program wrote to it");
             }
             std::memcpy(buffer_.data() + off, piece, n);
         }
@@ -431,25 +446,16 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                 const std::int64_t at = windowStart(k);
                 const std::size_t length = windowLength(k);
                 hashed.window.start = at;
-                hashed.window.pages.resize((length + kJournalPageSize - 1) / kJournalPageSize);
+                hashed.window.pages.resize(PagesIn(length));
                 for (std::size_t off = 0; off < length; off += pieceBytes) {
                     const std::size_t n = std::min(pieceBytes, length - off);
                     if (file_.ReadAt(at + static_cast<std::int64_t>(off), piece.data(), n) != n) {
                         throw FileChangedError("it became shorter while it was being read");
                     }
                     const std::size_t first = off / kJournalPageSize;
-                    const std::size_t last = first + (n + kJournalPageSize - 1) / kJournalPageSize;
-                    for (std::size_t p = first; p < last; ++p) {
-                        const std::size_t po = (p - first) * kJournalPageSize;
-                        hashed.window.pages[p].before =
-                            PageHash(piece.data() + po, std::min(kJournalPageSize, n - po));
-                    }
+                    HashPages(piece.data(), n, first, hashed.window.pages, &PageHashes::before);
                     forward(cursor, piece.data(), n);
-                    for (std::size_t p = first; p < last; ++p) {
-                        const std::size_t po = (p - first) * kJournalPageSize;
-                        hashed.window.pages[p].after =
-                            PageHash(piece.data() + po, std::min(kJournalPageSize, n - po));
-                    }
+                    HashPages(piece.data(), n, first, hashed.window.pages, &PageHashes::after);
                 }
             } catch (const StopRequested&) {
                 return;
