@@ -37,6 +37,7 @@ LastingBatch::~LastingBatch() {
 }
 
 void LastingBatch::Add(const PosixFile& file, std::optional<JournalRecord> entry) {
+    std::lock_guard<std::mutex> lock(mutex_);
     const auto device = static_cast<std::uint64_t>(file.Stat().st_dev);
     const bool known = std::any_of(fileSystems_.begin(), fileSystems_.end(),
                                    [device](const FileSystem& fs) { return fs.device == device; });
@@ -65,16 +66,27 @@ void LastingBatch::Add(const PosixFile& file, std::optional<JournalRecord> entry
     } else {
         ++unjournaled_;
     }
-    if (waiting() >= kMaxWaiting) MakeLasting();
+    if (WaitingLocked() >= kMaxWaiting) MakeLastingLocked();
+}
+
+std::size_t LastingBatch::waiting() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return WaitingLocked();
 }
 
 bool LastingBatch::Holds(const std::string& entryPath) const {
+    std::lock_guard<std::mutex> lock(mutex_);
     return std::any_of(entries_.begin(), entries_.end(),
                        [&entryPath](const JournalRecord& r) { return r.path() == entryPath; });
 }
 
 void LastingBatch::MakeLasting() {
-    if (waiting() == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    MakeLastingLocked();
+}
+
+void LastingBatch::MakeLastingLocked() {
+    if (WaitingLocked() == 0) return;
     if (!SyncsSkippedForBenchmark()) {
         if (syncAll_) ::sync();
         for (const FileSystem& fs : fileSystems_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ namespace tw {
 // every file system the batch wrote to at once (syncfs), and only then drops
 // the entries. A flush per file system instead of several per file is what
 // makes a batch of small files fast.
+//
+// Files processed side by side may be added from several threads at once.
 class LastingBatch {
   public:
     // How many files may wait before the batch flushes on its own, so that
@@ -37,19 +40,23 @@ class LastingBatch {
 
     // Whether the entry at this journal path waits here.
     bool Holds(const std::string& entryPath) const;
-    std::size_t waiting() const { return entries_.size() + unjournaled_; }
+    std::size_t waiting() const;
 
     // Flushes every file system the waiting files are on, then drops their
     // entries. On a failed flush throws FileError and keeps the entries.
     void MakeLasting();
 
   private:
+    void MakeLastingLocked();
+    std::size_t WaitingLocked() const { return entries_.size() + unjournaled_; }
+
     struct FileSystem {
         std::uint64_t device = 0;
         int fd = -1;  // a folder on it, for syncfs
         std::string folder;
     };
 
+    mutable std::mutex mutex_;
     std::vector<FileSystem> fileSystems_;
     std::vector<JournalRecord> entries_;
     std::vector<std::string> journalFolders_;

@@ -22,7 +22,9 @@ std::atomic<bool> gDumpsOff{false};
 
 // Wiped blocks kept for reuse, by exact size.
 struct SpareBlocks {
-    static constexpr std::size_t kPerSize = 8;
+    // Enough for the files a batch takes side by side, each holding a few
+    // tables at once.
+    static constexpr std::size_t kPerSize = 64;
     struct Spare {
         void* pointer;
         std::size_t bytes;

@@ -53,8 +53,8 @@ bool BatchReport::Take(const ListedPath& path) {
     return false;
 }
 
-void BatchReport::StartFile(const std::string& path) {
-    progress_.StartFile(path, SizeOrZero(path));
+void BatchReport::StartFile(const std::string& path, std::int64_t bytes) {
+    progress_.StartFile(path, bytes < 0 ? SizeOrZero(path) : bytes);
 }
 
 void BatchReport::EndFile() {

@@ -33,7 +33,8 @@ class BatchReport {
     // --verbose for what it left out, always for a folder it could not read)
     // and returns false; returns true for a file the command takes in hand.
     bool Take(const ListedPath& path);
-    void StartFile(const std::string& path);
+    // bytes: the file's size, when it is no longer found under path.
+    void StartFile(const std::string& path, std::int64_t bytes = -1);
     void EndFile();
 
     // A file done as asked: "PATH: what", except under --quiet.

@@ -10,6 +10,7 @@
 #include "cli/file_check.h"
 #include "files/file_error.h"
 #include "processing/file_step.h"
+#include "processing/side_by_side.h"
 
 namespace tw::cli {
 
@@ -42,8 +43,7 @@ std::string FormatOnDisk(const std::string& path) {
 }  // namespace
 
 int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchReport& report) {
-    ProcessingContext& context = session.context;
-    const bool encrypting = context.IsEncrypt();
+    const bool encrypting = session.context.IsEncrypt();
     const char* done = encrypting ? "encrypted" : "decrypted";
     const bool verbose = report.verbosity() == Verbosity::Verbose;
     session.progress = report.progress();
@@ -67,39 +67,83 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
         return std::nullopt;
     };
 
-    for (const ListedPath& listed : paths) {
-        if (!report.Take(listed)) continue;
-        const std::string& path = listed.path;
+    // What became of each file, worked out beside the others and told in
+    // list order.
+    struct Result {
+        bool onCaller = false;
+        std::string notAFile;
+        std::optional<std::string> failure;
+        FileOutcome outcome;
+        std::string formatBefore;  // as detected, for --verbose
+        std::string formatNow;     // of a file already encrypted, or as written
+    };
+    std::vector<Result> results(paths.size());
+    std::vector<std::string> names;
+    names.reserve(paths.size());
+    for (const ListedPath& listed : paths) names.push_back(listed.path);
+    // A small file is mostly system calls and flushes, which overlap side
+    // by side; a large one has the disk and the progress line to itself.
+    const std::vector<SideBySideItem> items = PlanSideBySide(
+        names, static_cast<std::int64_t>(session.pacing.pagesPerChunk * kJournalPageSize / 4));
+    std::optional<std::string> failure;
 
-        // A name that is no file at all is a bad argument, passed over with a
-        // word; the window's list only ever holds files.
-        if (const std::string why = NotAFileReason(path); !why.empty()) {
-            report.PassedOver(path, "skipped, " + why);
-            continue;
-        }
+    SideBySideWork work;
+    work.work = [&](Session& s, std::size_t k) {
+        const ListedPath& listed = paths[k];
+        if (listed.kind != ListedPath::Kind::File) return true;
+        Result& result = results[k];
+        const std::string& path = listed.path;
+        // A name that is no file at all is a bad argument, passed over with
+        // a word; the window's list only ever holds files.
+        result.notAFile = NotAFileReason(path);
+        if (!result.notAFile.empty()) return true;
+        ProcessingContext& context = s.context;
         // Detecting an encrypted file earlier in the batch rewrote the flag;
         // every file named here is encrypted as the options say. Detection of
         // a plain file leaves it as set here.
-        if (encrypting) context.chained = IsOn(session.settings.chaining);
-
-        FileOutcome outcome;
-        std::string formatBefore;
-        report.StartFile(path);
+        if (encrypting) context.chained = IsOn(s.settings.chaining);
+        result.onCaller = &s == &session;
+        if (result.onCaller) report.StartFile(path);
         try {
-            outcome =
-                ProcessListedFile(session, path, [&] { formatBefore = FormatDisplay(context); });
+            result.outcome =
+                ProcessListedFile(s, path, [&] { result.formatBefore = FormatDisplay(context); });
         } catch (const FileError& error) {
-            if (const auto failed = makeLasting()) report.Message(*failed);
-            return report.IoFailure(error.what());
+            result.failure = error.what();
+            return false;
         }
-        report.EndFile();
+        if (result.onCaller) report.EndFile();
+        if (result.outcome.kind == FileOutcome::Kind::InWantedState && encrypting) {
+            result.formatNow = FormatDisplay(context);
+        } else if (result.outcome.kind == FileOutcome::Kind::Done && verbose && encrypting) {
+            result.formatNow = FormatOnDisk(result.outcome.renamed.newFullName);
+        }
+        return true;
+    };
+    work.deliver = [&](std::size_t k) {
+        const ListedPath& listed = paths[k];
+        if (!report.Take(listed)) return;
+        const std::string& path = listed.path;
+        Result& result = results[k];
+        if (!result.notAFile.empty()) {
+            report.PassedOver(path, "skipped, " + result.notAFile);
+            return;
+        }
+        if (result.failure) {
+            if (!failure) failure = std::move(result.failure);
+            return;
+        }
+        if (!result.onCaller) {
+            report.StartFile(path, items[k].size);
+            report.EndFile();
+        }
+        const FileOutcome& outcome = result.outcome;
         switch (outcome.kind) {
             case FileOutcome::Kind::Missing:
                 report.PassedOver(path, "skipped, no such file");
                 break;
             case FileOutcome::Kind::InWantedState:
                 report.PassedOver(
-                    path, encrypting ? "skipped, already encrypted (" + FormatDisplay(context) + ")"
+                    path, encrypting ? "skipped, already encrypted (" + result.formatNow + ")"
                                      : std::string("skipped, not encrypted"));
                 break;
             case FileOutcome::Kind::Refused:
@@ -115,8 +159,8 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
             case FileOutcome::Kind::Done: {
                 std::string what = std::string(done) + " as " + outcome.renamed.newFullName;
                 if (verbose) {
-                    what += encrypting ? " (" + FormatOnDisk(outcome.renamed.newFullName) + ")"
-                                       : " (was " + formatBefore + ")";
+                    what += encrypting ? " (" + result.formatNow + ")"
+                                       : " (was " + result.formatBefore + ")";
                 }
                 report.Done(path, what);
                 break;
@@ -127,8 +171,15 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
                                             std::strerror(outcome.renamed.error));
                 break;
         }
+    };
+    RunSideBySide(session, items, work, SideBySideThreads());
+
+    const auto flushed = makeLasting();
+    if (failure) {
+        if (flushed) report.Message(*flushed);
+        return report.IoFailure(*failure);
     }
-    if (const auto failed = makeLasting()) return report.IoFailure(*failed);
+    if (flushed) return report.IoFailure(*flushed);
     return report.Finish(done);
 }
 

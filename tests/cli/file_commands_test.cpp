@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -309,7 +310,7 @@ TEST_F(CliTest, UnreadableSettingsFileStopsBeforeAnythingIsAsked) {
     EXPECT_EQ(ReadAll(path), "untouched");
 }
 
-TEST_F(CliTest, FileErrorStopsTheBatchAtOnce) {
+TEST_F(CliTest, FileErrorEndsTheBatchAndEveryFileDoneIsSaid) {
     tw::test::TempDir readOnly;
     std::string reason;
     if (!readOnly.MountTmpfs(1 << 20, &reason)) GTEST_SKIP() << reason;
@@ -319,14 +320,58 @@ TEST_F(CliTest, FileErrorStopsTheBatchAtOnce) {
     const std::string last = dir.Write("c.txt", "last");
     const std::string password = PasswordFile("pw");
 
-    const CliRun run = Run({"encrypt", "--password-file", password, first, locked, last});
+    std::vector<std::string> args = {"encrypt", "--password-file", password, first, locked, last};
+    // Files after the failure are begun only while it was being worked on,
+    // beside it; whatever was done is said, and nothing else is touched.
+    std::vector<std::string> later;
+    for (int k = 0; k < 100; ++k) {
+        later.push_back(dir.Write("later" + std::to_string(k), "later"));
+        args.push_back(later.back());
+    }
+    const CliRun run = Run(args);
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.out, first + ": encrypted as " + first + "\n");
+    EXPECT_THAT(run.out, StartsWith(first + ": encrypted as " + first + "\n"));
     EXPECT_THAT(run.err, StartsWith("tarnwheel-cli encrypt: "));
     EXPECT_THAT(run.err, HasSubstr(locked));
     EXPECT_EQ(ReadAll(locked), "on a read-only disk");
-    EXPECT_EQ(ReadAll(last), "last");
     EXPECT_NE(ReadAll(first), "first");
+    later.insert(later.begin(), last);
+    std::size_t untouched = 0;
+    for (const std::string& path : later) {
+        const bool said = run.out.find(path + ": encrypted as " + path + "\n") != std::string::npos;
+        EXPECT_EQ(ReadAll(path) != (path == last ? "last" : "later"), said) << path;
+        untouched += said ? 0 : 1;
+    }
+    EXPECT_GT(untouched, 0u) << "the batch went on after the failure";
+}
+
+TEST_F(CliTest, AFileUnderThreeNamesIsEncryptedOnceAndTheListKeepsItsOrder) {
+    const std::string password = PasswordFile("pw");
+    std::vector<std::string> args = {"encrypt", "--password-file", password};
+    std::vector<std::string> names;
+    for (int k = 0; k < 40; ++k) names.push_back(dir.Write("f" + std::to_string(k), "text"));
+    const std::string hard = dir.File("hard");
+    ASSERT_EQ(::link(names[3].c_str(), hard.c_str()), 0);
+    const std::string symbolic = dir.File("symbolic");
+    ASSERT_EQ(::symlink(names[3].c_str(), symbolic.c_str()), 0);
+    names.insert(names.begin() + 10, symbolic);
+    names.insert(names.begin() + 20, hard);
+    args.insert(args.end(), names.begin(), names.end());
+
+    const CliRun run = Run(args);
+    EXPECT_EQ(run.status, 1) << run.err;  // the second and third times are passed over
+    std::string expected;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (k == 10 || k == 20) {
+            expected += names[k] + ": skipped, already encrypted (BINARY)\n";
+        } else {
+            expected += names[k] + ": encrypted as " + names[k] + "\n";
+        }
+    }
+    EXPECT_EQ(run.out, expected);
+    const CliRun back = Run({"decrypt", "--password-file", password, hard});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(ReadAll(names[3]), "text");
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "session/session.h"
+
+namespace tw {
+
+// Takes the files of a batch through their work several at a time. Small
+// files spend most of their time in the kernel and waiting for flushes, one
+// after another; side by side those waits overlap.
+//
+// Each item is worked on a copy of the session (its context, key schedule and
+// generator are the item's own), except an item marked alone: that one runs on
+// the calling thread with the session itself, and only once every item before
+// it is finished, so a large file has the disk and the progress display to
+// itself. An item names an earlier one it must wait for, when both are the
+// same file or would take the same new name: the two then keep their order.
+//
+// Whatever the threads do, the caller sees the batch in list order: deliver(k)
+// runs on the calling thread for item k once items 0..k were delivered.
+struct SideBySideItem {
+    bool alone = false;
+    // Earlier items this one waits for.
+    std::vector<std::size_t> after;
+    // The file's size when the batch was planned (0 for no regular file).
+    std::int64_t size = 0;
+};
+
+struct SideBySideWork {
+    // The work on item k, on the session given (a copy, or the caller's own
+    // for an item alone). Returns false to end the batch after k: no later
+    // item is begun, those begun are finished and delivered.
+    std::function<bool(Session&, std::size_t)> work;
+    std::function<void(std::size_t)> deliver;
+};
+
+// threads: how many items may be worked on at once (1: one after another on
+// the calling thread, no thread started). An exception escaping work ends the
+// batch as a false would, and is thrown again once the items before it were
+// delivered.
+void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
+                   const SideBySideWork& work, unsigned threads);
+
+// How many files a batch takes side by side on this machine.
+unsigned SideBySideThreads();
+
+// Plans a batch of paths: a file larger than smallLimit bytes (or one that
+// cannot be looked at) is worked on alone; a path naming the same file as an
+// earlier one, or the same name but for letter case, waits for it.
+std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths,
+                                           std::int64_t smallLimit);
+
+}  // namespace tw

@@ -1,0 +1,180 @@
+#include "processing/side_by_side.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/temp_dir.h"
+
+namespace tw {
+namespace {
+
+using test::TempDir;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Records what the work saw: on which session each item ran, how many ran
+// at once, and when each began and ended (a global step counter).
+struct Trace {
+    explicit Trace(std::size_t n) : began(n, 0), ended(n, 0), onCaller(n, false) {}
+
+    std::atomic<int> running{0};
+    std::atomic<int> mostAtOnce{0};
+    std::atomic<int> clock{0};
+    std::vector<int> began, ended;
+    std::vector<bool> onCaller;
+    std::vector<std::size_t> delivered;
+    std::vector<int> runningWhenAlone;
+    std::mutex mutex;
+};
+
+SideBySideWork Traced(Trace& trace, Session& caller, const std::vector<SideBySideItem>& items,
+                      std::size_t stopAt = SIZE_MAX) {
+    SideBySideWork work;
+    work.work = [&trace, &caller, &items, stopAt](Session& s, std::size_t k) {
+        const int now = ++trace.running;
+        for (int most = trace.mostAtOnce;
+             now > most && !trace.mostAtOnce.compare_exchange_weak(most, now);) {
+        }
+        {
+            std::lock_guard<std::mutex> lock(trace.mutex);
+            trace.began[k] = ++trace.clock;
+            trace.onCaller[k] = &s == &caller;
+            if (items[k].alone) trace.runningWhenAlone.push_back(now);
+        }
+        // Long enough that the others would run beside it if they could.
+        std::this_thread::sleep_for(std::chrono::microseconds((k * 7919) % 500));
+        {
+            std::lock_guard<std::mutex> lock(trace.mutex);
+            trace.ended[k] = ++trace.clock;
+        }
+        --trace.running;
+        return k != stopAt;
+    };
+    work.deliver = [&trace](std::size_t k) { trace.delivered.push_back(k); };
+    return work;
+}
+
+std::vector<std::size_t> Upto(std::size_t n) {
+    std::vector<std::size_t> all(n);
+    for (std::size_t k = 0; k < n; ++k) all[k] = k;
+    return all;
+}
+
+TEST(SideBySide, DeliversInListOrderWhileWorkingSideBySide) {
+    Session session;
+    const std::vector<SideBySideItem> items(200);
+    Trace trace(items.size());
+    RunSideBySide(session, items, Traced(trace, session, items), 8);
+    EXPECT_EQ(trace.delivered, Upto(items.size()));
+    EXPECT_GT(trace.mostAtOnce, 1);
+    EXPECT_LE(trace.mostAtOnce, 8);
+    for (std::size_t k = 0; k < items.size(); ++k) EXPECT_FALSE(trace.onCaller[k]) << k;
+}
+
+TEST(SideBySide, OneThreadWorksEveryItemInTurnOnTheCallersSession) {
+    Session session;
+    const std::vector<SideBySideItem> items(20);
+    Trace trace(items.size());
+    RunSideBySide(session, items, Traced(trace, session, items), 1);
+    EXPECT_EQ(trace.delivered, Upto(items.size()));
+    EXPECT_EQ(trace.mostAtOnce, 1);
+    for (std::size_t k = 0; k < items.size(); ++k) EXPECT_TRUE(trace.onCaller[k]) << k;
+}
+
+TEST(SideBySide, AnItemAloneRunsOnTheCallersSessionAfterEverythingBeforeIt) {
+    Session session;
+    std::vector<SideBySideItem> items(60);
+    for (const std::size_t k : {0u, 17u, 18u, 40u, 59u}) items[k].alone = true;
+    Trace trace(items.size());
+    RunSideBySide(session, items, Traced(trace, session, items), 6);
+    EXPECT_EQ(trace.delivered, Upto(items.size()));
+    EXPECT_THAT(trace.runningWhenAlone, ElementsAre(1, 1, 1, 1, 1));
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        EXPECT_EQ(trace.onCaller[k], items[k].alone) << k;
+        if (!items[k].alone) continue;
+        for (std::size_t j = 0; j < items.size(); ++j) {
+            if (j < k) {
+                EXPECT_LT(trace.ended[j], trace.began[k]) << j << " before " << k;
+            } else if (j > k) {
+                EXPECT_GT(trace.began[j], trace.ended[k]) << j << " after " << k;
+            }
+        }
+    }
+}
+
+TEST(SideBySide, AnItemWaitsForTheEarlierOnesItNames) {
+    Session session;
+    std::vector<SideBySideItem> items(100);
+    for (std::size_t k = 10; k < items.size(); k += 10) items[k].after = {k - 9, k - 10};
+    Trace trace(items.size());
+    RunSideBySide(session, items, Traced(trace, session, items), 16);
+    EXPECT_EQ(trace.delivered, Upto(items.size()));
+    for (std::size_t k = 10; k < items.size(); k += 10) {
+        EXPECT_LT(trace.ended[k - 9], trace.began[k]) << k;
+        EXPECT_LT(trace.ended[k - 10], trace.began[k]) << k;
+    }
+}
+
+TEST(SideBySide, FalseEndsTheBatchAndWhatWasBegunIsStillDelivered) {
+    Session session;
+    const std::vector<SideBySideItem> items(100);
+    Trace trace(items.size());
+    RunSideBySide(session, items, Traced(trace, session, items, /*stopAt=*/30), 4);
+    ASSERT_GE(trace.delivered.size(), 31u);
+    // Only those begun beside item 30 may follow it: at most one per other thread.
+    EXPECT_LE(trace.delivered.size(), 34u);
+    EXPECT_EQ(trace.delivered, Upto(trace.delivered.size()));
+    for (std::size_t k = trace.delivered.size(); k < items.size(); ++k) {
+        EXPECT_EQ(trace.began[k], 0) << k << " was begun after the batch ended";
+    }
+}
+
+TEST(SideBySide, AnExceptionIsThrownAgainOnceTheItemsBeforeItAreDelivered) {
+    Session session;
+    const std::vector<SideBySideItem> items(50);
+    std::vector<std::size_t> delivered;
+    SideBySideWork work;
+    work.work = [](Session&, std::size_t k) {
+        if (k == 20) throw std::runtime_error("item 20 failed");
+        return true;
+    };
+    work.deliver = [&delivered](std::size_t k) { delivered.push_back(k); };
+    EXPECT_THROW(RunSideBySide(session, items, work, 4), std::runtime_error);
+    EXPECT_EQ(delivered, Upto(20));
+}
+
+TEST(SideBySidePlan, TheSameFileOrNameWaitsAndLargeOrMissingFilesGoAlone) {
+    TempDir dir;
+    const std::string a = dir.Write("a.txt", "small");
+    const std::string big = dir.Write("big.bin", std::string(5000, 'x'));
+    const std::string upper = dir.Write("A.TXT", "other file, same lower-case name");
+    const std::string link = dir.File("link");
+    ASSERT_EQ(::symlink(a.c_str(), link.c_str()), 0);
+    const std::string hard = dir.File("hard");
+    ASSERT_EQ(::link(a.c_str(), hard.c_str()), 0);
+    const std::string missing = dir.File("missing");
+
+    const std::vector<SideBySideItem> items =
+        PlanSideBySide({a, big, upper, link, missing, hard, a}, /*smallLimit=*/4096);
+    ASSERT_EQ(items.size(), 7u);
+    EXPECT_FALSE(items[0].alone);
+    EXPECT_THAT(items[0].after, IsEmpty());
+    EXPECT_EQ(items[0].size, 5);
+    EXPECT_TRUE(items[1].alone);
+    EXPECT_EQ(items[1].size, 5000);
+    EXPECT_THAT(items[2].after, ElementsAre(0u));  // a.txt and A.TXT take one new name
+    EXPECT_THAT(items[3].after, ElementsAre(0u));  // the link leads to a.txt
+    EXPECT_TRUE(items[4].alone);
+    EXPECT_THAT(items[5].after, ElementsAre(3u));  // a.txt by another name
+    EXPECT_THAT(items[6].after, ElementsAre(5u, 2u));
+}
+
+}  // namespace
+}  // namespace tw
