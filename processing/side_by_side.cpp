@@ -157,10 +157,10 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
 
 unsigned SideBySideThreads() {
     // Most of a small file's time is spent waiting for its flushes, which
-    // the disk takes together when many are asked at once: several files a
-    // core.
+    // the disk takes together when many are asked at once; more threads than
+    // this only spin on the folders' locks.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(4 * cores, 64u);
+    return std::clamp(cores + 1, 4u, 32u);
 }
 
 std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths,
