@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <utility>
@@ -98,14 +101,19 @@ bool EndsWith(const std::string& s, const std::string& end) {
 
 }  // namespace
 
-// The spare files are this process's own: their names carry a token of its
-// own, so no other process takes one while it is being written.
+// The spare files are this process's own: their names carry its process id
+// and a token of its own, so no other process takes one while it is being
+// written. A process killed with spares leaves them behind, holding the old
+// bytes of finished entries; the next journal opened on the folder deletes
+// those of processes that are gone.
 struct JournalSpares {
     static constexpr std::size_t kKept = 1024;
 
     explicit JournalSpares(std::string folder) : directory(std::move(folder)) {
         std::random_device device;
         token = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+        pid = static_cast<long>(::getpid());
+        DeleteLeftOvers();
     }
     JournalSpares(const JournalSpares&) = delete;
     JournalSpares& operator=(const JournalSpares&) = delete;
@@ -132,7 +140,8 @@ struct JournalSpares {
             std::lock_guard<std::mutex> lock(mutex);
             if (ready.size() >= kKept) return false;
             char name[64];
-            std::snprintf(name, sizeof name, "/.spare-%016" PRIx64 "-%" PRIu64, token, next++);
+            std::snprintf(name, sizeof name, "/%s%ld-%016" PRIx64 "-%" PRIu64, kSparePrefix, pid,
+                          token, next++);
             spare = directory + name;
         }
         if (::rename(entryPath.c_str(), spare.c_str()) != 0) return false;
@@ -141,7 +150,33 @@ struct JournalSpares {
         return true;
     }
 
+    // Spares whose process is no longer running (or that name none).
+    void DeleteLeftOvers() const {
+        DIR* dir = opendir(directory.c_str());
+        if (dir == nullptr) return;
+        std::vector<std::string> gone;
+        const std::size_t prefix = std::strlen(kSparePrefix);
+        while (const dirent* d = readdir(dir)) {
+            const std::string name = d->d_name;
+            if (name.compare(0, prefix, kSparePrefix) != 0) continue;
+            char* end = nullptr;
+            const long owner = std::strtol(name.c_str() + prefix, &end, 10);
+            // A name of the older form carries a token where the process id
+            // stands: it says no process.
+            const bool named =
+                end != nullptr && *end == '-' && std::strchr(end + 1, '-') != nullptr && owner > 0;
+            const bool running =
+                named && (::kill(static_cast<pid_t>(owner), 0) == 0 || errno == EPERM);
+            if (!running) gone.push_back(directory + "/" + name);
+        }
+        closedir(dir);
+        for (const std::string& path : gone) ::unlink(path.c_str());
+    }
+
+    static constexpr const char* kSparePrefix = ".spare-";
+
     std::string directory;
+    long pid = 0;
     std::uint64_t token = 0;
     std::uint64_t next = 0;
     std::mutex mutex;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
 
@@ -21,8 +22,10 @@
 namespace tw {
 namespace {
 
+using test::Exists;
 using test::ReadAll;
 using test::TempDir;
+using test::WriteAll;
 using ::testing::HasSubstr;
 
 JournalEntry SampleEntry() {
@@ -204,6 +207,31 @@ TEST(Journal, AFinishedEntryBecomesTheNextOnesFileAndSparesGoWithTheJournal) {
         second.Remove();
     }
     EXPECT_EQ(countFiles(), 0u);
+}
+
+// A killed process leaves its spares, with old entries' bytes in them: the
+// next journal on the folder deletes them, but not a running process's own,
+// nor anything else.
+TEST(Journal, SparesOfProcessesThatAreGoneAreDeleted) {
+    TempDir dir;
+    const std::string folder = dir.File("journal");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string mine = ".spare-" + std::to_string(::getpid()) + "-00000000000000ab-0";
+    const std::string dead = ".spare-" + std::to_string(child) + "-00000000000000ab-0";
+    const std::string olderForm = ".spare-9812d2b61d9b1de9-3";
+    const std::string entry = "0000000000000001-0000000000000002-0000000000000003.twj";
+    for (const std::string& name : {mine, dead, olderForm, entry}) {
+        WriteAll(folder + "/" + name, "old bytes");
+    }
+    { const Journal journal(folder); }
+    EXPECT_TRUE(Exists(folder + "/" + mine));
+    EXPECT_FALSE(Exists(folder + "/" + dead));
+    EXPECT_FALSE(Exists(folder + "/" + olderForm));
+    EXPECT_TRUE(Exists(folder + "/" + entry));
 }
 
 // A crash can leave a torn record at the end of an entry. The entry taken
