@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "settings/settings_file.h"
@@ -51,11 +52,27 @@ std::string HashAdminPassword(std::string_view password) {
     return hash;
 }
 
+bool AdminHashCostIsBounded(const std::string& stored) {
+    // "$argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$salt$hash". The cost is
+    // the record's own word: a damaged or planted record asking for
+    // gigabytes and hours would stall every start, so anything dearer than
+    // libsodium's "sensitive" level is taken for no hash of ours.
+    const auto at = stored.find("$m=");
+    if (at == std::string::npos) return false;
+    unsigned long long kib = 0, passes = 0, lanes = 0;
+    if (std::sscanf(stored.c_str() + at, "$m=%llu,t=%llu,p=%llu", &kib, &passes, &lanes) != 3) {
+        return false;
+    }
+    return kib <= crypto_pwhash_MEMLIMIT_SENSITIVE / 1024 &&
+           passes <= crypto_pwhash_OPSLIMIT_SENSITIVE && lanes <= 1;
+}
+
 bool AdminPasswordMatches(const std::string& stored, std::string_view entry) {
     EnsureSodium();
     // The verifier reads a NUL-terminated text of limited length; anything
     // else cannot be one of our hashes.
     if (stored.empty() || stored.size() >= crypto_pwhash_STRBYTES) return false;
+    if (!AdminHashCostIsBounded(stored)) return false;
     return crypto_pwhash_str_verify(stored.c_str(), entry.data(), entry.size()) == 0;
 }
 

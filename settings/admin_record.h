@@ -31,7 +31,12 @@ std::string HashAdminPassword(std::string_view password);
 // Whether entry is the password whose hash is stored. Exact, so letter case
 // counts. A stored text that is not a hash (a record cut short, emptied or
 // damaged) matches no entry at all.
+// A stored hash asking for more memory or passes than libsodium's
+// "sensitive" level matches none either, unverified.
 bool AdminPasswordMatches(const std::string& stored, std::string_view entry);
+
+// Whether a stored hash's own cost parameters are within those bounds.
+bool AdminHashCostIsBounded(const std::string& stored);
 
 // The number of characters of a UTF-8 text (bytes of other texts count one each).
 std::size_t CharacterCount(std::string_view text);

@@ -97,6 +97,32 @@ TEST_F(AdminBoxTest, TheSameEntryHashesDifferentlyEachTime) {
     EXPECT_TRUE(AdminPasswordMatches(b, "secret"));
 }
 
+// A record's cost is its own word: one asking for hours or gigabytes would
+// stall every start, and is taken for no hash at all.
+TEST_F(AdminBoxTest, AHashAskingForAnUnboundedCostMatchesNothing) {
+    const std::string own = HashAdminPassword("secret");
+    EXPECT_TRUE(AdminHashCostIsBounded(own));
+    const std::string tail = own.substr(own.find(",p=1$") + 4);  // "$salt$hash"
+    struct Row {
+        std::string cost;
+        bool bounded;
+    };
+    const Row rows[] = {
+        {"$m=65536,t=2,p=1", true},       {"$m=1048576,t=4,p=1", true},  // the sensitive level
+                                                                         // itself
+        {"$m=4194304,t=2,p=1", false},                                   // 4 GiB
+        {"$m=65536,t=100000,p=1", false},                                // hours
+        {"$m=65536,t=2,p=64", false},     {"$m=65536,t=2", false},      {"$m=,t=2,p=1", false},
+    };
+    for (const Row& row : rows) {
+        const std::string stored = "$argon2id$v=19" + row.cost + tail;
+        EXPECT_EQ(AdminHashCostIsBounded(stored), row.bounded) << row.cost;
+        if (!row.bounded) {
+            EXPECT_FALSE(AdminPasswordMatches(stored, "secret")) << row.cost;
+        }
+    }
+}
+
 TEST_F(AdminBoxTest, ARecordThatCannotBeReadIsAnInputOutputError) {
     std::filesystem::create_directories(recordPath);
     EXPECT_THROW(box.ReadRecord(), FileError);
