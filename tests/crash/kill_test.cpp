@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -315,6 +316,96 @@ TEST_P(KillTest, RecoveredFileIsExactlyBeforeOrAfter) {
         "[ figures  ] %s: kills %d (during recover %d), survived %d, bytes lost %lld, "
         "seed %u\n",
         row.name.c_str(), kills, recoverKills, survived, static_cast<long long>(lost), seed);
+    EXPECT_EQ(lost, 0);
+}
+
+// A batch of small files, taken side by side, killed at random moments and
+// recovered (or rolled back): each file is exactly as it was or as the whole
+// command leaves it, and the journal is empty afterwards.
+TEST(KillTestBatch, EverySmallFileOfABatchIsBeforeOrAfter) {
+    ASSERT_NE(gCli, nullptr) << "the path of tarnwheel-cli is the first argument";
+    const char* profile = std::getenv("TW_KILL_PROFILE");
+    const bool longRun = profile != nullptr && std::string(profile) == "long";
+    const long rounds = EnvNumber("TW_KILL_ROUNDS", longRun ? 100000 : 4);
+    const auto budget = std::chrono::seconds(
+        EnvNumber("TW_KILL_SECONDS", EnvNumber("TW_KILL_DEFAULT_SECONDS", longRun ? 600 : 0)));
+    const auto seed = static_cast<std::uint32_t>(
+        EnvNumber("TW_KILL_SEED", static_cast<long>(std::random_device{}() & 0x7FFFFFFF)));
+    std::mt19937 random(seed);
+    const auto began = std::chrono::steady_clock::now();
+
+    TempDir dir;
+    const std::string config = dir.File("config");
+    const std::string passwordFile = dir.Write("password", "batch kill password\n");
+    const std::string out = dir.File("out");
+    constexpr std::size_t kFiles = 300;
+    std::vector<std::string> files, originals;
+    for (std::size_t k = 0; k < kFiles; ++k) {
+        files.push_back(dir.File("f" + std::to_string(k)));
+        const auto size = static_cast<std::size_t>(random() % 12000);
+        originals.push_back(PlainData(k % 3 == 0, size, seed + static_cast<std::uint32_t>(k)));
+    }
+    const auto writeAll = [&](const std::vector<std::string>& contents) {
+        for (std::size_t k = 0; k < kFiles; ++k) WriteAll(files[k], contents[k]);
+    };
+    const auto readAll = [&] {
+        std::vector<std::string> now;
+        for (const std::string& f : files) now.push_back(ReadAll(f));
+        return now;
+    };
+    const std::vector<std::string> options = {"--password-file", passwordFile};
+    const std::vector<std::string> encrypt =
+        std::vector<std::string>{"encrypt", "--chain", "--preserve-names"} + options + files;
+    const std::vector<std::string> decrypt = std::vector<std::string>{"decrypt"} + options + files;
+
+    int kills = 0, recoverKills = 0;
+    std::int64_t lost = 0;
+    for (long round = 0; round < rounds; ++round) {
+        if (budget.count() > 0 && std::chrono::steady_clock::now() - began > budget) break;
+        const bool encrypting = round % 2 == 0;
+        writeAll(originals);
+        if (!encrypting) {
+            ASSERT_EQ(RunCli(encrypt, config, out), 0) << ReadAll(out + ".err");
+        }
+        const std::vector<std::string> before = readAll();
+        const auto& command = encrypting ? encrypt : decrypt;
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(RunCli(command, config, out), 0) << ReadAll(out + ".err");
+        const auto full = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - t0);
+        const std::vector<std::string> after = readAll();
+
+        writeAll(before);
+        const std::chrono::microseconds at{std::uniform_int_distribution<long>(
+            0, static_cast<long>(full.count() * 11 / 10))(random)};
+        kills += RunAndKill(command, config, out, at);
+        if (JournalEntries(config) > 0) {
+            std::vector<std::string> recover = {"recover"};
+            if (random() % 3 == 0) recover.push_back("--roll-back");
+            recover.insert(recover.end(), options.begin(), options.end());
+            if (random() % 2 == 0) {
+                const std::chrono::microseconds again{std::uniform_int_distribution<long>(
+                    0, static_cast<long>(full.count()))(random)};
+                recoverKills += RunAndKill(recover, config, out, again);
+            }
+            if (JournalEntries(config) > 0) {
+                EXPECT_EQ(RunCli(recover, config, out), 0) << ReadAll(out + ".err");
+            }
+            EXPECT_EQ(JournalEntries(config), 0u) << "the journal still names files";
+        }
+        const std::vector<std::string> got = readAll();
+        for (std::size_t k = 0; k < kFiles; ++k) {
+            const std::int64_t roundLost =
+                std::min(BytesLost(got[k], before[k]), BytesLost(got[k], after[k]));
+            lost += roundLost;
+            EXPECT_EQ(roundLost, 0)
+                << files[k] << ", round " << round << " killed after " << at.count() << " us of "
+                << full.count() << " us, seed " << seed;
+        }
+    }
+    std::printf(
+        "[ figures  ] batch of %zu: kills %d (during recover %d), bytes lost %lld, seed %u\n",
+        kFiles, kills, recoverKills, static_cast<long long>(lost), seed);
     EXPECT_EQ(lost, 0);
 }
 

@@ -108,11 +108,14 @@ TEST_F(AdminBoxTest, AHashAskingForAnUnboundedCostMatchesNothing) {
         bool bounded;
     };
     const Row rows[] = {
-        {"$m=65536,t=2,p=1", true},       {"$m=1048576,t=4,p=1", true},  // the sensitive level
-                                                                         // itself
-        {"$m=4194304,t=2,p=1", false},                                   // 4 GiB
-        {"$m=65536,t=100000,p=1", false},                                // hours
-        {"$m=65536,t=2,p=64", false},     {"$m=65536,t=2", false},      {"$m=,t=2,p=1", false},
+        {"$m=65536,t=2,p=1", true},
+        {"$m=1048576,t=4,p=1", true},      // the sensitive level
+                                           // itself
+        {"$m=4194304,t=2,p=1", false},     // 4 GiB
+        {"$m=65536,t=100000,p=1", false},  // hours
+        {"$m=65536,t=2,p=64", false},
+        {"$m=65536,t=2", false},
+        {"$m=,t=2,p=1", false},
     };
     for (const Row& row : rows) {
         const std::string stored = "$argon2id$v=19" + row.cost + tail;
