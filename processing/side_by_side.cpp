@@ -16,7 +16,9 @@ namespace tw {
 
 namespace {
 
-enum class ItemState : std::uint8_t { NotBegun, Running, Finished, Failed };
+// Passed: taken, but the batch ended while it waited for an earlier item, so
+// it was never worked on.
+enum class ItemState : std::uint8_t { NotBegun, Running, Finished, Failed, Passed };
 
 struct Batch {
     const std::vector<SideBySideItem>& items;
@@ -39,7 +41,8 @@ struct Batch {
         : items(list), work(w), state(list.size(), ItemState::NotBegun) {}
 
     bool Finished(std::size_t k) const {
-        return state[k] == ItemState::Finished || state[k] == ItemState::Failed;
+        return state[k] == ItemState::Finished || state[k] == ItemState::Failed ||
+               state[k] == ItemState::Passed;
     }
 
     // Runs item k's work unlocked and notes how it ended.
@@ -83,6 +86,12 @@ struct Batch {
             state[k] = ItemState::Running;
             for (const std::size_t earlier : items[k].after) {
                 WorkerWait(lock, [this, earlier] { return Finished(earlier); });
+            }
+            if (stop) {
+                state[k] = ItemState::Passed;
+                forCaller.notify_one();
+                if (workersWaiting > 0) forWorkers.notify_all();
+                continue;
             }
             Work(lock, session, k);
         }
@@ -142,6 +151,7 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
             batch.forWorkers.notify_all();
         }
         if (batch.state[k] == ItemState::Failed) break;
+        if (batch.state[k] == ItemState::Passed) continue;
         lock.unlock();
         work.deliver(k);
         lock.lock();

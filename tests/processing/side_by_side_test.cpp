@@ -136,6 +136,30 @@ TEST(SideBySide, FalseEndsTheBatchAndWhatWasBegunIsStillDelivered) {
     }
 }
 
+// An item waiting for an earlier one when the batch ends is never worked on,
+// and not delivered; those worked beside it still are.
+TEST(SideBySide, AnItemStillWaitingWhenTheBatchEndsIsPassedOver) {
+    Session session;
+    std::vector<SideBySideItem> items(20);
+    items[1].after = {0};
+    std::vector<std::atomic<bool>> worked(items.size());
+    std::vector<std::size_t> delivered;
+    SideBySideWork work;
+    work.work = [&worked](Session&, std::size_t k) {
+        worked[k] = true;
+        if (k != 0) return true;
+        // Long enough for the others to be taken and finished meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return false;
+    };
+    work.deliver = [&delivered](std::size_t k) { delivered.push_back(k); };
+    RunSideBySide(session, items, work, 3);
+    EXPECT_FALSE(worked[1]);
+    std::vector<std::size_t> expected = {0};
+    for (std::size_t k = 2; k < items.size(); ++k) expected.push_back(k);
+    EXPECT_EQ(delivered, expected);
+}
+
 TEST(SideBySide, AnExceptionIsThrownAgainOnceTheItemsBeforeItAreDelivered) {
     Session session;
     const std::vector<SideBySideItem> items(50);
