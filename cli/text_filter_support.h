@@ -22,6 +22,26 @@ namespace tw::cli {
 // to the write, which is what a pipe's throughput wants.
 inline constexpr std::size_t kInputBlock = std::size_t{1} << 16;
 
+// Blocks of a size (a multiple of 4096 bytes), each starting on a page: a
+// read from a pipe copies into a page-aligned place at about twice the speed
+// of one a few bytes off.
+class InputBlocks {
+  public:
+    InputBlocks(std::size_t count, std::size_t size);
+    ~InputBlocks();
+    InputBlocks(const InputBlocks&) = delete;
+    InputBlocks& operator=(const InputBlocks&) = delete;
+
+    std::size_t count() const { return count_; }
+    std::size_t size() const { return size_; }
+    char* operator[](std::size_t k) { return data_ + k * size_; }
+
+  private:
+    char* data_;
+    std::size_t count_;
+    std::size_t size_;
+};
+
 // Reads up to size bytes; fewer only at the end of the input. A failed read
 // throws FileError: a text cut short must not pass for the whole text.
 std::size_t ReadInputBlock(Io& io, char* data, std::size_t size);
