@@ -96,22 +96,23 @@ namespace {
 // that what is faulted in and never filled stays small beside the input.
 constexpr std::size_t kFaultAhead = std::size_t{4} << 20;
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kPage = 4096;
+constexpr unsigned kFaultingThreads = 2;
 
-// Faults in the pages of a mapping on a thread of its own, a little ahead of
-// where it is being read into. A read from a pipe that lands on a page not
+// Faults in the pages of a mapping on threads of their own, a little ahead
+// of where it is being read into. A read from a pipe that lands on a page not
 // yet there has the page cleared while it holds the pipe, and the writer at
 // the other end waits all that time; here the clearing happens beside the
-// reading instead. Faulting in changes no byte, so it may run over pages a
-// read is filling at the same moment.
+// reading instead. Memory the system has not handed out for a while can take
+// as long to clear as the pipe takes to fill it, so two threads share the
+// work. Faulting in changes no byte, so it may run over pages a read is
+// filling at the same moment.
 class PagesAhead {
   public:
     PagesAhead(char* base, std::size_t capacity, std::size_t filled)
-        : base_(base),
-          capacity_(capacity),
-          faulted_(filled / kLargePage * kLargePage),
-          wanted_(faulted_) {
+        : base_(base), capacity_(capacity), claimed_(filled), wanted_(filled) {
 #ifdef MADV_POPULATE_WRITE
-        worker_ = std::thread([this] { Work(); });
+        for (unsigned k = 0; k < kFaultingThreads; ++k) workers_.emplace_back([this] { Work(); });
 #endif
     }
     ~PagesAhead() {
@@ -120,7 +121,7 @@ class PagesAhead {
             stop_ = true;
         }
         changed_.notify_all();
-        if (worker_.joinable()) worker_.join();
+        for (std::thread& worker : workers_) worker.join();
     }
     PagesAhead(const PagesAhead&) = delete;
     PagesAhead& operator=(const PagesAhead&) = delete;
@@ -131,10 +132,12 @@ class PagesAhead {
         const std::size_t wanted = std::min(capacity_, size + std::min(size, kFaultAhead));
         {
             const std::lock_guard lock(mutex_);
+            // What the reading has reached it faults in itself.
+            claimed_ = std::max(claimed_, size);
             if (wanted <= wanted_) return;
             wanted_ = wanted;
         }
-        changed_.notify_one();
+        changed_.notify_all();
     }
 
   private:
@@ -142,18 +145,22 @@ class PagesAhead {
 #ifdef MADV_POPULATE_WRITE
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return stop_ || wanted_ > faulted_; });
+            changed_.wait(lock, [&] { return stop_ || wanted_ > claimed_; });
             if (stop_) return;
-            const std::size_t from = faulted_;
-            const std::size_t to =
-                std::min(capacity_, (wanted_ + kLargePage - 1) / kLargePage * kLargePage);
+            // Up to the end of the large page it falls in.
+            const std::size_t from = claimed_;
+            const std::size_t to = std::min(capacity_, (from / kLargePage + 1) * kLargePage);
+            claimed_ = to;
             lock.unlock();
             // Refused (a kernel without it): the reads fault the pages in
-            // themselves, as they would without this thread.
-            const bool done = ::madvise(base_ + from, to - from, MADV_POPULATE_WRITE) == 0;
+            // themselves, as they would without these threads.
+            const bool done = ::madvise(base_ + from / kPage * kPage, to - from / kPage * kPage,
+                                        MADV_POPULATE_WRITE) == 0;
             lock.lock();
-            if (!done) return;
-            faulted_ = to;
+            if (!done) {
+                stop_ = true;
+                return;
+            }
         }
 #endif
     }
@@ -162,10 +169,11 @@ class PagesAhead {
     const std::size_t capacity_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t faulted_;
+    // Every page before claimed_ is faulted in, or being faulted in.
+    std::size_t claimed_;
     std::size_t wanted_;
     bool stop_ = false;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace
