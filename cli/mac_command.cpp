@@ -49,10 +49,8 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
     // it is until both have taken it. The code, the slowest of the three, then
     // sets the pace, with blocks enough in hand that it never waits for the
     // pipes.
-    constexpr std::size_t kBlocks = 8;
-    constexpr std::size_t kBlock = std::size_t{1} << 18;
-    InputBlocks blocks(kBlocks, kBlock);
-    std::size_t n = ReadInputBlock(io, blocks[0], kBlock);
+    InputBlocks blocks(kStreamBlocks, kStreamBlock);
+    std::size_t n = ReadInputBlock(io, blocks[0], kStreamBlock);
     if (n == 0) {
         // A block around nothing could never be checked: the check finds no
         // message in it.
@@ -98,19 +96,19 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
             }
         });
         for (std::size_t k = 0;; ++k) {
-            const std::string_view piece(blocks[k % kBlocks], n);
+            const std::string_view piece(blocks[k % kStreamBlocks], n);
             if (k > 0 && refused(piece)) {
                 written.WaitUntilPending(0);
                 return OutputWritten(io, Name()) ? kExitSkipped : kExitIoError;
             }
             hashed.Add(piece);
             written.Add(piece);
-            if (n < kBlock || failed) break;
+            if (n < kStreamBlock || failed) break;
             // The next block's buffer is free once the code and the output
             // have taken what it held before.
-            hashed.WaitUntilPending(kBlocks - 1);
-            written.WaitUntilPending(kBlocks - 1);
-            n = ReadInputBlock(io, blocks[(k + 1) % kBlocks], kBlock);
+            hashed.WaitUntilPending(kStreamBlocks - 1);
+            written.WaitUntilPending(kStreamBlocks - 1);
+            n = ReadInputBlock(io, blocks[(k + 1) % kStreamBlocks], kStreamBlock);
         }
     }
     io.out << kMacLineBreak << kMacCodeMarker << code.Code() << kMacEndMarker;

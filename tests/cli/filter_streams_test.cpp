@@ -143,7 +143,7 @@ class BrokenStreams : public CliTest, public ::testing::WithParamInterface<Broke
     }
 
     std::string Input() {
-        const std::string plain = RandomBytes(3 * kInputBlock + 500, 5);
+        const std::string plain = RandomBytes(3 * kStreamBlock + 500, 5);
         switch (GetParam().input) {
             case BrokenRow::Plain:
                 return plain;

@@ -88,7 +88,7 @@ TEST_P(TextFilterModes, RoundTripsAnyBytes) {
 // in-memory routine makes of the whole text, and it decrypts back.
 TEST_P(TextFilterModes, TextLongerThanOneReadGivesTheInMemoryBlock) {
     const FilterRow& row = GetParam();
-    std::string plain = RandomBytes(2 * kInputBlock + 12345, 21);
+    std::string plain = RandomBytes(2 * kStreamBlock + 12345, 21);
     for (std::size_t k = 0; k < plain.size(); ++k) {
         if (plain[k] == '\0') plain[k] = ' ';
     }
@@ -237,7 +237,11 @@ TEST_F(TextFilters, CheckMarkerAfterTheTagDecryptsAsTheDesktopDoes) {
 // of another mode decrypts all the same, and what the variable held is
 // answered for as when it is taken at the end.
 TEST_F(TextFilters, PasswordFromTheEnvironmentIsTakenOnce) {
-    const std::string plain = RandomBytes(3 * kInputBlock + 7, 8);
+    // Any bytes but "^~^", which the Vavezodav Engine reads as a space.
+    std::string plain = RandomBytes(3 * kStreamBlock + 7, 8);
+    for (char& c : plain) {
+        if (c == '^') c = '_';
+    }
     WriteSettings(std::string("\x03\x00\x00\x01\x01\x01\x00\x00\x00", 9));  // Vavezodav, chained
     for (const auto& options : std::vector<std::vector<std::string>>{
              {}, {"--engine", "text"}, {"--no-chain"}, {"--engine", "text", "--no-chain"}}) {
@@ -282,7 +286,7 @@ TEST_F(TextFilters, MacWritesTheSealedBlock) {
 // A few reads, and more reads than the filter keeps buffers for while the
 // code catches up with the output.
 TEST_F(TextFilters, MessageLongerThanOneReadIsSealedWhole) {
-    for (const std::size_t length : {2 * kInputBlock + 999, 13 * kInputBlock + 5}) {
+    for (const std::size_t length : {2 * kStreamBlock + 999, 13 * kStreamBlock + 5}) {
         const std::string message = RandomBytes(length, 22);
         const CliRun run = Run(With({"mac"}, pw), message);
         ASSERT_EQ(run.status, 0) << run.err;
