@@ -15,6 +15,14 @@
 
 namespace tw::cli {
 
+// The mode a body is deciphered ahead under, and the schedule built over the
+// password with the text parameters.
+struct DecipherTrial {
+    KeySchedule schedule;
+    EncodingFormat format = EncodingFormat::Ascii;
+    bool chained = false;
+};
+
 // Follows a text holding a ciphertext block while it is read: finds the
 // block's markers as they arrive and, given a mode and a schedule to try,
 // deciphers the body under them in place, on a thread of its own, as far as
@@ -25,13 +33,7 @@ namespace tw::cli {
 // (LocateTextBlock, TextBodyDecipher).
 class CiphertextBlockFollower : public InputWatcher {
   public:
-    // The mode the body is deciphered ahead under, and the schedule built
-    // over the password with the text parameters.
-    struct Trial {
-        KeySchedule schedule;
-        EncodingFormat format = EncodingFormat::Ascii;
-        bool chained = false;
-    };
+    using Trial = DecipherTrial;
 
     // Without a trial only the markers are followed.
     explicit CiphertextBlockFollower(std::optional<Trial> trial);
