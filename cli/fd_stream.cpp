@@ -85,9 +85,11 @@ bool FdOutputBuffer::WriteAll(const char* first, std::size_t firstSize, const ch
                               std::size_t secondSize) {
     iovec pieces[2] = {{const_cast<char*>(first), firstSize},
                        {const_cast<char*>(second), secondSize}};
-    iovec* next = pieces[0].iov_len > 0 ? pieces : pieces + 1;
+    iovec* next = pieces;
     iovec* const end = pieces + 2;
-    while (next != end) {
+    for (;;) {
+        while (next != end && next->iov_len == 0) ++next;
+        if (next == end) return true;
         const ssize_t n = ::writev(fd_, next, static_cast<int>(end - next));
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -100,7 +102,6 @@ bool FdOutputBuffer::WriteAll(const char* first, std::size_t firstSize, const ch
             next->iov_len -= written;
         }
     }
-    return true;
 }
 
 bool FdOutputBuffer::Drain() {
