@@ -1,8 +1,10 @@
 #include "cli/decrypt_text_command.h"
 
-#include <algorithm>
-#include <array>
+#include <optional>
+#include <utility>
 
+#include "cipher/key_schedule.h"
+#include "cli/ciphertext_block_follower.h"
 #include "cli/command_arguments.h"
 #include "cli/diagnostics.h"
 #include "cli/exit_code.h"
@@ -59,25 +61,38 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     // the body is deciphered where it stands and the parts around it are
     // written from there.
     // Its markers are looked for as it arrives, while each stretch is still
-    // in the processor's cache.
-    const auto markers = BlockMarkers();
-    FirstOccurrences follower(markers);
+    // in the processor's cache. A password that no one is asked for is taken
+    // before the input, and the body deciphered while it arrives, under the
+    // mode the settings give for new blocks: that is all of the work when the
+    // block turns out to be of that mode, and is undone when not.
+    const std::optional<SecretString> early = TakePasswordAhead(password, io);
+    std::optional<CiphertextBlockFollower::Trial> trial;
+    if (early && !early->empty()) {
+        trial.emplace();
+        trial->schedule.params = TextParams;
+        RandomGenerator generator;
+        BuildKeySchedule(trial->schedule, generator, *early);
+        trial->format = session.settings.engine == kEngineVavezodav ? EncodingFormat::Mail
+                                                                    : EncodingFormat::Ascii;
+        trial->chained = context.chained;
+    }
+    CiphertextBlockFollower follower(std::move(trial));
     InputText text = ReadAllInput(io, &follower);
-    std::array<std::size_t, kBlockMarkerCount> first;
-    std::copy(follower.first().begin(), follower.first().end(), first.begin());
-    const TextBlockLayout layout = LocateTextBlockAt(text.view(), first);
+    const TextBlockLayout layout = follower.Layout(text.view());
     ApplyTextBlockMode(context, layout);
     if (context.encodingFormat == EncodingFormat::Nonencoded) {
         boxes.ShowMessage(desktop::MessageKind::Information, std::string(kNotEncryptedMessage),
                           desktop::MessageButtons::Ok);
         return kExitSkipped;
     }
+    follower.Settle(context, text.data());
 
     context.operation = kOperationDecrypt;
     // The tag's key source stands; a key file given for a password block is
     // used too, as choosing one in the dialog would.
     const bool tagNamesKeyFile = context.useKeyFile;
-    if (!ObtainCommandPassword(password, /*confirm=*/false, io, Name(), context, tagNamesKeyFile)) {
+    if (!ObtainCommandPassword(password, /*confirm=*/false, io, Name(), context, tagNamesKeyFile,
+                               early ? &*early : nullptr)) {
         return kExitUsage;
     }
 
@@ -112,7 +127,7 @@ int DecryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
         // ends, so it may go into a pipe by reference.
         PiecesBehind output([&io](std::string_view piece) { WriteLasting(io, piece); });
         output.Add(text.view().substr(0, layout.prefixEnd));
-        TextBodyDecipher decipher(session, body, bodyLength);
+        TextBodyDecipher decipher = follower.Decipher(session, text.data(), layout);
         while (!decipher.Done()) {
             const std::string_view plain = decipher.Next(kDecipherStretch);
             if (!plain.empty()) output.Add(plain);

@@ -93,12 +93,8 @@ int EncryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     TextCipherStream cipher(session.schedule, engine, context.chained, /*encipher=*/true);
     io.out << kBlockStartMarker << kBlockLineBreak;
     {
-        struct Block {
-            std::string input = std::string(kInputBlock, '\0');
-            std::string spelled;
-        };
-        constexpr std::size_t kBlocks = 4;
-        std::vector<Block> blocks(kBlocks);
+        InputBlocks inputs(kStreamBlocks, kStreamBlock);
+        std::vector<std::string> spelled(kStreamBlocks);
         std::atomic<bool> failed = false;
         PiecesBehind output([&](std::string_view piece) {
             if (!io.out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
@@ -107,20 +103,20 @@ int EncryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
         });
         for (std::size_t k = 0;; ++k) {
             // This block's buffers are free once what they held is written.
-            output.WaitUntilPending(kBlocks - 1);
-            Block& block = blocks[k % kBlocks];
-            const std::size_t n = ReadInputBlock(io, block.input.data(), kInputBlock);
-            char* body = block.input.data();
+            output.WaitUntilPending(kStreamBlocks - 1);
+            char* body = inputs[k % kStreamBlocks];
+            const std::size_t n = ReadInputBlock(io, body, kStreamBlock);
             std::size_t length = n;
             if (engine == TextEngine::Vavezodav) {
-                block.spelled.clear();
-                AppendSpelledSpaces(std::string_view(body, n), block.spelled);
-                body = block.spelled.data();
-                length = block.spelled.size();
+                std::string& spaces = spelled[k % kStreamBlocks];
+                spaces.clear();
+                AppendSpelledSpaces(std::string_view(body, n), spaces);
+                body = spaces.data();
+                length = spaces.size();
             }
             cipher.Run(body, length);
             output.Add(std::string_view(body, length));
-            if (n < kInputBlock || failed) break;
+            if (n < kStreamBlock || failed) break;
         }
     }
     io.out << TextBlockTail(session);

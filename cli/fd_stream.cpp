@@ -16,6 +16,8 @@ namespace {
 // Large enough that small pieces cost few system calls, small enough to stay
 // in the processor's cache with the blocks the filters move.
 constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+// A piece this large is written where it stands rather than gathered.
+constexpr std::size_t kDirectPiece = std::size_t{1} << 14;
 
 }  // namespace
 
@@ -76,16 +78,30 @@ FdOutputBuffer::~FdOutputBuffer() {
 }
 
 bool FdOutputBuffer::WriteAll(const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
+    return WriteAll(data, size, nullptr, 0);
+}
+
+bool FdOutputBuffer::WriteAll(const char* first, std::size_t firstSize, const char* second,
+                              std::size_t secondSize) {
+    iovec pieces[2] = {{const_cast<char*>(first), firstSize},
+                       {const_cast<char*>(second), secondSize}};
+    iovec* next = pieces;
+    iovec* const end = pieces + 2;
+    for (;;) {
+        while (next != end && next->iov_len == 0) ++next;
+        if (next == end) return true;
+        const ssize_t n = ::writev(fd_, next, static_cast<int>(end - next));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        auto written = static_cast<std::size_t>(n);
+        for (; next != end && written >= next->iov_len; ++next) written -= next->iov_len;
+        if (next != end) {
+            next->iov_base = static_cast<char*>(next->iov_base) + written;
+            next->iov_len -= written;
+        }
     }
-    return true;
 }
 
 bool FdOutputBuffer::Drain() {
@@ -107,19 +123,23 @@ FdOutputBuffer::int_type FdOutputBuffer::overflow(int_type c) {
 std::streamsize FdOutputBuffer::xsputn(const char* data, std::streamsize size) {
     const auto n = static_cast<std::size_t>(size);
     const auto room = static_cast<std::size_t>(epptr() - pptr());
-    if (n <= room) {
+    if (n < kDirectPiece && n <= room) {
         traits_type::copy(pptr(), data, n);
         pbump(static_cast<int>(n));
         return size;
     }
-    // A large piece goes out as it is, after what was gathered before it.
-    if (!Drain()) return 0;
-    if (n < buffer_.size()) {
+    if (n < kDirectPiece && !unbuffered_) {
+        if (!Drain()) return 0;
         traits_type::copy(pptr(), data, n);
         pbump(static_cast<int>(n));
         return size;
     }
-    return WriteAll(data, n) ? size : 0;
+    // A large piece goes out as it is, in one call with what was gathered
+    // before it: copying it into the buffer first would cost more than the
+    // call it saves.
+    const auto pending = static_cast<std::size_t>(pptr() - pbase());
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return WriteAll(buffer_.data(), pending, data, n) ? size : 0;
 }
 
 bool FdOutputBuffer::PutLasting(const char* data, std::size_t size) {

@@ -51,6 +51,10 @@ class FdOutputBuffer : public std::streambuf {
     // Writes all of it, retrying short writes; false when the descriptor
     // refused it.
     bool WriteAll(const char* data, std::size_t size);
+    // The same for two pieces, one after the other, in as few calls as they
+    // allow; either may be empty.
+    bool WriteAll(const char* first, std::size_t firstSize, const char* second,
+                  std::size_t secondSize);
     bool Drain();
 
     int fd_;

@@ -1,5 +1,6 @@
 #include "cli/mac_command.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,13 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
     // The message goes out as it comes in, block by block, and the code
     // follows it, so memory stays the same however long the message. Only the
     // first block is read before the password, to refuse an empty input. The
-    // code is worked out on a thread of its own, a few blocks behind the
-    // output, so each block stays as it is until the code has taken it.
-    constexpr std::size_t kBlocks = 4;
-    std::vector<std::string> blocks(kBlocks, std::string(kInputBlock, '\0'));
-    std::size_t n = ReadInputBlock(io, blocks[0].data(), kInputBlock);
+    // code is worked out on a thread of its own, and the blocks are written
+    // on another, each a few blocks behind the reading, so each block stays as
+    // it is until both have taken it. The code, the slowest of the three, then
+    // sets the pace, with blocks enough in hand that it never waits for the
+    // pipes.
+    InputBlocks blocks(kStreamBlocks, kStreamBlock);
+    std::size_t n = ReadInputBlock(io, blocks[0], kStreamBlock);
     if (n == 0) {
         // A block around nothing could never be checked: the check finds no
         // message in it.
@@ -78,27 +81,36 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
         }
         return refusal.has_value();
     };
-    if (refused(std::string_view(blocks[0].data(), n))) return kExitSkipped;
+    if (refused(std::string_view(blocks[0], n))) return kExitSkipped;
     OptionPasswordRequest request(password, /*confirm=*/true, io, session.context);
     MacStream code(PrepareMacKey(session, request));
     if (request.refusal()) return ReportUsageError(io, Name(), *request.refusal());
 
     io.out << kMacHeader << kMacLineBreak;
-    PiecesBehind behind([&code](std::string_view piece) { code.Update(piece); });
-    for (std::size_t k = 0;; ++k) {
-        const std::string_view piece(blocks[k % kBlocks].data(), n);
-        if (k > 0 && refused(piece)) {
-            return OutputWritten(io, Name()) ? kExitSkipped : kExitIoError;
+    std::atomic<bool> failed = false;
+    {
+        PiecesBehind hashed([&code](std::string_view piece) { code.Update(piece); });
+        PiecesBehind written([&](std::string_view piece) {
+            if (!io.out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
+                failed = true;
+            }
+        });
+        for (std::size_t k = 0;; ++k) {
+            const std::string_view piece(blocks[k % kStreamBlocks], n);
+            if (k > 0 && refused(piece)) {
+                written.WaitUntilPending(0);
+                return OutputWritten(io, Name()) ? kExitSkipped : kExitIoError;
+            }
+            hashed.Add(piece);
+            written.Add(piece);
+            if (n < kStreamBlock || failed) break;
+            // The next block's buffer is free once the code and the output
+            // have taken what it held before.
+            hashed.WaitUntilPending(kStreamBlocks - 1);
+            written.WaitUntilPending(kStreamBlocks - 1);
+            n = ReadInputBlock(io, blocks[(k + 1) % kStreamBlocks], kStreamBlock);
         }
-        behind.Add(piece);
-        io.out << piece;
-        if (n < kInputBlock || !io.out) break;
-        // The next block's buffer is free once the code has taken what it
-        // held before.
-        behind.WaitUntilPending(kBlocks - 1);
-        n = ReadInputBlock(io, blocks[(k + 1) % kBlocks].data(), kInputBlock);
     }
-    behind.WaitUntilPending(0);
     io.out << kMacLineBreak << kMacCodeMarker << code.Code() << kMacEndMarker;
     return OutputWritten(io, Name()) ? kExitOk : kExitIoError;
 }

@@ -13,10 +13,9 @@
 #include "settings/settings_file.h"
 
 int main(int argc, char** argv) {
-    // The text filters read and write pipes in blocks of 1 MiB; a pipe that
-    // holds as much lets the other end of it run ahead instead of taking
-    // turns with this program 64 KiB at a time. (Refused or not a pipe:
-    // nothing changes.)
+    // A pipe of 1 MiB holds several of the text filters' blocks, which lets
+    // the other end of it run ahead instead of taking turns with this
+    // program 64 KiB at a time. (Refused or not a pipe: nothing changes.)
     for (const int fd : {0, 1}) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
     const std::vector<std::string> args(argv + 1, argv + argc);
     tw::cli::ControllingTerminal terminal;

@@ -1,6 +1,7 @@
 #include "cli/password_options.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -150,7 +151,7 @@ void AddPasswordOptions(OptionParser& parser, PasswordOptions& options, KeyFileO
 }
 
 std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool confirm, Io& io,
-                                          ProcessingContext& context) {
+                                          ProcessingContext& context, const SecretString* taken) {
     if (int{options.passwordFile.has_value()} + int{options.passwordFd.has_value()} +
             int{options.passwordEnv.has_value()} >
         1) {
@@ -168,7 +169,9 @@ std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool c
 
     SecretString password;
     int error = 0;
-    if (options.passwordFile) {
+    if (taken != nullptr) {
+        password = *taken;
+    } else if (options.passwordFile) {
         auto line = ReadFirstLineOfFile(*options.passwordFile, &error);
         if (!line) {
             return "password file \"" + *options.passwordFile + "\": " + std::strerror(error);
@@ -201,10 +204,25 @@ std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool c
     return std::nullopt;
 }
 
+bool PasswordTakenWithoutAsking(const PasswordOptions& options) {
+    if (options.passwordEnv) return true;
+    // Not a pipe or a device, which might wait for someone.
+    struct stat status {};
+    return options.passwordFile && ::stat(options.passwordFile->c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
+std::optional<SecretString> TakePasswordAhead(const PasswordOptions& options, Io& io) {
+    if (options.keyFile || !PasswordTakenWithoutAsking(options)) return std::nullopt;
+    ProcessingContext context;
+    if (ObtainPassword(options, /*confirm=*/false, io, context)) return std::nullopt;
+    return context.password;
+}
+
 bool ObtainCommandPassword(const PasswordOptions& options, bool confirm, Io& io,
-                           std::string_view command, ProcessingContext& context,
-                           bool keyFileNamed) {
-    if (auto refusal = ObtainPassword(options, confirm, io, context)) {
+                           std::string_view command, ProcessingContext& context, bool keyFileNamed,
+                           const SecretString* taken) {
+    if (auto refusal = ObtainPassword(options, confirm, io, context, taken)) {
         ReportUsageError(io, command, *refusal);
         return false;
     }

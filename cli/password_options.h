@@ -53,8 +53,24 @@ extern const char* const kPasswordPromptHelp;
 // A password taken from the environment is wiped from it and the variable
 // removed, so that no program this one starts inherits it and the process's
 // environment, which other tools can read, no longer shows it.
+//
+// taken, when given, is the password the options gave earlier (see
+// TakePasswordAhead): it stands for what they would give now.
 std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool confirm, Io& io,
-                                          ProcessingContext& context);
+                                          ProcessingContext& context,
+                                          const SecretString* taken = nullptr);
+
+// Whether the options give the password without anyone being asked, or
+// waited for: the environment, or a regular file (not a pipe or a device).
+bool PasswordTakenWithoutAsking(const PasswordOptions& options);
+
+// The password of the options, taken before it is needed when that asks no
+// one (PasswordTakenWithoutAsking), for work that can begin before the input
+// is whole; nullopt when it cannot be had so, or a key file is named. It
+// may be empty. Nothing is reported: the command obtains the password as
+// ever when it needs it, passing this as taken (the environment's is gone
+// from it by then), and a failure then is reported there.
+std::optional<SecretString> TakePasswordAhead(const PasswordOptions& options, Io& io);
 
 // ObtainPassword for a command, which also refuses an empty password unless a
 // key file gives the key: one named in the options, or (keyFileNamed) one the
@@ -63,6 +79,6 @@ std::optional<std::string> ObtainPassword(const PasswordOptions& options, bool c
 // kExitUsage).
 bool ObtainCommandPassword(const PasswordOptions& options, bool confirm, Io& io,
                            std::string_view command, ProcessingContext& context,
-                           bool keyFileNamed = false);
+                           bool keyFileNamed = false, const SecretString* taken = nullptr);
 
 }  // namespace tw::cli

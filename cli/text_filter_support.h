@@ -16,11 +16,34 @@
 
 namespace tw::cli {
 
-// The text filters read standard input as bytes, in blocks of this size: a
-// NUL or a missing last line break is data like any other. A block this
-// small stays in the processor's cache from the read through the work on it
-// to the write, which is what a pipe's throughput wants.
-inline constexpr std::size_t kInputBlock = std::size_t{1} << 16;
+// The text filters read standard input as bytes: a NUL or a missing last
+// line break is data like any other. Those that stream (encrypt-text, mac)
+// read in blocks of this size, into a ring of this many: large enough that
+// the threads taking the blocks in turn seldom wait for each other, small
+// enough that the ring stays in the processor's last cache from the read
+// through the work on it to the write.
+inline constexpr std::size_t kStreamBlock = std::size_t{1} << 18;
+inline constexpr std::size_t kStreamBlocks = 8;
+
+// Blocks of a size (a multiple of 4096 bytes), each starting on a page: a
+// read from a pipe copies into a page-aligned place at about twice the speed
+// of one a few bytes off.
+class InputBlocks {
+  public:
+    InputBlocks(std::size_t count, std::size_t size);
+    ~InputBlocks();
+    InputBlocks(const InputBlocks&) = delete;
+    InputBlocks& operator=(const InputBlocks&) = delete;
+
+    std::size_t count() const { return count_; }
+    std::size_t size() const { return size_; }
+    char* operator[](std::size_t k) { return data_ + k * size_; }
+
+  private:
+    char* data_;
+    std::size_t count_;
+    std::size_t size_;
+};
 
 // Reads up to size bytes; fewer only at the end of the input. A failed read
 // throws FileError: a text cut short must not pass for the whole text.

@@ -1,7 +1,5 @@
 #include "cli/verify_command.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include "cli/diagnostics.h"
@@ -36,18 +34,6 @@ std::string VerifyCommand::Help() const {
            "input holds no MAC block; 2 a usage error; 3 standard input could not be read.\n";
 }
 
-namespace {
-
-bool TakenWithoutAsking(const PasswordOptions& password) {
-    if (password.passwordEnv) return true;
-    // Not a pipe or a device, which might wait for someone.
-    struct stat status {};
-    return password.passwordFile && ::stat(password.passwordFile->c_str(), &status) == 0 &&
-           S_ISREG(status.st_mode);
-}
-
-}  // namespace
-
 int VerifyCommand::Run(const std::vector<std::string>& args, Io& io) {
     PasswordOptions password;
     Session session;
@@ -59,7 +45,7 @@ int VerifyCommand::Run(const std::vector<std::string>& args, Io& io) {
     // the message arrives. Should that fail, it is asked for again, and the
     // failure reported, only once the text turns out to hold a message.
     std::optional<SecretString> key;
-    if (TakenWithoutAsking(password)) {
+    if (PasswordTakenWithoutAsking(password)) {
         SecretString early = PrepareMacKey(session, request);
         if (!request.refusal()) key = std::move(early);
     }

@@ -5,6 +5,7 @@
 #include "cipher/index_sequence.h"
 #include "cipher/key_schedule.h"
 #include "text/text_engine.h"
+#include "text/text_search.h"
 #include "text/text_stretch.h"
 
 namespace tw {
@@ -136,27 +137,44 @@ TextBlockLayout LocateTextBlock(std::string_view text) {
     return LocateTextBlockAt(text, found);
 }
 
+std::size_t TextBlockBodyBegin(std::string_view text, std::size_t start) {
+    if (start == std::string_view::npos) return 0;
+    const std::size_t rest = start + kBlockStartMarker.size();
+    return rest + LeadingLineBreak(text.substr(rest));
+}
+
 TextBlockLayout LocateTextBlockAt(std::string_view text,
                                   const std::array<std::size_t, kBlockMarkerCount>& first) {
+    // A marker first found before the body may stand in it too, further on.
+    const std::size_t bodyBegin = TextBlockBodyBegin(text, first[0]);
+    const std::string_view after = text.substr(bodyBegin);
+    const auto markers = BlockMarkers();
+    std::array<std::size_t, kBlockMarkerCount> firstInBody = first;
+    for (std::size_t k = 1; k < kBlockMarkerCount; ++k) {
+        if (first[k] != std::string_view::npos && first[k] < bodyBegin) {
+            const std::size_t at = FindText(after, markers[k]);
+            firstInBody[k] = at == std::string_view::npos ? at : bodyBegin + at;
+        }
+    }
+    return LocateTextBlockAt(text, first, firstInBody);
+}
+
+TextBlockLayout LocateTextBlockAt(std::string_view text,
+                                  const std::array<std::size_t, kBlockMarkerCount>& first,
+                                  const std::array<std::size_t, kBlockMarkerCount>& firstInBody) {
     TextBlockLayout layout;
     // The start marker is optional: a selection may begin at the body.
     if (const std::size_t p = first[0]; p != std::string_view::npos) {
         layout.prefixEnd = p;
-        const std::size_t rest = p + kBlockStartMarker.size();
-        layout.bodyBegin = rest + LeadingLineBreak(text.substr(rest));
+        layout.bodyBegin = TextBlockBodyBegin(text, p);
     }
     // Everything after the start marker's line break; the tag and the check
-    // marker are looked for in it. A marker first found before it may stand
-    // in it too, further on.
+    // marker are looked for in it.
     const std::string_view after = text.substr(layout.bodyBegin);
-    const auto markers = BlockMarkers();
     // 1-based in after, 0 when absent, as FindFirst counts.
     const auto positionOf = [&](std::size_t k) {
-        if (first[k] == std::string_view::npos) return std::int64_t{0};
-        if (first[k] >= layout.bodyBegin) {
-            return static_cast<std::int64_t>(first[k] - layout.bodyBegin) + 1;
-        }
-        return FindFirst(after, markers[k]);
+        if (firstInBody[k] == std::string_view::npos) return std::int64_t{0};
+        return static_cast<std::int64_t>(firstInBody[k] - layout.bodyBegin) + 1;
     };
     std::int64_t t = 0;
     for (std::size_t k = 0; k < kBlockModes.size(); ++k) {
@@ -221,8 +239,15 @@ void ParseTextBlock(Session& session, desktop::MessageBoxes& boxes, std::string&
 }
 
 TextBodyDecipher::TextBodyDecipher(Session& session, char* body, std::size_t count)
-    : cipher_(session.schedule, EngineForFormat(session.context.encodingFormat),
-              session.context.chained, /*encipher=*/false),
+    : TextBodyDecipher(
+          session, body, count,
+          TextCipherStream(session.schedule, EngineForFormat(session.context.encodingFormat),
+                           session.context.chained, /*encipher=*/false),
+          0) {}
+
+TextBodyDecipher::TextBodyDecipher(Session& session, char* body, std::size_t count,
+                                   TextCipherStream cipher, std::size_t deciphered)
+    : cipher_(cipher),
       unspell_(EngineForFormat(session.context.encodingFormat) == TextEngine::Vavezodav),
       body_(body),
       count_(count),
@@ -230,13 +255,16 @@ TextBodyDecipher::TextBodyDecipher(Session& session, char* body, std::size_t cou
       // it turns into changes nothing before it.
       plainCount_(!session.context.useKeyFile ? count
                   : count > kKeyTrailerLength ? count - kKeyTrailerLength
-                                              : 0) {}
+                                              : 0),
+      deciphered_(std::min(deciphered, count)) {}
 
 std::string_view TextBodyDecipher::Next(std::size_t more) {
-    more = std::min(more, count_ - deciphered_);
-    cipher_.Run(body_ + deciphered_, more);
-    deciphered_ += more;
-    const std::size_t limit = std::min(deciphered_, plainCount_);
+    reached_ += std::min(more, count_ - reached_);
+    if (reached_ > deciphered_) {
+        cipher_.Run(body_ + deciphered_, reached_ - deciphered_);
+        deciphered_ = reached_;
+    }
+    const std::size_t limit = std::min(reached_, plainCount_);
     const std::size_t before = to_;
     if (unspell_) {
         UnspellSpaces(body_, limit, Done(), from_, to_);

@@ -86,6 +86,22 @@ std::array<std::string_view, kBlockMarkerCount> BlockMarkers();
 TextBlockLayout LocateTextBlockAt(std::string_view text,
                                   const std::array<std::size_t, kBlockMarkerCount>& first);
 
+// Where the body begins in text when the start marker first stands at
+// `start` (npos: nowhere, and the body begins at the front): after the
+// marker and the line break that follows it. Needs the two characters after
+// the marker, where the text has them.
+std::size_t TextBlockBodyBegin(std::string_view text, std::size_t start);
+
+// The same as LocateTextBlockAt for a reader that also found, for each tag
+// and the check marker, its first occurrence at or after the body's begin
+// (firstInBody; npos where there is none, and the start marker's entry
+// unused). Of the text only what stands before the body and from the first
+// of those occurrences on is read, so the body before it may have been
+// changed.
+TextBlockLayout LocateTextBlockAt(std::string_view text,
+                                  const std::array<std::size_t, kBlockMarkerCount>& first,
+                                  const std::array<std::size_t, kBlockMarkerCount>& firstInBody);
+
 // Sets chained, useKeyFile, encodingFormat and storedCheck from a layout as
 // ParseTextBlock does (encodingFormat Nonencoded when there is no mode tag).
 void ApplyTextBlockMode(ProcessingContext& context, const TextBlockLayout& layout);
@@ -104,10 +120,16 @@ std::size_t DecipherTextBodyInPlace(Session& session, char* body, std::size_t co
 class TextBodyDecipher {
   public:
     TextBodyDecipher(Session& session, char* body, std::size_t count);
+    // Goes on from a run of the engine that has already deciphered the first
+    // `deciphered` characters of the body in place (and turned nothing back
+    // into spaces), under the mode and schedule the context and session
+    // stand for.
+    TextBodyDecipher(Session& session, char* body, std::size_t count, TextCipherStream cipher,
+                     std::size_t deciphered);
 
     // Deciphers up to `more` characters (all that are left when fewer).
     std::string_view Next(std::size_t more);
-    bool Done() const { return deciphered_ == count_; }
+    bool Done() const { return reached_ == count_; }
 
   private:
     TextCipherStream cipher_;
@@ -116,6 +138,9 @@ class TextBodyDecipher {
     std::size_t count_;
     std::size_t plainCount_;  // the body without the key-file trailer
     std::size_t deciphered_ = 0;
+    // How far the calls of Next have come: at most deciphered_ (ahead of it
+    // only when deciphering began before).
+    std::size_t reached_ = 0;
     // The plain text is body_[0, to_); from_ is where the spelled text not
     // yet turned back stands.
     std::size_t from_ = 0;

@@ -1,5 +1,7 @@
 #include "text/mac_block.h"
 
+#include <array>
+
 #include "text/text_stretch.h"
 
 namespace tw {
@@ -30,9 +32,13 @@ std::string BuildMacBlock(std::string_view message, std::string_view code) {
 }
 
 std::optional<std::string> MacSealRefusal(std::string_view message) {
-    for (const std::string_view marker : {kMacCodeMarker, kMacEndMarker, kMacHeader}) {
-        if (FindText(message, marker) != std::string_view::npos) {
-            return "This text cannot be sealed: it holds \"" + std::string(marker) +
+    // All three in one pass over a long message.
+    constexpr std::array<std::string_view, 3> kMarkers{kMacCodeMarker, kMacEndMarker, kMacHeader};
+    std::array<std::size_t, kMarkers.size()> found;
+    FindEachText(message, kMarkers, found);
+    for (std::size_t k = 0; k < kMarkers.size(); ++k) {
+        if (found[k] != std::string_view::npos) {
+            return "This text cannot be sealed: it holds \"" + std::string(kMarkers[k]) +
                    "\", which marks a part of a MAC block, so its code could never be verified. "
                    "Remove it and seal the text again.";
         }

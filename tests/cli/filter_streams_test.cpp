@@ -143,7 +143,7 @@ class BrokenStreams : public CliTest, public ::testing::WithParamInterface<Broke
     }
 
     std::string Input() {
-        const std::string plain = RandomBytes(3 * kInputBlock + 500, 5);
+        const std::string plain = RandomBytes(3 * kStreamBlock + 500, 5);
         switch (GetParam().input) {
             case BrokenRow::Plain:
                 return plain;
@@ -231,31 +231,49 @@ int RunProgram(std::vector<std::string> args, const char* input, const char* out
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The real program into a pipe, where decrypt-text hands the plain text over
-// by reference: what comes out of the pipe is the text, whole.
-TEST(FilterProgram, DecryptsIntoAPipe) {
+// The real program between two pipes, as in a shell's pipeline: decrypt-text
+// holds a text that grows its memory more than once, deciphers it while it
+// arrives, in writes of uneven sizes, and hands the plain text to the pipe
+// by reference; what comes out of the pipe is the text, whole.
+TEST(FilterProgram, DecryptsFromAPipeIntoAPipe) {
     tw::test::TempDir dir;
     const std::string pw = dir.Write("pw", "pw\n");
-    const std::string original = RandomBytes(3000000, 15);
+    const std::string original = RandomBytes(9000000, 15);
     const std::string text = dir.Write("text", original);
     const std::string block = dir.File("block");
     ASSERT_EQ(RunProgram({"encrypt-text", "--password-file", pw}, text.c_str(), block.c_str()), 0);
+    const std::string sealed = tw::test::ReadAll(block);
 
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
+    // The program keeps none of the ends but its standard input and output,
+    // so that its input ends when the writer here closes its end.
+    int in[2], out[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    std::thread writer([&] {
+        for (std::size_t at = 0, k = 0; at < sealed.size(); ++k) {
+            const std::size_t n = std::min(sealed.size() - at, k % 3 == 0 ? 100003 : 4096 + k % 7);
+            const ssize_t written = write(in[1], sealed.data() + at, n);
+            if (written <= 0) break;
+            at += static_cast<std::size_t>(written);
+        }
+        close(in[1]);
+    });
     std::string received;
     std::thread reader([&] {
         char buffer[65536];
-        for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) {
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
             received.append(buffer, static_cast<std::size_t>(n));
         }
     });
-    const std::string out = "/dev/fd/" + std::to_string(ends[1]);
+    const std::string from = "/dev/fd/" + std::to_string(in[0]);
+    const std::string to = "/dev/fd/" + std::to_string(out[1]);
     const int status =
-        RunProgram({"decrypt-text", "--password-file", pw}, block.c_str(), out.c_str());
-    close(ends[1]);
+        RunProgram({"decrypt-text", "--password-file", pw}, from.c_str(), to.c_str());
+    writer.join();
+    close(in[0]);
+    close(out[1]);
     reader.join();
-    close(ends[0]);
+    close(out[0]);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(received == original) << received.size() << " of " << original.size() << " bytes";
 }

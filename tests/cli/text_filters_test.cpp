@@ -88,7 +88,7 @@ TEST_P(TextFilterModes, RoundTripsAnyBytes) {
 // in-memory routine makes of the whole text, and it decrypts back.
 TEST_P(TextFilterModes, TextLongerThanOneReadGivesTheInMemoryBlock) {
     const FilterRow& row = GetParam();
-    std::string plain = RandomBytes(2 * kInputBlock + 12345, 21);
+    std::string plain = RandomBytes(2 * kStreamBlock + 12345, 21);
     for (std::size_t k = 0; k < plain.size(); ++k) {
         if (plain[k] == '\0') plain[k] = ' ';
     }
@@ -232,6 +232,39 @@ TEST_F(TextFilters, CheckMarkerAfterTheTagDecryptsAsTheDesktopDoes) {
     EXPECT_THAT(run.out, StartsWith("before a plain line"));
 }
 
+// A password from the environment is taken before the text, so that the body
+// can be deciphered as it arrives, under the mode the settings give; a block
+// of another mode decrypts all the same, and what the variable held is
+// answered for as when it is taken at the end.
+TEST_F(TextFilters, PasswordFromTheEnvironmentIsTakenOnce) {
+    // Any bytes but "^~^", which the Vavezodav Engine reads as a space.
+    std::string plain = RandomBytes(3 * kStreamBlock + 7, 8);
+    for (char& c : plain) {
+        if (c == '^') c = '_';
+    }
+    WriteSettings(std::string("\x03\x00\x00\x01\x01\x01\x00\x00\x00", 9));  // Vavezodav, chained
+    for (const auto& options : std::vector<std::vector<std::string>>{
+             {}, {"--engine", "text"}, {"--no-chain"}, {"--engine", "text", "--no-chain"}}) {
+        std::vector<std::string> args{"encrypt-text"};
+        args.insert(args.end(), options.begin(), options.end());
+        const std::string block = Run(With(args, pw), plain).out;
+        ASSERT_EQ(setenv("TW_TEST_TEXT_PASSWORD", "correct horse", 1), 0);
+        const CliRun run = Run({"decrypt-text", "--password-env", "TW_TEST_TEXT_PASSWORD"}, block);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out == plain) << options.size();
+        EXPECT_EQ(getenv("TW_TEST_TEXT_PASSWORD"), nullptr);
+    }
+    const std::string block = Run(With({"encrypt-text"}, pw), plain).out;
+    ASSERT_EQ(setenv("TW_TEST_TEXT_PASSWORD", "", 1), 0);
+    const CliRun empty = Run({"decrypt-text", "--password-env", "TW_TEST_TEXT_PASSWORD"}, block);
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_THAT(empty.err, HasSubstr("the password is empty"));
+    const CliRun unset = Run({"decrypt-text", "--password-env", "TW_TEST_TEXT_PASSWORD"}, block);
+    EXPECT_EQ(unset.status, 2);
+    EXPECT_THAT(unset.err, HasSubstr("TW_TEST_TEXT_PASSWORD is not set"));
+    EXPECT_EQ(unset.out, "");
+}
+
 TEST_F(TextFilters, EncryptTextAsksTwiceOnTheTerminal) {
     terminal.available = true;
     terminal.answers = {std::string("typed"), std::string("typed")};
@@ -253,7 +286,7 @@ TEST_F(TextFilters, MacWritesTheSealedBlock) {
 // A few reads, and more reads than the filter keeps buffers for while the
 // code catches up with the output.
 TEST_F(TextFilters, MessageLongerThanOneReadIsSealedWhole) {
-    for (const std::size_t length : {2 * kInputBlock + 999, 13 * kInputBlock + 5}) {
+    for (const std::size_t length : {2 * kStreamBlock + 999, 13 * kStreamBlock + 5}) {
         const std::string message = RandomBytes(length, 22);
         const CliRun run = Run(With({"mac"}, pw), message);
         ASSERT_EQ(run.status, 0) << run.err;
