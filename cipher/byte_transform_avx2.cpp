@@ -831,8 +831,8 @@ class ChainedKernel {
                 Group(p + k, next, carry, total);
                 k += kGroup;
             }
-            const __m128i t = _mm_add_epi64(_mm256_castsi256_si128(total),
-                                            _mm256_extracti128_si256(total, 1));
+            const __m128i t =
+                _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
             sum += static_cast<std::uint32_t>(_mm_cvtsi128_si64(t) + _mm_extract_epi64(t, 1));
         }
         for (; k < count; ++k) Step(p[k], next, sum);
@@ -919,8 +919,7 @@ class ChainedKernel {
         if (dense) {
             t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         } else {
-            const __m128i lower =
-                _mm_unpacklo_epi64(Spread(at, bits), Spread(at + c1, bits >> 8));
+            const __m128i lower = _mm_unpacklo_epi64(Spread(at, bits), Spread(at + c1, bits >> 8));
             const __m128i upper =
                 _mm_unpacklo_epi64(Spread(at + c2, bits >> 16), Spread(at + c3, bits >> 24));
             t = _mm256_inserti128_si256(_mm256_castsi128_si256(lower), upper, 1);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "files/file_error.h"
 
@@ -297,7 +299,164 @@ bool PagesAsHashed(const unsigned char* piece, std::size_t n, std::size_t first,
     return true;
 }
 
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Waits until value is no longer seen, and returns it. The other side is
+// mostly a piece away, some microseconds, and waking a thread that slept
+// takes about as long again: so the wait spins for a while before it sleeps.
+std::uint64_t AwaitChange(const std::atomic<std::uint64_t>& value, std::uint64_t seen) {
+    constexpr int kSpins = 4000;
+    for (int k = 0; k < kSpins; ++k) {
+        const std::uint64_t now = value.load(std::memory_order_acquire);
+        if (now != seen) return now;
+        CpuRelax();
+    }
+    value.wait(seen, std::memory_order_acquire);
+    return value.load(std::memory_order_acquire);
+}
+
 }  // namespace
+
+// Runs the engine over a stretch while the stretch is being read: the run
+// reads it piece by piece into its buffer and hands each piece over, and
+// this thread transforms the pieces in place right behind the reads and
+// compares their pages with the window's record. Reading and transforming
+// overlap, and the run waits only for the last piece before it writes.
+class FollowingTransform {
+  public:
+    // Starts the thread; throws std::system_error when it cannot. The cursor
+    // is the thread's from the first byte handed over until Settle.
+    FollowingTransform(TransformFunction forward, EngineCursor& cursor)
+        : forward_(forward), cursor_(cursor), thread_([this] { Work(); }) {}
+    FollowingTransform(const FollowingTransform&) = delete;
+    FollowingTransform& operator=(const FollowingTransform&) = delete;
+    ~FollowingTransform() {
+        published_.store(read_ | kStop, std::memory_order_release);
+        published_.notify_one();
+        thread_.join();
+    }
+
+    // The next stretch goes into data and starts at page firstPage of
+    // window. Only once the one before has settled.
+    void Begin(unsigned char* data, const JournalWindow& window, std::size_t firstPage) {
+        data_ = data;
+        window_ = &window;
+        firstPage_ = firstPage;
+        base_ = read_;
+    }
+
+    // The stretch's first `bytes` bytes are in the buffer.
+    void Publish(std::size_t bytes) {
+        read_ = base_ + bytes;
+        published_.store(read_, std::memory_order_release);
+        published_.notify_one();
+    }
+
+    // Waits until everything handed over is transformed. false: a page of
+    // the stretch was not as its record says.
+    bool Settle() {
+        for (std::uint64_t done = done_.load(std::memory_order_acquire); done != read_;) {
+            done = AwaitChange(done_, done);
+        }
+        return !mismatch_.exchange(false, std::memory_order_relaxed);
+    }
+
+  private:
+    static constexpr std::uint64_t kStop = std::uint64_t{1} << 63;
+
+    void Work() {
+        for (std::uint64_t done = 0;;) {
+            const std::uint64_t upTo = AwaitChange(published_, done);
+            if ((upTo & kStop) != 0) return;
+            const auto off = static_cast<std::size_t>(done - base_);
+            const auto n = static_cast<std::size_t>(upTo - done);
+            unsigned char* const piece = data_ + off;
+            forward_(cursor_, piece, n);
+            if (!PagesAsHashed(piece, n, firstPage_ + off / kJournalPageSize, window_->pages)) {
+                mismatch_.store(true, std::memory_order_relaxed);
+            }
+            done = upTo;
+            done_.store(done, std::memory_order_release);
+            done_.notify_one();
+        }
+    }
+
+    TransformFunction forward_;
+    EngineCursor& cursor_;
+    // The stretch: set by the run before it hands over the stretch's first
+    // bytes, read by the thread after it sees them.
+    unsigned char* data_ = nullptr;
+    const JournalWindow* window_ = nullptr;
+    std::size_t firstPage_ = 0;
+    std::uint64_t base_ = 0;  // bytes handed over before the stretch
+    std::uint64_t read_ = 0;  // the run's own count of the bytes handed over
+    std::atomic<std::uint64_t> published_{0};
+    std::atomic<std::uint64_t> done_{0};
+    std::atomic<bool> mismatch_{false};
+    std::thread thread_;  // last: it starts once the rest is set
+};
+
+// Starts the writing back of what the run has written, on a thread of its
+// own: handing a stretch's pages to the disk costs the kernel a good part of
+// what writing them cost, and the run need not wait for it. Ranges handed
+// over while the thread is busy are merged into one.
+class WritebackStarter {
+  public:
+    // Starts the thread; throws std::system_error when it cannot.
+    explicit WritebackStarter(PosixFile& file) : file_(file), thread_([this] { Work(); }) {}
+    WritebackStarter(const WritebackStarter&) = delete;
+    WritebackStarter& operator=(const WritebackStarter&) = delete;
+    ~WritebackStarter() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_one();
+        thread_.join();
+    }
+
+    void Start(std::int64_t at, std::int64_t length) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (from_ == to_) {
+                from_ = at;
+                to_ = at + length;
+            } else {
+                from_ = std::min(from_, at);
+                to_ = std::max(to_, at + length);
+            }
+        }
+        changed_.notify_one();
+    }
+
+  private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || from_ != to_; });
+            if (stop_) return;
+            const std::int64_t from = std::exchange(from_, 0);
+            const std::int64_t to = std::exchange(to_, 0);
+            lock.unlock();
+            file_.StartWriteback(from, to - from);
+            lock.lock();
+        }
+    }
+
+    PosixFile& file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t from_ = 0;  // the range still to start; empty when from_ == to_
+    std::int64_t to_ = 0;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once the rest is set
+};
 
 void InPlaceRun::RunToEnd() {
     // Windows taken over from the journal have no state of their own here;
@@ -307,10 +466,10 @@ void InPlaceRun::RunToEnd() {
     const std::size_t windowBytes = pacing_.pagesPerWindow * kJournalPageSize;
     const std::size_t chunkBytes = std::min(windowBytes, pacing_.pagesPerChunk * kJournalPageSize);
     const std::size_t pieceBytes = std::min(chunkBytes, WholePages(pacing_.blockSize));
-    scratch_.resize(std::max(scratch_.size(), pieceBytes));
     if (entry_.runEnd - doneEnd_ > static_cast<std::int64_t>(chunkBytes)) {
         if (RunHashedAhead(windowBytes, chunkBytes, pieceBytes)) return;
     }
+    scratch_.resize(std::max(scratch_.size(), pieceBytes));
     // A window that fits in memory is read once: hashed, transformed and
     // hashed again in one pass.
     buffer_.resize(std::max(buffer_.size(),
@@ -324,7 +483,7 @@ void InPlaceRun::RunToEnd() {
         window.start = at;
         window.pages.resize(PagesIn(length));
         Snapshot before = Snapshot::Of(cursor_);
-        TransformStretch(at, length, pieceBytes, window, /*check=*/false, before);
+        TransformStretch(at, length, pieceBytes, window, before);
 
         // The journal names the window before the first byte of it changes.
         if (record_) record_->AppendWindow(window);
@@ -339,15 +498,14 @@ void InPlaceRun::RunToEnd() {
 }
 
 // Reads [at, at + length) into buffer_ piece by piece, each time making sure
-// that the file is still as the run left it, and transforms it. A piece is a
-// whole number of pages; it is read into a small buffer that stays in the
-// processor's cache, worked on there and only then copied on (the kernel's
-// copy into a large buffer is several times slower than into a small one).
-// check false: the pages' hashes are written into window; true: they are
-// compared with the hashes window already holds, which were made from an
-// earlier read. On any failure the engine goes back to before.
+// that the file is still as the run left it, and transforms it, hashing each
+// page before and after into window. A piece is a whole number of pages; it
+// is read into a small buffer that stays in the processor's cache, worked on
+// there and only then copied on (the kernel's copy into a large buffer is
+// several times slower than into a small one). On any failure the engine
+// goes back to before.
 void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size_t pieceBytes,
-                                  JournalWindow& window, bool check, const Snapshot& before) {
+                                  JournalWindow& window, const Snapshot& before) {
     const TransformFunction forward = Forward();
     const std::size_t firstPage = static_cast<std::size_t>((at - window.start) / kPage);
     unsigned char* const piece = scratch_.data();
@@ -359,17 +517,9 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
                 throw FileChangedError("it became shorter while it was being read");
             }
             const std::size_t first = firstPage + off / kJournalPageSize;
-            // Read again, the stretch needs only its transformed pages
-            // compared: from the same engine state, other bytes could not
-            // have come out the same.
-            if (!check) HashPages(piece, n, first, window.pages, &PageHashes::before);
+            HashPages(piece, n, first, window.pages, &PageHashes::before);
             forward(cursor_, piece, n);
-            if (!check) {
-                HashPages(piece, n, first, window.pages, &PageHashes::after);
-            } else if (!PagesAsHashed(piece, n, first, window.pages)) {
-                throw FileChangedError(
-                    "its bytes changed while it was being read, so another program wrote to it");
-            }
+            HashPages(piece, n, first, window.pages, &PageHashes::after);
             std::memcpy(buffer_.data() + off, piece, n);
         }
     } catch (...) {
@@ -380,12 +530,46 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
     }
 }
 
+// Reads a stretch of a window hashed ahead again into buffer_, piece by
+// piece, each time making sure that the file is still as the run left it;
+// the follower transforms each piece behind the reads and checks its pages
+// against the window's record. Only the transformed pages need comparing:
+// from the same engine state, other bytes could not have come out the same.
+// On any failure the engine goes back to before.
+void InPlaceRun::ReadStretchAgain(std::int64_t at, std::size_t length, std::size_t pieceBytes,
+                                  const JournalWindow& window, const Snapshot& before,
+                                  FollowingTransform& follower) {
+    const std::size_t firstPage = static_cast<std::size_t>((at - window.start) / kPage);
+    follower.Begin(buffer_.data(), window, firstPage);
+    try {
+        for (std::size_t off = 0; off < length; off += pieceBytes) {
+            const std::size_t n = std::min(pieceBytes, length - off);
+            CheckUnchanged("while it was being read");
+            if (file_.ReadAt(at + static_cast<std::int64_t>(off), buffer_.data() + off, n) != n) {
+                throw FileChangedError("it became shorter while it was being read");
+            }
+            follower.Publish(off + n);
+        }
+    } catch (...) {
+        follower.Settle();
+        before.RestoreInto(cursor_);
+        throw;
+    }
+    if (!follower.Settle()) {
+        before.RestoreInto(cursor_);
+        throw FileChangedError(
+            "its bytes changed while it was being read, so another program wrote to it");
+    }
+}
+
 void InPlaceRun::WriteStretch(std::int64_t at, std::size_t length) {
     WriteOwn(at, buffer_.data(), length, "while it was being processed");
     // Writing back early lets the disk work while the run goes on; a run of
     // one stretch has nothing to go on with, and a batch of small files
     // writes better all at once.
-    if (at > 0 || doneEnd_ + static_cast<std::int64_t>(length) < entry_.runEnd) {
+    if (writeback_) {
+        writeback_->Start(at, static_cast<std::int64_t>(length));
+    } else if (at > 0 || doneEnd_ + static_cast<std::int64_t>(length) < entry_.runEnd) {
         file_.StartWriteback(at, static_cast<std::int64_t>(length));
     }
     if (report_) {
@@ -402,8 +586,10 @@ void InPlaceRun::WriteStretch(std::int64_t at, std::size_t length) {
 // engine over it, so that each window's record can be flushed before its
 // first byte is written and the disk's flushes stay few, while only a small
 // stretch of the file is in memory at once. The run then reads each stretch
-// again, checks it against the record, transforms and writes it. Returns false
-// when no thread could be started (nothing was done then).
+// again while a second thread transforms it and checks it against the
+// record, writes it, and leaves the start of its writing back to a third.
+// Returns false when the threads could not be started (nothing was done
+// then).
 bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                                 std::size_t pieceBytes) {
     const std::int64_t from = doneEnd_;
@@ -472,11 +658,20 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         }
     };
 
+    std::optional<FollowingTransform> follower;
     std::thread hasher;
     try {
+        follower.emplace(forward, cursor_);
         hasher = std::thread(hashAhead);
     } catch (const std::system_error&) {
         return false;
+    }
+    // Without this thread the run starts the writing back itself.
+    std::optional<WritebackStarter> writeback;
+    try {
+        writeback.emplace(file_);
+        writeback_ = &*writeback;
+    } catch (const std::system_error&) {
     }
     auto stopHasher = [&] {
         {
@@ -534,8 +729,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                 const std::size_t n = std::min(chunkBytes, length - off);
                 const std::int64_t stretch = at + static_cast<std::int64_t>(off);
                 const Snapshot before = off == 0 ? windowStates_.back() : Snapshot::Of(cursor_);
-                TransformStretch(stretch, n, pieceBytes, entry_.windows.back(), /*check=*/true,
-                                 before);
+                ReadStretchAgain(stretch, n, pieceBytes, entry_.windows.back(), before, *follower);
                 WriteStretch(stretch, n);
             }
             if (naming.valid()) naming.get();
@@ -543,9 +737,11 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
             current = std::move(next);
         }
     } catch (...) {
+        writeback_ = nullptr;
         stopHasher();
         throw;
     }
+    writeback_ = nullptr;
     stopHasher();
     return true;
 }

@@ -19,6 +19,9 @@ namespace tw {
 
 using SecretKeyTable = SecretArray<std::int32_t, kKeyTableSize>;
 
+class FollowingTransform;
+class WritebackStarter;
+
 // How much is written between two journal records and two checkpoints. A
 // window's record is flushed before the window is written; every few windows
 // the checkpoint moves up behind the most recent ones, once their pages have
@@ -142,7 +145,10 @@ class InPlaceRun {
     };
 
     void TransformStretch(std::int64_t at, std::size_t length, std::size_t pieceBytes,
-                          JournalWindow& window, bool check, const Snapshot& before);
+                          JournalWindow& window, const Snapshot& before);
+    void ReadStretchAgain(std::int64_t at, std::size_t length, std::size_t pieceBytes,
+                          const JournalWindow& window, const Snapshot& before,
+                          FollowingTransform& follower);
     void WriteStretch(std::int64_t at, std::size_t length);
     bool RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes, std::size_t pieceBytes);
 
@@ -175,6 +181,9 @@ class InPlaceRun {
     std::function<void()> beforeFirstChange_;
     std::vector<unsigned char> buffer_;
     std::vector<unsigned char> scratch_;  // one piece of a window, kept in the cache
+    // While a large run goes: the thread that starts the writing back of
+    // what the run has written.
+    WritebackStarter* writeback_ = nullptr;
 };
 
 // The end of a run whose data is done. For the command's own work: the
