@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cipher/aligned_bytes.h"
 #include "cipher/byte_transform.h"
 #include "cipher/journal.h"
 #include "cipher/journal_entry.h"
@@ -179,8 +180,8 @@ class InPlaceRun {
     // The engine's state where each of the run's own open windows began.
     std::vector<Snapshot> windowStates_;
     std::function<void()> beforeFirstChange_;
-    std::vector<unsigned char> buffer_;
-    std::vector<unsigned char> scratch_;  // one piece of a window, kept in the cache
+    AlignedBytes buffer_;
+    AlignedBytes scratch_;  // one piece of a window, kept in the cache
     // While a large run goes: the thread that starts the writing back of
     // what the run has written.
     WritebackStarter* writeback_ = nullptr;
