@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -174,8 +173,8 @@ void InPlaceRun::CheckUnchanged(const char* when) const {
 void InPlaceRun::Replay(std::int64_t from, std::int64_t to) {
     const TransformFunction back = Backward();
     const std::size_t chunk = pacing_.pagesPerWindow * kJournalPageSize;
-    // No more than the stretch needs: a small file must not pay for a whole
-    // window.
+    // No more than the stretch needs: a small file must not pay for zeroing
+    // a whole window.
     buffer_.Reserve(static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(chunk), to - from)));
     for (std::int64_t at = from; at < to;) {
@@ -325,26 +324,20 @@ std::uint64_t AwaitChange(const std::atomic<std::uint64_t>& value, std::uint64_t
 }  // namespace
 
 // Runs the engine over a stretch while the stretch is being read: the run
-// reads it piece by piece into a few slots of its own and hands each piece
-// over, and this thread copies the pieces into the stretch's buffer right
-// behind the reads, transforms them there and compares their pages with the
-// window's record. Reading and transforming overlap, and the run waits only
-// for the last piece before it writes. (The slots are only read here: the
-// kernel copies into a slot the next piece fast, where a slot just written
-// by another processor would first have to come back from that one's cache.)
+// reads it piece by piece into its buffer and hands each piece over, and
+// this thread transforms the pieces in place right behind the reads and
+// compares their pages with the window's record. Reading and transforming
+// overlap, and the run waits only for the last piece before it writes.
 class FollowingTransform {
   public:
     // Starts the thread; throws std::system_error when it cannot. The cursor
-    // is the thread's from the first piece handed over until Settle.
-    FollowingTransform(TransformFunction forward, EngineCursor& cursor, std::size_t pieceBytes)
-        : forward_(forward), cursor_(cursor), pieceBytes_(pieceBytes) {
-        slots_.Reserve(kSlots * pieceBytes);
-        thread_ = std::thread([this] { Work(); });
-    }
+    // is the thread's from the first byte handed over until Settle.
+    FollowingTransform(TransformFunction forward, EngineCursor& cursor)
+        : forward_(forward), cursor_(cursor), thread_([this] { Work(); }) {}
     FollowingTransform(const FollowingTransform&) = delete;
     FollowingTransform& operator=(const FollowingTransform&) = delete;
     ~FollowingTransform() {
-        published_.store(handed_ | kStop, std::memory_order_release);
+        published_.store(read_ | kStop, std::memory_order_release);
         published_.notify_one();
         thread_.join();
     }
@@ -355,78 +348,58 @@ class FollowingTransform {
         data_ = data;
         window_ = &window;
         firstPage_ = firstPage;
+        base_ = read_;
     }
 
-    // Where the next piece is to be read (pieceBytes at most); waits until
-    // the thread is done with the piece that was there.
-    unsigned char* NextSlot() {
-        for (std::uint64_t done = done_.load(std::memory_order_acquire);
-             handed_ - done >= kSlots;) {
-            done = AwaitChange(done_, done);
-        }
-        return slots_.data() + (handed_ % kSlots) * pieceBytes_;
-    }
-
-    // The slot NextSlot gave holds the stretch's bytes [offset, offset + n).
-    void Publish(std::size_t offset, std::size_t n) {
-        pieces_[handed_ % kSlots] = {offset, n};
-        ++handed_;
-        published_.store(handed_, std::memory_order_release);
+    // The stretch's first `bytes` bytes are in the buffer.
+    void Publish(std::size_t bytes) {
+        read_ = base_ + bytes;
+        published_.store(read_, std::memory_order_release);
         published_.notify_one();
     }
 
-    // Waits until every piece handed over is transformed. false: a page of
+    // Waits until everything handed over is transformed. false: a page of
     // the stretch was not as its record says.
     bool Settle() {
-        for (std::uint64_t done = done_.load(std::memory_order_acquire); done != handed_;) {
+        for (std::uint64_t done = done_.load(std::memory_order_acquire); done != read_;) {
             done = AwaitChange(done_, done);
         }
         return !mismatch_.exchange(false, std::memory_order_relaxed);
     }
 
   private:
-    static constexpr std::uint64_t kSlots = 4;
     static constexpr std::uint64_t kStop = std::uint64_t{1} << 63;
-
-    struct Piece {
-        std::size_t offset = 0;
-        std::size_t n = 0;
-    };
 
     void Work() {
         for (std::uint64_t done = 0;;) {
             const std::uint64_t upTo = AwaitChange(published_, done);
             if ((upTo & kStop) != 0) return;
-            for (; done < upTo; ++done) {
-                const Piece piece = pieces_[done % kSlots];
-                unsigned char* const to = data_ + piece.offset;
-                std::memcpy(to, slots_.data() + (done % kSlots) * pieceBytes_, piece.n);
-                forward_(cursor_, to, piece.n);
-                if (!PagesAsHashed(to, piece.n, firstPage_ + piece.offset / kJournalPageSize,
-                                   window_->pages)) {
-                    mismatch_.store(true, std::memory_order_relaxed);
-                }
-                done_.store(done + 1, std::memory_order_release);
-                done_.notify_one();
+            const auto off = static_cast<std::size_t>(done - base_);
+            const auto n = static_cast<std::size_t>(upTo - done);
+            unsigned char* const piece = data_ + off;
+            forward_(cursor_, piece, n);
+            if (!PagesAsHashed(piece, n, firstPage_ + off / kJournalPageSize, window_->pages)) {
+                mismatch_.store(true, std::memory_order_relaxed);
             }
+            done = upTo;
+            done_.store(done, std::memory_order_release);
+            done_.notify_one();
         }
     }
 
     TransformFunction forward_;
     EngineCursor& cursor_;
-    const std::size_t pieceBytes_;
-    AlignedBytes slots_;
-    // The stretch and the pieces: set by the run before it hands them over,
-    // read by the thread after it sees them.
+    // The stretch: set by the run before it hands over the stretch's first
+    // bytes, read by the thread after it sees them.
     unsigned char* data_ = nullptr;
     const JournalWindow* window_ = nullptr;
     std::size_t firstPage_ = 0;
-    std::array<Piece, kSlots> pieces_{};
-    std::uint64_t handed_ = 0;  // the run's own count of the pieces handed over
+    std::uint64_t base_ = 0;  // bytes handed over before the stretch
+    std::uint64_t read_ = 0;  // the run's own count of the bytes handed over
     std::atomic<std::uint64_t> published_{0};
     std::atomic<std::uint64_t> done_{0};
     std::atomic<bool> mismatch_{false};
-    std::thread thread_;
+    std::thread thread_;  // last: it starts once the rest is set
 };
 
 // Starts the writing back of what the run has written, on a thread of its
@@ -556,10 +529,10 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
     }
 }
 
-// Reads a stretch of a window hashed ahead again, piece by piece, each time
-// making sure that the file is still as the run left it; the follower puts
-// each piece into buffer_, transforms it there and checks its pages against
-// the window's record. Only the transformed pages need comparing:
+// Reads a stretch of a window hashed ahead again into buffer_, piece by
+// piece, each time making sure that the file is still as the run left it;
+// the follower transforms each piece behind the reads and checks its pages
+// against the window's record. Only the transformed pages need comparing:
 // from the same engine state, other bytes could not have come out the same.
 // On any failure the engine goes back to before.
 void InPlaceRun::ReadStretchAgain(std::int64_t at, std::size_t length, std::size_t pieceBytes,
@@ -570,12 +543,11 @@ void InPlaceRun::ReadStretchAgain(std::int64_t at, std::size_t length, std::size
     try {
         for (std::size_t off = 0; off < length; off += pieceBytes) {
             const std::size_t n = std::min(pieceBytes, length - off);
-            unsigned char* const slot = follower.NextSlot();
             CheckUnchanged("while it was being read");
-            if (file_.ReadAt(at + static_cast<std::int64_t>(off), slot, n) != n) {
+            if (file_.ReadAt(at + static_cast<std::int64_t>(off), buffer_.data() + off, n) != n) {
                 throw FileChangedError("it became shorter while it was being read");
             }
-            follower.Publish(off, n);
+            follower.Publish(off + n);
         }
     } catch (...) {
         follower.Settle();
@@ -689,7 +661,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
     std::optional<FollowingTransform> follower;
     std::thread hasher;
     try {
-        follower.emplace(forward, cursor_, pieceBytes);
+        follower.emplace(forward, cursor_);
         hasher = std::thread(hashAhead);
     } catch (const std::system_error&) {
         return false;
