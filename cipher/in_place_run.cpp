@@ -402,6 +402,72 @@ class FollowingTransform {
     std::thread thread_;  // last: it starts once the rest is set
 };
 
+namespace {
+
+// Pieces of the file handed from one thread to another through a few
+// page-aligned slots, in order. Either side gets nullptr once the ring is
+// stopped.
+class PieceRing {
+  public:
+    static constexpr std::uint64_t kSlots = 4;
+
+    explicit PieceRing(std::size_t slotBytes) : slotBytes_(slotBytes) {
+        slots_.Reserve(kSlots * slotBytes);
+    }
+
+    // The producer's next slot (its index for what goes with it), once the
+    // consumer is done with what was there.
+    unsigned char* NextFree(std::size_t& index) {
+        for (std::uint64_t emptied = emptied_.load(std::memory_order_acquire);;) {
+            if ((emptied & kStop) != 0) return nullptr;
+            if (produced_ - emptied < kSlots) break;
+            emptied = AwaitChange(emptied_, emptied);
+        }
+        index = static_cast<std::size_t>(produced_ % kSlots);
+        return slots_.data() + index * slotBytes_;
+    }
+    void Fill() {
+        ++produced_;
+        filled_.store(produced_, std::memory_order_release);
+        filled_.notify_one();
+    }
+
+    // The consumer's next filled slot and its index.
+    unsigned char* NextFilled(std::size_t& index) {
+        for (std::uint64_t filled = filled_.load(std::memory_order_acquire);;) {
+            if ((filled & kStop) != 0) return nullptr;
+            if (filled != consumed_) break;
+            filled = AwaitChange(filled_, filled);
+        }
+        index = static_cast<std::size_t>(consumed_ % kSlots);
+        return slots_.data() + index * slotBytes_;
+    }
+    void Empty() {
+        ++consumed_;
+        emptied_.store(consumed_, std::memory_order_release);
+        emptied_.notify_one();
+    }
+
+    void Stop() {
+        filled_.fetch_or(kStop, std::memory_order_acq_rel);
+        emptied_.fetch_or(kStop, std::memory_order_acq_rel);
+        filled_.notify_all();
+        emptied_.notify_all();
+    }
+
+  private:
+    static constexpr std::uint64_t kStop = std::uint64_t{1} << 63;
+
+    const std::size_t slotBytes_;
+    AlignedBytes slots_;
+    std::uint64_t produced_ = 0;  // the producer's own count
+    std::uint64_t consumed_ = 0;  // the consumer's own count
+    std::atomic<std::uint64_t> filled_{0};
+    std::atomic<std::uint64_t> emptied_{0};
+};
+
+}  // namespace
+
 // Starts the writing back of what the run has written, on a thread of its
 // own: handing a stretch's pages to the disk costs the kernel a good part of
 // what writing them cost, and the run need not wait for it. Ranges handed
@@ -581,14 +647,14 @@ void InPlaceRun::WriteStretch(std::int64_t at, std::size_t length) {
 }
 
 // A file larger than the memory one window may take: its windows are hashed
-// ahead by a thread of their own, which reads the file and runs a copy of the
-// engine over it, so that each window's record can be flushed before its
-// first byte is written and the disk's flushes stay few, while only a small
-// stretch of the file is in memory at once. The run then reads each stretch
-// again while a second thread transforms it and checks it against the
-// record, writes it, and leaves the start of its writing back to a third.
-// Returns false when the threads could not be started (nothing was done
-// then).
+// ahead, by a thread that reads the file and one that runs a copy of the
+// engine over what it read, so that each window's record can be flushed
+// before its first byte is written and the disk's flushes stay few, while
+// only a small stretch of the file is in memory at once. The run then reads
+// each stretch again while another thread transforms it and checks it
+// against the record, writes it, and leaves the start of its writing back to
+// one more. Returns false when the threads could not be started (nothing was
+// done then).
 bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                                 std::size_t pieceBytes) {
     const std::int64_t from = doneEnd_;
@@ -615,12 +681,48 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
     const Snapshot start = Snapshot::Of(cursor_);
     const TransformFunction forward = Forward();
 
+    // The hashing is two threads: one reads the windows ahead and hashes
+    // their pages as they are, the other runs the engine over what the first
+    // has read and hashes the pages as they become.
+    PieceRing pieces(pieceBytes);
+    struct PieceRead {
+        std::vector<std::uint64_t> before;  // the hashes of its pages
+        std::exception_ptr error;           // why the reading stopped there
+    };
+    std::array<PieceRead, PieceRing::kSlots> read;
+    for (PieceRead& r : read) r.before.resize(pieceBytes / kJournalPageSize);
+
+    auto readAhead = [&] {
+        for (std::size_t k = 0; k < windowCount; ++k) {
+            const std::int64_t at = windowStart(k);
+            const std::size_t length = windowLength(k);
+            for (std::size_t off = 0; off < length; off += pieceBytes) {
+                std::size_t index = 0;
+                unsigned char* const slot = pieces.NextFree(index);
+                if (slot == nullptr) return;
+                const std::size_t n = std::min(pieceBytes, length - off);
+                try {
+                    if (file_.ReadAt(at + static_cast<std::int64_t>(off), slot, n) != n) {
+                        throw FileChangedError("it became shorter while it was being read");
+                    }
+                    for (std::size_t po = 0, p = 0; po < n; po += kJournalPageSize, ++p) {
+                        read[index].before[p] =
+                            PageHash(slot + po, std::min(kJournalPageSize, n - po));
+                    }
+                } catch (...) {
+                    read[index].error = std::current_exception();
+                    pieces.Fill();
+                    return;
+                }
+                pieces.Fill();
+            }
+        }
+    };
+
     auto hashAhead = [&] {
         SecretKeyTable table;
         EngineCursor cursor = EngineCursor::Start(table.data());
         start.RestoreInto(cursor);
-        AlignedBytes piece;
-        piece.Reserve(pieceBytes);
         for (std::size_t k = 0; k < windowCount; ++k) {
             Hashed hashed;
             try {
@@ -634,14 +736,18 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                 hashed.window.start = at;
                 hashed.window.pages.resize(PagesIn(length));
                 for (std::size_t off = 0; off < length; off += pieceBytes) {
+                    std::size_t index = 0;
+                    unsigned char* const slot = pieces.NextFilled(index);
+                    if (slot == nullptr) throw StopRequested{};
+                    if (read[index].error) std::rethrow_exception(read[index].error);
                     const std::size_t n = std::min(pieceBytes, length - off);
-                    if (file_.ReadAt(at + static_cast<std::int64_t>(off), piece.data(), n) != n) {
-                        throw FileChangedError("it became shorter while it was being read");
-                    }
                     const std::size_t first = off / kJournalPageSize;
-                    HashPages(piece.data(), n, first, hashed.window.pages, &PageHashes::before);
-                    forward(cursor, piece.data(), n);
-                    HashPages(piece.data(), n, first, hashed.window.pages, &PageHashes::after);
+                    for (std::size_t p = 0; p < PagesIn(n); ++p) {
+                        hashed.window.pages[first + p].before = read[index].before[p];
+                    }
+                    forward(cursor, slot, n);
+                    HashPages(slot, n, first, hashed.window.pages, &PageHashes::after);
+                    pieces.Empty();
                 }
             } catch (const StopRequested&) {
                 return;
@@ -659,11 +765,19 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
     };
 
     std::optional<FollowingTransform> follower;
+    std::thread reader;
     std::thread hasher;
     try {
         follower.emplace(forward, cursor_);
+        reader = std::thread(readAhead);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    try {
         hasher = std::thread(hashAhead);
     } catch (const std::system_error&) {
+        pieces.Stop();
+        reader.join();
         return false;
     }
     // Without this thread the run starts the writing back itself.
@@ -679,7 +793,9 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
             stop = true;
         }
         changed.notify_all();
+        pieces.Stop();
         hasher.join();
+        reader.join();
     };
 
     try {
