@@ -299,6 +299,38 @@ bool PagesAsHashed(const unsigned char* piece, std::size_t n, std::size_t first,
     return true;
 }
 
+// The engine's state packed into bytes, kept for the middle of every
+// stretch of a window hashed ahead so that the two halves of the stretch can
+// be transformed at once. The entries of every schedule fit a byte; a table
+// whose entries do not is not packed, and its stretch is left whole.
+constexpr std::size_t kPackedState = 512;
+constexpr std::size_t kPackedTable = kPackedState - static_cast<std::size_t>(kKeyTableSize);
+
+using PackedStates = std::vector<std::uint8_t, SecretAllocator<std::uint8_t>>;
+
+void PackState(const EngineCursor& cursor, std::uint8_t* to) {
+    std::uint32_t fits = 1;
+    for (int k = 0; k < kKeyTableSize; ++k) {
+        const auto e = static_cast<std::uint32_t>(cursor.table[k]);
+        fits &= e <= 0xFFu ? 1u : 0u;
+        to[kPackedTable + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(e);
+    }
+    to[0] = static_cast<std::uint8_t>(fits);
+    std::memcpy(to + 2, &cursor.index, sizeof cursor.index);
+    std::memcpy(to + 6, &cursor.running, sizeof cursor.running);
+}
+
+// false when the state was not packed.
+bool UnpackState(const std::uint8_t* from, EngineCursor& cursor) {
+    if (from[0] == 0) return false;
+    for (int k = 0; k < kKeyTableSize; ++k) {
+        cursor.table[k] = from[kPackedTable + static_cast<std::size_t>(k)];
+    }
+    std::memcpy(&cursor.index, from + 2, sizeof cursor.index);
+    std::memcpy(&cursor.running, from + 6, sizeof cursor.running);
+    return true;
+}
+
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -597,30 +629,49 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
 
 // Reads a stretch of a window hashed ahead again into buffer_, piece by
 // piece, each time making sure that the file is still as the run left it;
-// the follower transforms each piece behind the reads and checks its pages
+// the followers transform the pieces behind the reads and check their pages
 // against the window's record. Only the transformed pages need comparing:
 // from the same engine state, other bytes could not have come out the same.
-// On any failure the engine goes back to before.
+// With a second follower (set to the engine's state at split) the halves go
+// to one each, read in turns, so that both are transformed at once. On any
+// failure the engine goes back to before.
 void InPlaceRun::ReadStretchAgain(std::int64_t at, std::size_t length, std::size_t pieceBytes,
                                   const JournalWindow& window, const Snapshot& before,
-                                  FollowingTransform& follower) {
+                                  FollowingTransform& first, FollowingTransform* second,
+                                  std::size_t split) {
     const std::size_t firstPage = static_cast<std::size_t>((at - window.start) / kPage);
-    follower.Begin(buffer_.data(), window, firstPage);
-    try {
-        for (std::size_t off = 0; off < length; off += pieceBytes) {
-            const std::size_t n = std::min(pieceBytes, length - off);
-            CheckUnchanged("while it was being read");
-            if (file_.ReadAt(at + static_cast<std::int64_t>(off), buffer_.data() + off, n) != n) {
-                throw FileChangedError("it became shorter while it was being read");
-            }
-            follower.Publish(off + n);
+    if (second == nullptr) split = length;
+    first.Begin(buffer_.data(), window, firstPage);
+    if (split < length) {
+        second->Begin(buffer_.data() + split, window, firstPage + split / kJournalPageSize);
+    }
+    auto read = [&](std::size_t off) {
+        const std::size_t n = std::min(pieceBytes, length - off);
+        CheckUnchanged("while it was being read");
+        if (file_.ReadAt(at + static_cast<std::int64_t>(off), buffer_.data() + off, n) != n) {
+            throw FileChangedError("it became shorter while it was being read");
         }
+        if (off < split) {
+            first.Publish(off + n);
+        } else {
+            second->Publish(off + n - split);
+        }
+    };
+    bool asRecorded = false;
+    try {
+        for (std::size_t off = 0; off < split || split + off < length; off += pieceBytes) {
+            if (off < split) read(off);
+            if (split + off < length) read(split + off);
+        }
+        asRecorded = first.Settle();
+        if (split < length) asRecorded = second->Settle() && asRecorded;
     } catch (...) {
-        follower.Settle();
+        first.Settle();
+        if (split < length) second->Settle();
         before.RestoreInto(cursor_);
         throw;
     }
-    if (!follower.Settle()) {
+    if (!asRecorded) {
         before.RestoreInto(cursor_);
         throw FileChangedError(
             "its bytes changed while it was being read, so another program wrote to it");
@@ -672,7 +723,13 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
 
     struct Hashed {
         JournalWindow window;
+        PackedStates middles;  // the engine's state in the middle of each stretch
         std::exception_ptr error;
+    };
+    // Where a stretch of n bytes is cut in two, in whole pieces (0: it is not).
+    auto splitOf = [&](std::size_t n) {
+        const std::size_t pieces = (n + pieceBytes - 1) / pieceBytes;
+        return pieces < 2 ? std::size_t{0} : pieces / 2 * pieceBytes;
     };
     std::mutex mutex;
     std::condition_variable changed;
@@ -735,6 +792,16 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                 const std::size_t length = windowLength(k);
                 hashed.window.start = at;
                 hashed.window.pages.resize(PagesIn(length));
+                const std::size_t stretches = (length + chunkBytes - 1) / chunkBytes;
+                hashed.middles.assign(stretches * kPackedState, 0);
+                // The next stretch's middle, and which stretch it is.
+                std::size_t stretch = 0;
+                auto middleOf = [&](std::size_t s) {
+                    const std::size_t begin = s * chunkBytes;
+                    const std::size_t split = splitOf(std::min(chunkBytes, length - begin));
+                    return split == 0 ? std::size_t{0} : begin + split;
+                };
+                std::size_t middle = middleOf(0);
                 for (std::size_t off = 0; off < length; off += pieceBytes) {
                     std::size_t index = 0;
                     unsigned char* const slot = pieces.NextFilled(index);
@@ -745,7 +812,18 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                     for (std::size_t p = 0; p < PagesIn(n); ++p) {
                         hashed.window.pages[first + p].before = read[index].before[p];
                     }
-                    forward(cursor, slot, n);
+                    for (std::size_t done = 0; done < n;) {
+                        while (stretch < stretches && (off + done) / chunkBytes > stretch) {
+                            middle = middleOf(++stretch);
+                        }
+                        if (middle == off + done && middle != 0) {
+                            PackState(cursor, hashed.middles.data() + stretch * kPackedState);
+                        }
+                        const std::size_t to =
+                            middle > off + done && middle < off + n ? middle - off : n;
+                        forward(cursor, slot + done, to - done);
+                        done = to;
+                    }
                     HashPages(slot, n, first, hashed.window.pages, &PageHashes::after);
                     pieces.Empty();
                 }
@@ -764,7 +842,12 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         }
     };
 
+    // The second follower transforms the second half of each stretch, from
+    // the state the hashing found there.
+    SecretKeyTable halfTable;
+    EngineCursor halfCursor = EngineCursor::Start(halfTable.data());
     std::optional<FollowingTransform> follower;
+    std::optional<FollowingTransform> halfFollower;
     std::thread reader;
     std::thread hasher;
     try {
@@ -779,6 +862,11 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         pieces.Stop();
         reader.join();
         return false;
+    }
+    // Without this thread the stretches are transformed whole.
+    try {
+        halfFollower.emplace(forward, halfCursor);
+    } catch (const std::system_error&) {
     }
     // Without this thread the run starts the writing back itself.
     std::optional<WritebackStarter> writeback;
@@ -845,7 +933,14 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                 const std::size_t n = std::min(chunkBytes, length - off);
                 const std::int64_t stretch = at + static_cast<std::int64_t>(off);
                 const Snapshot before = off == 0 ? windowStates_.back() : Snapshot::Of(cursor_);
-                ReadStretchAgain(stretch, n, pieceBytes, entry_.windows.back(), before, *follower);
+                const std::uint8_t* const middle =
+                    current.middles.data() + off / chunkBytes * kPackedState;
+                const bool halves =
+                    halfFollower && splitOf(n) != 0 && UnpackState(middle, halfCursor);
+                ReadStretchAgain(stretch, n, pieceBytes, entry_.windows.back(), before, *follower,
+                                 halves ? &*halfFollower : nullptr, halves ? splitOf(n) : 0);
+                // The engine goes on from where the second half left it.
+                if (halves) Snapshot::Of(halfCursor).RestoreInto(cursor_);
                 WriteStretch(stretch, n);
             }
             if (naming.valid()) naming.get();

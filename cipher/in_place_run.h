@@ -149,7 +149,7 @@ class InPlaceRun {
                           JournalWindow& window, const Snapshot& before);
     void ReadStretchAgain(std::int64_t at, std::size_t length, std::size_t pieceBytes,
                           const JournalWindow& window, const Snapshot& before,
-                          FollowingTransform& follower);
+                          FollowingTransform& first, FollowingTransform* second, std::size_t split);
     void WriteStretch(std::int64_t at, std::size_t length);
     bool RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes, std::size_t pieceBytes);
 
