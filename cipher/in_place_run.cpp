@@ -441,7 +441,7 @@ namespace {
 // stopped.
 class PieceRing {
   public:
-    static constexpr std::uint64_t kSlots = 4;
+    static constexpr std::uint64_t kSlots = 3;
 
     explicit PieceRing(std::size_t slotBytes) : slotBytes_(slotBytes) {
         slots_.Reserve(kSlots * slotBytes);
@@ -785,7 +785,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
             try {
                 {
                     std::unique_lock<std::mutex> lock(mutex);
-                    changed.wait(lock, [&] { return stop || ready.size() < 2; });
+                    changed.wait(lock, [&] { return stop || ready.empty(); });
                     if (stop) throw StopRequested{};
                 }
                 const std::int64_t at = windowStart(k);
@@ -907,7 +907,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         if (current.error) std::rethrow_exception(current.error);
         if (record_) record_->AppendWindow(current.window);
         for (std::size_t k = 0; k < windowCount; ++k) {
-            entry_.windows.push_back(current.window);
+            entry_.windows.push_back(std::move(current.window));
             windowStates_.push_back(Snapshot::Of(cursor_));
             // Every window but the newest, which is named but not yet begun,
             // was written.

@@ -34,7 +34,7 @@ struct RunPacing {
     // How much of a window is read, transformed and written at once: what
     // the run holds in memory. A window larger than this is hashed ahead in
     // a pass of its own, so its record can be flushed before it is written.
-    std::size_t pagesPerChunk = 256;       // 1 MiB
+    std::size_t pagesPerChunk = 192;       // 768 KiB
     std::size_t windowsPerCheckpoint = 2;  // and as many kept open behind the checkpoint
     std::size_t blockSize = 30000;         // what one read and one size check cover, in whole pages
 };
