@@ -231,6 +231,23 @@ constexpr ShuffleTables MakeShuffleTables() {
 
 constexpr ShuffleTables kShuffles = MakeShuffleTables();
 
+// Shuffle controls for eight bytes under a mask of those in range: each byte
+// in range takes the next of eight packed values, by its rank among them; the
+// others take zero.
+constexpr std::array<std::uint64_t, 256> kExpand = [] {
+    std::array<std::uint64_t, 256> t{};
+    for (unsigned m = 0; m < 256; ++m) {
+        std::uint64_t control = 0;
+        unsigned rank = 0;
+        for (unsigned j = 0; j < 8; ++j) {
+            const std::uint64_t from = (m & (1u << j)) ? rank++ : 0x80;
+            control |= from << (8 * j);
+        }
+        t[m] = control;
+    }
+    return t;
+}();
+
 TW_AVX2 inline __m128i Control(std::uint64_t c) {
     return _mm_cvtsi64_si128(static_cast<long long>(c));
 }
@@ -714,28 +731,260 @@ class PlainTextKernel {
         return static_cast<std::size_t>(__builtin_popcount(bits));
     }
 
-    // For eight bytes under a mask of those in range: each byte in range
-    // takes the next term, by its rank among them.
-    static constexpr std::array<std::uint64_t, 256> kExpand = [] {
-        std::array<std::uint64_t, 256> t{};
-        for (unsigned m = 0; m < 256; ++m) {
-            std::uint64_t control = 0;
-            unsigned rank = 0;
-            for (unsigned j = 0; j < 8; ++j) {
-                const std::uint64_t from = (m & (1u << j)) ? rank++ : 0x80;
-                control |= from << (8 * j);
-            }
-            t[m] = control;
-        }
-        return t;
-    }();
-
     // Room for the history, the few terms after it that a refill keeps, and
     // a batch.
     alignas(32) std::uint8_t terms_[kHistory + kGroup + kBatch];
     std::uint32_t index_ = 0;
     std::size_t made_ = 0;  // terms_[0, made_) are made
     std::size_t next_ = 0;  // the shift of the next in-range byte
+};
+
+// --- chained mode in byte lanes, thirty-two bytes at a time --------------------
+//
+// In chained mode every transformed byte takes the entry at the index and
+// leaves a new one there, read again 502 transformed bytes later. Read in the
+// order they are used, the entries are one sequence of terms: the first 502
+// are the table from the index on, and the byte that uses term n makes term
+// n + 502. The new term needs that byte's term, its cipher byte and the
+// chaining sum after it, and all three only modulo the chain span; the sum's
+// remainder after each of thirty-two bytes is the remainder before them plus
+// a prefix sum of their terms. So a group is worked in byte lanes, as
+// remainders (modulo 256 the binary member's byte arithmetic is free), and
+// the exact sum, which only its reduction by 2^31 - 1 needs, is kept beside
+// from the groups' totals. The groups run in batches too short to reach
+// 2^31 - 1; the one group that could goes byte by byte.
+//
+// A text member's bytes outside its range leave everything alone: a group
+// spreads its next terms over the bytes in range and gathers the new terms
+// of those bytes back into sequence. A table or cursor that no schedule of
+// the member gives goes to the portable loop.
+
+template <class M, Direction D>
+class ChainedKernel {
+    static constexpr bool kEvery = M::kTransformsEveryByte;
+    // Byte lanes hold every value: a binary member's wraps are the bytes'
+    // own; a text member's sums of two remainders, and its shifted bytes,
+    // stay below 256, and one subtraction brings a cipher byte to its
+    // remainder.
+    static_assert(kEvery ? M::kSpan == 256 && M::kChainSpan == 256
+                         : M::kHigh == 126 && M::kSpan <= 127 && M::kChainSpan <= 127 &&
+                               2 * M::kChainSpan > M::kHigh && M::kMaxEntry < M::kChainSpan);
+    static constexpr std::size_t kHistory = kTableSize;
+    static constexpr std::size_t kGroup = 32;
+    // How far the terms run on before the ones still needed move back to the
+    // front of the buffer.
+    static constexpr std::size_t kShiftAfter = 4096;
+    // The most one group adds to the chaining sum.
+    static constexpr std::uint32_t kGroupMost = kGroup * M::kMaxEntry;
+
+  public:
+    // Takes the cursor; false (nothing taken) when the kernel does not apply.
+    TW_AVX2 bool Load(const EngineCursor& cursor) {
+        if (cursor.index >= kTableSize || cursor.running >= kChainModulus) return false;
+        std::uint32_t bad = 0;
+        std::uint8_t* to = terms_;
+        for (const auto& [from, end] :
+             {std::pair{cursor.index, kTableSize}, std::pair{std::uint32_t{0}, cursor.index}}) {
+            for (std::uint32_t j = from; j < end; ++j) {
+                const auto e = static_cast<std::uint32_t>(cursor.table[j]);
+                bad |= e > M::kMaxEntry ? 1u : 0u;
+                *to++ = static_cast<std::uint8_t>(e);
+            }
+        }
+        if (bad != 0) return false;
+        index_ = cursor.index;
+        sum_ = cursor.running;
+        next_ = 0;
+        return true;
+    }
+
+    // The table as the terms leave it: the 502 from the next one on, from
+    // the new index on.
+    TW_AVX2 void Store(EngineCursor& cursor) const {
+        const auto index = static_cast<std::uint32_t>((index_ + next_) % kTableSize);
+        const std::uint8_t* from = terms_ + next_;
+        for (std::uint32_t j = index; j < kTableSize; ++j) cursor.table[j] = *from++;
+        for (std::uint32_t j = 0; j < index; ++j) cursor.table[j] = *from++;
+        cursor.index = index;
+        cursor.running = sum_;
+    }
+
+    TW_AVX2 void Run(unsigned char* p, std::size_t count) {
+        // The walk's place stays in locals: the stores into the data may
+        // alias any member, which would send every group through memory.
+        std::size_t next = next_;
+        std::uint32_t sum = sum_;
+        std::size_t k = 0;
+        while (count - k >= kGroup) {
+            const std::uint32_t safe = (kChainModulus - 1 - sum) / kGroupMost;
+            if (safe == 0) {
+                // The sum may reach 2^31 - 1 inside this group.
+                for (const std::size_t stop = k + kGroup; k < stop; ++k) Step(p[k], next, sum);
+                continue;
+            }
+            std::size_t groups = (count - k) / kGroup;
+            if (groups > safe) groups = safe;
+            __m256i carry = Set8(sum % M::kChainSpan);
+            __m256i total = _mm256_setzero_si256();
+            for (; groups > 0; --groups) {
+                if (next > kShiftAfter) ShiftTerms(next);
+                Group(p + k, next, carry, total);
+                k += kGroup;
+            }
+            const __m128i t =
+                _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
+            sum += static_cast<std::uint32_t>(_mm_cvtsi128_si64(t) + _mm_extract_epi64(t, 1));
+        }
+        for (; k < count; ++k) Step(p[k], next, sum);
+        next_ = next;
+        sum_ = sum;
+    }
+
+  private:
+    static TW_AVX2 inline __m256i Set8(std::uint32_t v) {
+        return _mm256_set1_epi8(static_cast<char>(v));
+    }
+
+    // a + b for remainders.
+    static TW_AVX2 TW_INLINE __m256i Add(__m256i a, __m256i b) {
+        const __m256i sum = _mm256_add_epi8(a, b);
+        if constexpr (kEvery) return sum;
+        return _mm256_min_epu8(sum, _mm256_sub_epi8(sum, Set8(M::kChainSpan)));
+    }
+
+    // The remainders of thirty-two prefix sums.
+    static TW_AVX2 TW_INLINE __m256i PrefixSum(__m256i y) {
+        y = Add(y, _mm256_slli_si256(y, 1));
+        y = Add(y, _mm256_slli_si256(y, 2));
+        y = Add(y, _mm256_slli_si256(y, 4));
+        y = Add(y, _mm256_slli_si256(y, 8));
+        const __m256i totals = _mm256_shuffle_epi8(y, Set8(15));
+        return Add(y, _mm256_permute2x128_si256(totals, totals, 0x08));
+    }
+
+    // Byte 31 in every byte.
+    static TW_AVX2 TW_INLINE __m256i Last(__m256i y) {
+        return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(y, 0xFF), Set8(7));
+    }
+
+    // Eight terms from `terms` on, spread over the bytes in range of eight
+    // under the low byte of mask.
+    static TW_AVX2 TW_INLINE __m128i Spread(const std::uint8_t* terms, std::uint32_t mask) {
+        return _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(terms)),
+                                Control(kExpand[mask & 0xFF]));
+    }
+
+    TW_AVX2 TW_INLINE void ShiftTerms(std::size_t& next) {
+        std::memmove(terms_, terms_ + next, kHistory);
+        index_ = static_cast<std::uint32_t>((index_ + next) % kTableSize);
+        next = 0;
+    }
+
+    // One byte, as the portable loop steps it.
+    TW_AVX2 TW_INLINE void Step(unsigned char& byte, std::size_t& next, std::uint32_t& sum) {
+        const std::uint32_t b = byte;
+        if constexpr (!kEvery) {
+            if (b - M::kLow > M::kHigh - M::kLow) return;
+        }
+        if (next > kShiftAfter) ShiftTerms(next);
+        const std::uint32_t t = terms_[next];
+        const std::uint32_t v = detail::Shift<M, D>(b, t);
+        const std::uint32_t c = D == Direction::Encrypt ? v : b;
+        sum += t;
+        if (sum >= kChainModulus) sum -= kChainModulus;
+        terms_[next + kHistory] = static_cast<std::uint8_t>((t + c + sum) % M::kChainSpan);
+        ++next;
+        byte = static_cast<unsigned char>(v);
+    }
+
+    // Thirty-two bytes at p. carry is the chaining sum's remainder before
+    // them; total gathers the exact sums of the terms they use.
+    TW_AVX2 TW_INLINE void Group(unsigned char* p, std::size_t& next, __m256i& carry,
+                                 __m256i& total) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        std::uint8_t* const at = terms_ + next;
+        std::uint32_t bits = ~0u;
+        __m256i inRange = _mm256_set1_epi8(-1);
+        if constexpr (!kEvery) {
+            inRange = _mm256_and_si256(_mm256_cmpgt_epi8(in, Set8(M::kLow - 1)),
+                                       _mm256_cmpgt_epi8(Set8(127), in));
+            bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
+        }
+        const bool dense = kEvery || bits == ~0u;
+        // Each eight bytes take their terms after those of the eight before.
+        const auto c1 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFu));
+        const auto c2 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFu));
+        const auto c3 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFFFu));
+        __m256i t;
+        if (dense) {
+            t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        } else {
+            const __m128i lower = _mm_unpacklo_epi64(Spread(at, bits), Spread(at + c1, bits >> 8));
+            const __m128i upper =
+                _mm_unpacklo_epi64(Spread(at + c2, bits >> 16), Spread(at + c3, bits >> 24));
+            t = _mm256_inserti128_si256(_mm256_castsi128_si256(lower), upper, 1);
+        }
+
+        __m256i out;
+        __m256i cipher;  // the cipher byte's remainder
+        if constexpr (kEvery) {
+            out = D == Direction::Encrypt ? _mm256_add_epi8(in, t) : _mm256_sub_epi8(in, t);
+            cipher = D == Direction::Encrypt ? out : in;
+        } else {
+            // Counted from the member's lowest code, the shifted byte wraps
+            // by the span: a sum at or past it, or a difference below zero,
+            // comes back by one span, which a minimum of the two picks.
+            const __m256i low8 = Set8(M::kLow);
+            const __m256i span = Set8(M::kSpan);
+            const __m256i u = _mm256_sub_epi8(in, low8);
+            __m256i v;
+            if constexpr (D == Direction::Encrypt) {
+                const __m256i s = _mm256_add_epi8(u, t);
+                v = _mm256_min_epu8(s, _mm256_sub_epi8(s, span));
+            } else {
+                const __m256i d = _mm256_sub_epi8(u, t);
+                v = _mm256_min_epu8(d, _mm256_add_epi8(d, span));
+            }
+            out = _mm256_blendv_epi8(in, _mm256_add_epi8(v, low8), inRange);
+            const __m256i c = D == Direction::Encrypt ? out : in;
+            cipher = _mm256_min_epu8(c, _mm256_sub_epi8(c, Set8(M::kChainSpan)));
+        }
+        // The sum after each byte, and each byte's new term.
+        const __m256i sums = PrefixSum(t);
+        const __m256i made = Add(Add(t, cipher), Add(sums, carry));
+        carry = Add(carry, Last(sums));
+        total = _mm256_add_epi64(total, _mm256_sad_epu8(t, _mm256_setzero_si256()));
+
+        std::uint8_t* const to = at + kHistory;
+        if (dense) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), made);
+        } else {
+            // Each eight new terms in sequence after the eight before; a
+            // store's spare bytes fall where the next store or a later group
+            // writes.
+            const __m128i low = _mm256_castsi256_si128(made);
+            const __m128i high = _mm256_extracti128_si256(made, 1);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to),
+                             _mm_shuffle_epi8(low, Control(kShuffles.gatherLow[bits & 0xFF])));
+            _mm_storel_epi64(
+                reinterpret_cast<__m128i*>(to + c1),
+                _mm_shuffle_epi8(low, Control(kShuffles.gatherHigh[(bits >> 8) & 0xFF])));
+            _mm_storel_epi64(
+                reinterpret_cast<__m128i*>(to + c2),
+                _mm_shuffle_epi8(high, Control(kShuffles.gatherLow[(bits >> 16) & 0xFF])));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + c3),
+                             _mm_shuffle_epi8(high, Control(kShuffles.gatherHigh[bits >> 24])));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+        next += static_cast<std::size_t>(__builtin_popcount(bits));
+    }
+
+    // Room for the terms up to a shift, the 502 after them, and what the
+    // last group before the shift reads and writes past those.
+    alignas(32) std::uint8_t terms_[kShiftAfter + kHistory + 2 * kGroup];
+    std::uint32_t index_ = 0;  // the table index of terms_[0]
+    std::uint32_t sum_ = 0;
+    std::size_t next_ = 0;  // the term of the next transformed byte
 };
 
 }  // namespace
@@ -750,6 +999,16 @@ bool Supported() {
 
 template <class M, bool Chained, Direction D>
 TW_AVX2 void Transform(EngineCursor& cursor, unsigned char* data, std::size_t count) {
+    if constexpr (Chained) {
+        ChainedKernel<M, D> chained;
+        if (chained.Load(cursor)) {
+            chained.Run(data, count);
+            chained.Store(cursor);
+            return;
+        }
+        TransformBytes<M, Chained, D>(cursor, data, count);
+        return;
+    }
     if constexpr (!Chained && !M::kTransformsEveryByte) {
         PlainTextKernel<M, D> plain;
         if (plain.Load(cursor)) {

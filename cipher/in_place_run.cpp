@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "files/file_error.h"
 
@@ -173,8 +175,8 @@ void InPlaceRun::Replay(std::int64_t from, std::int64_t to) {
     const std::size_t chunk = pacing_.pagesPerWindow * kJournalPageSize;
     // No more than the stretch needs: a small file must not pay for zeroing
     // a whole window.
-    buffer_.resize(std::max(buffer_.size(), static_cast<std::size_t>(std::min<std::int64_t>(
-                                                static_cast<std::int64_t>(chunk), to - from))));
+    buffer_.Reserve(static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(chunk), to - from)));
     for (std::int64_t at = from; at < to;) {
         const auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(chunk), to - at));
@@ -297,7 +299,262 @@ bool PagesAsHashed(const unsigned char* piece, std::size_t n, std::size_t first,
     return true;
 }
 
+// The engine's state packed into bytes, kept for the middle of every
+// stretch of a window hashed ahead so that the two halves of the stretch can
+// be transformed at once. The entries of every schedule fit a byte; a table
+// whose entries do not is not packed, and its stretch is left whole.
+constexpr std::size_t kPackedState = 512;
+constexpr std::size_t kPackedTable = kPackedState - static_cast<std::size_t>(kKeyTableSize);
+
+using PackedStates = std::vector<std::uint8_t, SecretAllocator<std::uint8_t>>;
+
+void PackState(const EngineCursor& cursor, std::uint8_t* to) {
+    std::uint32_t fits = 1;
+    for (int k = 0; k < kKeyTableSize; ++k) {
+        const auto e = static_cast<std::uint32_t>(cursor.table[k]);
+        fits &= e <= 0xFFu ? 1u : 0u;
+        to[kPackedTable + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(e);
+    }
+    to[0] = static_cast<std::uint8_t>(fits);
+    std::memcpy(to + 2, &cursor.index, sizeof cursor.index);
+    std::memcpy(to + 6, &cursor.running, sizeof cursor.running);
+}
+
+// false when the state was not packed.
+bool UnpackState(const std::uint8_t* from, EngineCursor& cursor) {
+    if (from[0] == 0) return false;
+    for (int k = 0; k < kKeyTableSize; ++k) {
+        cursor.table[k] = from[kPackedTable + static_cast<std::size_t>(k)];
+    }
+    std::memcpy(&cursor.index, from + 2, sizeof cursor.index);
+    std::memcpy(&cursor.running, from + 6, sizeof cursor.running);
+    return true;
+}
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Waits until value is no longer seen, and returns it. The other side is
+// mostly a piece away, some microseconds, and waking a thread that slept
+// takes about as long again: so the wait spins for a while before it sleeps.
+std::uint64_t AwaitChange(const std::atomic<std::uint64_t>& value, std::uint64_t seen) {
+    constexpr int kSpins = 4000;
+    for (int k = 0; k < kSpins; ++k) {
+        const std::uint64_t now = value.load(std::memory_order_acquire);
+        if (now != seen) return now;
+        CpuRelax();
+    }
+    value.wait(seen, std::memory_order_acquire);
+    return value.load(std::memory_order_acquire);
+}
+
 }  // namespace
+
+// Runs the engine over a stretch while the stretch is being read: the run
+// reads it piece by piece into its buffer and hands each piece over, and
+// this thread transforms the pieces in place right behind the reads and
+// compares their pages with the window's record. Reading and transforming
+// overlap, and the run waits only for the last piece before it writes.
+class FollowingTransform {
+  public:
+    // Starts the thread; throws std::system_error when it cannot. The cursor
+    // is the thread's from the first byte handed over until Settle.
+    FollowingTransform(TransformFunction forward, EngineCursor& cursor)
+        : forward_(forward), cursor_(cursor), thread_([this] { Work(); }) {}
+    FollowingTransform(const FollowingTransform&) = delete;
+    FollowingTransform& operator=(const FollowingTransform&) = delete;
+    ~FollowingTransform() {
+        published_.store(read_ | kStop, std::memory_order_release);
+        published_.notify_one();
+        thread_.join();
+    }
+
+    // The next stretch goes into data and starts at page firstPage of
+    // window. Only once the one before has settled.
+    void Begin(unsigned char* data, const JournalWindow& window, std::size_t firstPage) {
+        data_ = data;
+        window_ = &window;
+        firstPage_ = firstPage;
+        base_ = read_;
+    }
+
+    // The stretch's first `bytes` bytes are in the buffer.
+    void Publish(std::size_t bytes) {
+        read_ = base_ + bytes;
+        published_.store(read_, std::memory_order_release);
+        published_.notify_one();
+    }
+
+    // Waits until everything handed over is transformed. false: a page of
+    // the stretch was not as its record says.
+    bool Settle() {
+        for (std::uint64_t done = done_.load(std::memory_order_acquire); done != read_;) {
+            done = AwaitChange(done_, done);
+        }
+        return !mismatch_.exchange(false, std::memory_order_relaxed);
+    }
+
+  private:
+    static constexpr std::uint64_t kStop = std::uint64_t{1} << 63;
+
+    void Work() {
+        for (std::uint64_t done = 0;;) {
+            const std::uint64_t upTo = AwaitChange(published_, done);
+            if ((upTo & kStop) != 0) return;
+            const auto off = static_cast<std::size_t>(done - base_);
+            const auto n = static_cast<std::size_t>(upTo - done);
+            unsigned char* const piece = data_ + off;
+            forward_(cursor_, piece, n);
+            if (!PagesAsHashed(piece, n, firstPage_ + off / kJournalPageSize, window_->pages)) {
+                mismatch_.store(true, std::memory_order_relaxed);
+            }
+            done = upTo;
+            done_.store(done, std::memory_order_release);
+            done_.notify_one();
+        }
+    }
+
+    TransformFunction forward_;
+    EngineCursor& cursor_;
+    // The stretch: set by the run before it hands over the stretch's first
+    // bytes, read by the thread after it sees them.
+    unsigned char* data_ = nullptr;
+    const JournalWindow* window_ = nullptr;
+    std::size_t firstPage_ = 0;
+    std::uint64_t base_ = 0;  // bytes handed over before the stretch
+    std::uint64_t read_ = 0;  // the run's own count of the bytes handed over
+    std::atomic<std::uint64_t> published_{0};
+    std::atomic<std::uint64_t> done_{0};
+    std::atomic<bool> mismatch_{false};
+    std::thread thread_;  // last: it starts once the rest is set
+};
+
+namespace {
+
+// Pieces of the file handed from one thread to another through a few
+// page-aligned slots, in order. Either side gets nullptr once the ring is
+// stopped.
+class PieceRing {
+  public:
+    static constexpr std::uint64_t kSlots = 3;
+
+    explicit PieceRing(std::size_t slotBytes) : slotBytes_(slotBytes) {
+        slots_.Reserve(kSlots * slotBytes);
+    }
+
+    // The producer's next slot (its index for what goes with it), once the
+    // consumer is done with what was there.
+    unsigned char* NextFree(std::size_t& index) {
+        for (std::uint64_t emptied = emptied_.load(std::memory_order_acquire);;) {
+            if ((emptied & kStop) != 0) return nullptr;
+            if (produced_ - emptied < kSlots) break;
+            emptied = AwaitChange(emptied_, emptied);
+        }
+        index = static_cast<std::size_t>(produced_ % kSlots);
+        return slots_.data() + index * slotBytes_;
+    }
+    void Fill() {
+        ++produced_;
+        filled_.store(produced_, std::memory_order_release);
+        filled_.notify_one();
+    }
+
+    // The consumer's next filled slot and its index.
+    unsigned char* NextFilled(std::size_t& index) {
+        for (std::uint64_t filled = filled_.load(std::memory_order_acquire);;) {
+            if ((filled & kStop) != 0) return nullptr;
+            if (filled != consumed_) break;
+            filled = AwaitChange(filled_, filled);
+        }
+        index = static_cast<std::size_t>(consumed_ % kSlots);
+        return slots_.data() + index * slotBytes_;
+    }
+    void Empty() {
+        ++consumed_;
+        emptied_.store(consumed_, std::memory_order_release);
+        emptied_.notify_one();
+    }
+
+    void Stop() {
+        filled_.fetch_or(kStop, std::memory_order_acq_rel);
+        emptied_.fetch_or(kStop, std::memory_order_acq_rel);
+        filled_.notify_all();
+        emptied_.notify_all();
+    }
+
+  private:
+    static constexpr std::uint64_t kStop = std::uint64_t{1} << 63;
+
+    const std::size_t slotBytes_;
+    AlignedBytes slots_;
+    std::uint64_t produced_ = 0;  // the producer's own count
+    std::uint64_t consumed_ = 0;  // the consumer's own count
+    std::atomic<std::uint64_t> filled_{0};
+    std::atomic<std::uint64_t> emptied_{0};
+};
+
+}  // namespace
+
+// Starts the writing back of what the run has written, on a thread of its
+// own: handing a stretch's pages to the disk costs the kernel a good part of
+// what writing them cost, and the run need not wait for it. Ranges handed
+// over while the thread is busy are merged into one.
+class WritebackStarter {
+  public:
+    // Starts the thread; throws std::system_error when it cannot.
+    explicit WritebackStarter(PosixFile& file) : file_(file), thread_([this] { Work(); }) {}
+    WritebackStarter(const WritebackStarter&) = delete;
+    WritebackStarter& operator=(const WritebackStarter&) = delete;
+    ~WritebackStarter() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_one();
+        thread_.join();
+    }
+
+    void Start(std::int64_t at, std::int64_t length) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (from_ == to_) {
+                from_ = at;
+                to_ = at + length;
+            } else {
+                from_ = std::min(from_, at);
+                to_ = std::max(to_, at + length);
+            }
+        }
+        changed_.notify_one();
+    }
+
+  private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || from_ != to_; });
+            if (stop_) return;
+            const std::int64_t from = std::exchange(from_, 0);
+            const std::int64_t to = std::exchange(to_, 0);
+            lock.unlock();
+            file_.StartWriteback(from, to - from);
+            lock.lock();
+        }
+    }
+
+    PosixFile& file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t from_ = 0;  // the range still to start; empty when from_ == to_
+    std::int64_t to_ = 0;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once the rest is set
+};
 
 void InPlaceRun::RunToEnd() {
     // Windows taken over from the journal have no state of their own here;
@@ -307,15 +564,14 @@ void InPlaceRun::RunToEnd() {
     const std::size_t windowBytes = pacing_.pagesPerWindow * kJournalPageSize;
     const std::size_t chunkBytes = std::min(windowBytes, pacing_.pagesPerChunk * kJournalPageSize);
     const std::size_t pieceBytes = std::min(chunkBytes, WholePages(pacing_.blockSize));
-    scratch_.resize(std::max(scratch_.size(), pieceBytes));
     if (entry_.runEnd - doneEnd_ > static_cast<std::int64_t>(chunkBytes)) {
         if (RunHashedAhead(windowBytes, chunkBytes, pieceBytes)) return;
     }
+    scratch_.Reserve(pieceBytes);
     // A window that fits in memory is read once: hashed, transformed and
     // hashed again in one pass.
-    buffer_.resize(std::max(buffer_.size(),
-                            static_cast<std::size_t>(std::min<std::int64_t>(
-                                static_cast<std::int64_t>(chunkBytes), entry_.runEnd - doneEnd_))));
+    buffer_.Reserve(static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(chunkBytes), entry_.runEnd - doneEnd_)));
     while (doneEnd_ < entry_.runEnd) {
         const std::int64_t at = doneEnd_;
         const auto length = static_cast<std::size_t>(
@@ -324,7 +580,7 @@ void InPlaceRun::RunToEnd() {
         window.start = at;
         window.pages.resize(PagesIn(length));
         Snapshot before = Snapshot::Of(cursor_);
-        TransformStretch(at, length, pieceBytes, window, /*check=*/false, before);
+        TransformStretch(at, length, pieceBytes, window, before);
 
         // The journal names the window before the first byte of it changes.
         if (record_) record_->AppendWindow(window);
@@ -339,15 +595,14 @@ void InPlaceRun::RunToEnd() {
 }
 
 // Reads [at, at + length) into buffer_ piece by piece, each time making sure
-// that the file is still as the run left it, and transforms it. A piece is a
-// whole number of pages; it is read into a small buffer that stays in the
-// processor's cache, worked on there and only then copied on (the kernel's
-// copy into a large buffer is several times slower than into a small one).
-// check false: the pages' hashes are written into window; true: they are
-// compared with the hashes window already holds, which were made from an
-// earlier read. On any failure the engine goes back to before.
+// that the file is still as the run left it, and transforms it, hashing each
+// page before and after into window. A piece is a whole number of pages; it
+// is read into a small buffer that stays in the processor's cache, worked on
+// there and only then copied on (the kernel's copy into a large buffer is
+// several times slower than into a small one). On any failure the engine
+// goes back to before.
 void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size_t pieceBytes,
-                                  JournalWindow& window, bool check, const Snapshot& before) {
+                                  JournalWindow& window, const Snapshot& before) {
     const TransformFunction forward = Forward();
     const std::size_t firstPage = static_cast<std::size_t>((at - window.start) / kPage);
     unsigned char* const piece = scratch_.data();
@@ -359,17 +614,9 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
                 throw FileChangedError("it became shorter while it was being read");
             }
             const std::size_t first = firstPage + off / kJournalPageSize;
-            // Read again, the stretch needs only its transformed pages
-            // compared: from the same engine state, other bytes could not
-            // have come out the same.
-            if (!check) HashPages(piece, n, first, window.pages, &PageHashes::before);
+            HashPages(piece, n, first, window.pages, &PageHashes::before);
             forward(cursor_, piece, n);
-            if (!check) {
-                HashPages(piece, n, first, window.pages, &PageHashes::after);
-            } else if (!PagesAsHashed(piece, n, first, window.pages)) {
-                throw FileChangedError(
-                    "its bytes changed while it was being read, so another program wrote to it");
-            }
+            HashPages(piece, n, first, window.pages, &PageHashes::after);
             std::memcpy(buffer_.data() + off, piece, n);
         }
     } catch (...) {
@@ -380,12 +627,65 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
     }
 }
 
+// Reads a stretch of a window hashed ahead again into buffer_, piece by
+// piece, each time making sure that the file is still as the run left it;
+// the followers transform the pieces behind the reads and check their pages
+// against the window's record. Only the transformed pages need comparing:
+// from the same engine state, other bytes could not have come out the same.
+// With a second follower (set to the engine's state at split) the halves go
+// to one each, read in turns, so that both are transformed at once. On any
+// failure the engine goes back to before.
+void InPlaceRun::ReadStretchAgain(std::int64_t at, std::size_t length, std::size_t pieceBytes,
+                                  const JournalWindow& window, const Snapshot& before,
+                                  FollowingTransform& first, FollowingTransform* second,
+                                  std::size_t split) {
+    const std::size_t firstPage = static_cast<std::size_t>((at - window.start) / kPage);
+    if (second == nullptr) split = length;
+    first.Begin(buffer_.data(), window, firstPage);
+    if (split < length) {
+        second->Begin(buffer_.data() + split, window, firstPage + split / kJournalPageSize);
+    }
+    auto read = [&](std::size_t off) {
+        const std::size_t n = std::min(pieceBytes, length - off);
+        CheckUnchanged("while it was being read");
+        if (file_.ReadAt(at + static_cast<std::int64_t>(off), buffer_.data() + off, n) != n) {
+            throw FileChangedError("it became shorter while it was being read");
+        }
+        if (off < split) {
+            first.Publish(off + n);
+        } else {
+            second->Publish(off + n - split);
+        }
+    };
+    bool asRecorded = false;
+    try {
+        for (std::size_t off = 0; off < split || split + off < length; off += pieceBytes) {
+            if (off < split) read(off);
+            if (split + off < length) read(split + off);
+        }
+        asRecorded = first.Settle();
+        if (split < length) asRecorded = second->Settle() && asRecorded;
+    } catch (...) {
+        first.Settle();
+        if (split < length) second->Settle();
+        before.RestoreInto(cursor_);
+        throw;
+    }
+    if (!asRecorded) {
+        before.RestoreInto(cursor_);
+        throw FileChangedError(
+            "its bytes changed while it was being read, so another program wrote to it");
+    }
+}
+
 void InPlaceRun::WriteStretch(std::int64_t at, std::size_t length) {
     WriteOwn(at, buffer_.data(), length, "while it was being processed");
     // Writing back early lets the disk work while the run goes on; a run of
     // one stretch has nothing to go on with, and a batch of small files
     // writes better all at once.
-    if (at > 0 || doneEnd_ + static_cast<std::int64_t>(length) < entry_.runEnd) {
+    if (writeback_) {
+        writeback_->Start(at, static_cast<std::int64_t>(length));
+    } else if (at > 0 || doneEnd_ + static_cast<std::int64_t>(length) < entry_.runEnd) {
         file_.StartWriteback(at, static_cast<std::int64_t>(length));
     }
     if (report_) {
@@ -398,12 +698,14 @@ void InPlaceRun::WriteStretch(std::int64_t at, std::size_t length) {
 }
 
 // A file larger than the memory one window may take: its windows are hashed
-// ahead by a thread of their own, which reads the file and runs a copy of the
-// engine over it, so that each window's record can be flushed before its
-// first byte is written and the disk's flushes stay few, while only a small
-// stretch of the file is in memory at once. The run then reads each stretch
-// again, checks it against the record, transforms and writes it. Returns false
-// when no thread could be started (nothing was done then).
+// ahead, by a thread that reads the file and one that runs a copy of the
+// engine over what it read, so that each window's record can be flushed
+// before its first byte is written and the disk's flushes stay few, while
+// only a small stretch of the file is in memory at once. The run then reads
+// each stretch again while another thread transforms it and checks it
+// against the record, writes it, and leaves the start of its writing back to
+// one more. Returns false when the threads could not be started (nothing was
+// done then).
 bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                                 std::size_t pieceBytes) {
     const std::int64_t from = doneEnd_;
@@ -421,7 +723,13 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
 
     struct Hashed {
         JournalWindow window;
+        PackedStates middles;  // the engine's state in the middle of each stretch
         std::exception_ptr error;
+    };
+    // Where a stretch of n bytes is cut in two, in whole pieces (0: it is not).
+    auto splitOf = [&](std::size_t n) {
+        const std::size_t pieces = (n + pieceBytes - 1) / pieceBytes;
+        return pieces < 2 ? std::size_t{0} : pieces / 2 * pieceBytes;
     };
     std::mutex mutex;
     std::condition_variable changed;
@@ -430,32 +738,94 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
     const Snapshot start = Snapshot::Of(cursor_);
     const TransformFunction forward = Forward();
 
+    // The hashing is two threads: one reads the windows ahead and hashes
+    // their pages as they are, the other runs the engine over what the first
+    // has read and hashes the pages as they become.
+    PieceRing pieces(pieceBytes);
+    struct PieceRead {
+        std::vector<std::uint64_t> before;  // the hashes of its pages
+        std::exception_ptr error;           // why the reading stopped there
+    };
+    std::array<PieceRead, PieceRing::kSlots> read;
+    for (PieceRead& r : read) r.before.resize(pieceBytes / kJournalPageSize);
+
+    auto readAhead = [&] {
+        for (std::size_t k = 0; k < windowCount; ++k) {
+            const std::int64_t at = windowStart(k);
+            const std::size_t length = windowLength(k);
+            for (std::size_t off = 0; off < length; off += pieceBytes) {
+                std::size_t index = 0;
+                unsigned char* const slot = pieces.NextFree(index);
+                if (slot == nullptr) return;
+                const std::size_t n = std::min(pieceBytes, length - off);
+                try {
+                    if (file_.ReadAt(at + static_cast<std::int64_t>(off), slot, n) != n) {
+                        throw FileChangedError("it became shorter while it was being read");
+                    }
+                    for (std::size_t po = 0, p = 0; po < n; po += kJournalPageSize, ++p) {
+                        read[index].before[p] =
+                            PageHash(slot + po, std::min(kJournalPageSize, n - po));
+                    }
+                } catch (...) {
+                    read[index].error = std::current_exception();
+                    pieces.Fill();
+                    return;
+                }
+                pieces.Fill();
+            }
+        }
+    };
+
     auto hashAhead = [&] {
         SecretKeyTable table;
         EngineCursor cursor = EngineCursor::Start(table.data());
         start.RestoreInto(cursor);
-        std::vector<unsigned char> piece(pieceBytes);
         for (std::size_t k = 0; k < windowCount; ++k) {
             Hashed hashed;
             try {
                 {
                     std::unique_lock<std::mutex> lock(mutex);
-                    changed.wait(lock, [&] { return stop || ready.size() < 2; });
+                    changed.wait(lock, [&] { return stop || ready.empty(); });
                     if (stop) throw StopRequested{};
                 }
                 const std::int64_t at = windowStart(k);
                 const std::size_t length = windowLength(k);
                 hashed.window.start = at;
                 hashed.window.pages.resize(PagesIn(length));
+                const std::size_t stretches = (length + chunkBytes - 1) / chunkBytes;
+                hashed.middles.assign(stretches * kPackedState, 0);
+                // The next stretch's middle, and which stretch it is.
+                std::size_t stretch = 0;
+                auto middleOf = [&](std::size_t s) {
+                    const std::size_t begin = s * chunkBytes;
+                    const std::size_t split = splitOf(std::min(chunkBytes, length - begin));
+                    return split == 0 ? std::size_t{0} : begin + split;
+                };
+                std::size_t middle = middleOf(0);
                 for (std::size_t off = 0; off < length; off += pieceBytes) {
+                    std::size_t index = 0;
+                    unsigned char* const slot = pieces.NextFilled(index);
+                    if (slot == nullptr) throw StopRequested{};
+                    if (read[index].error) std::rethrow_exception(read[index].error);
                     const std::size_t n = std::min(pieceBytes, length - off);
-                    if (file_.ReadAt(at + static_cast<std::int64_t>(off), piece.data(), n) != n) {
-                        throw FileChangedError("it became shorter while it was being read");
-                    }
                     const std::size_t first = off / kJournalPageSize;
-                    HashPages(piece.data(), n, first, hashed.window.pages, &PageHashes::before);
-                    forward(cursor, piece.data(), n);
-                    HashPages(piece.data(), n, first, hashed.window.pages, &PageHashes::after);
+                    for (std::size_t p = 0; p < PagesIn(n); ++p) {
+                        hashed.window.pages[first + p].before = read[index].before[p];
+                    }
+                    for (std::size_t done = 0; done < n;) {
+                        while (stretch < stretches && (off + done) / chunkBytes > stretch) {
+                            middle = middleOf(++stretch);
+                        }
+                        if (middle == off + done && middle != 0) {
+                            PackState(cursor, hashed.middles.data() + stretch * kPackedState);
+                        }
+                        const std::size_t to =
+                            middle > off + done && middle < off + n ? middle - off : n;
+                        forward(cursor, slot + done, to - done);
+                        done = to;
+                    }
+                    HashPages(slot, n, first, hashed.window.pages, &PageHashes::after);
+                    pieces.Empty();
                 }
             } catch (const StopRequested&) {
                 return;
@@ -472,11 +842,38 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         }
     };
 
+    // The second follower transforms the second half of each stretch, from
+    // the state the hashing found there.
+    SecretKeyTable halfTable;
+    EngineCursor halfCursor = EngineCursor::Start(halfTable.data());
+    std::optional<FollowingTransform> follower;
+    std::optional<FollowingTransform> halfFollower;
+    std::thread reader;
     std::thread hasher;
+    try {
+        follower.emplace(forward, cursor_);
+        reader = std::thread(readAhead);
+    } catch (const std::system_error&) {
+        return false;
+    }
     try {
         hasher = std::thread(hashAhead);
     } catch (const std::system_error&) {
+        pieces.Stop();
+        reader.join();
         return false;
+    }
+    // Without this thread the stretches are transformed whole.
+    try {
+        halfFollower.emplace(forward, halfCursor);
+    } catch (const std::system_error&) {
+    }
+    // Without this thread the run starts the writing back itself.
+    std::optional<WritebackStarter> writeback;
+    try {
+        writeback.emplace(file_);
+        writeback_ = &*writeback;
+    } catch (const std::system_error&) {
     }
     auto stopHasher = [&] {
         {
@@ -484,11 +881,13 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
             stop = true;
         }
         changed.notify_all();
+        pieces.Stop();
         hasher.join();
+        reader.join();
     };
 
     try {
-        buffer_.resize(std::max(buffer_.size(), chunkBytes));
+        buffer_.Reserve(chunkBytes);
         auto takeHashed = [&] {
             Hashed hashed;
             {
@@ -508,7 +907,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         if (current.error) std::rethrow_exception(current.error);
         if (record_) record_->AppendWindow(current.window);
         for (std::size_t k = 0; k < windowCount; ++k) {
-            entry_.windows.push_back(current.window);
+            entry_.windows.push_back(std::move(current.window));
             windowStates_.push_back(Snapshot::Of(cursor_));
             // Every window but the newest, which is named but not yet begun,
             // was written.
@@ -534,8 +933,14 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                 const std::size_t n = std::min(chunkBytes, length - off);
                 const std::int64_t stretch = at + static_cast<std::int64_t>(off);
                 const Snapshot before = off == 0 ? windowStates_.back() : Snapshot::Of(cursor_);
-                TransformStretch(stretch, n, pieceBytes, entry_.windows.back(), /*check=*/true,
-                                 before);
+                const std::uint8_t* const middle =
+                    current.middles.data() + off / chunkBytes * kPackedState;
+                const bool halves =
+                    halfFollower && splitOf(n) != 0 && UnpackState(middle, halfCursor);
+                ReadStretchAgain(stretch, n, pieceBytes, entry_.windows.back(), before, *follower,
+                                 halves ? &*halfFollower : nullptr, halves ? splitOf(n) : 0);
+                // The engine goes on from where the second half left it.
+                if (halves) Snapshot::Of(halfCursor).RestoreInto(cursor_);
                 WriteStretch(stretch, n);
             }
             if (naming.valid()) naming.get();
@@ -543,9 +948,11 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
             current = std::move(next);
         }
     } catch (...) {
+        writeback_ = nullptr;
         stopHasher();
         throw;
     }
+    writeback_ = nullptr;
     stopHasher();
     return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cipher/aligned_bytes.h"
 #include "cipher/byte_transform.h"
 #include "cipher/journal.h"
 #include "cipher/journal_entry.h"
@@ -19,6 +20,9 @@ namespace tw {
 
 using SecretKeyTable = SecretArray<std::int32_t, kKeyTableSize>;
 
+class FollowingTransform;
+class WritebackStarter;
+
 // How much is written between two journal records and two checkpoints. A
 // window's record is flushed before the window is written; every few windows
 // the checkpoint moves up behind the most recent ones, once their pages have
@@ -30,7 +34,7 @@ struct RunPacing {
     // How much of a window is read, transformed and written at once: what
     // the run holds in memory. A window larger than this is hashed ahead in
     // a pass of its own, so its record can be flushed before it is written.
-    std::size_t pagesPerChunk = 256;       // 1 MiB
+    std::size_t pagesPerChunk = 192;       // 768 KiB
     std::size_t windowsPerCheckpoint = 2;  // and as many kept open behind the checkpoint
     std::size_t blockSize = 30000;         // what one read and one size check cover, in whole pages
 };
@@ -142,7 +146,10 @@ class InPlaceRun {
     };
 
     void TransformStretch(std::int64_t at, std::size_t length, std::size_t pieceBytes,
-                          JournalWindow& window, bool check, const Snapshot& before);
+                          JournalWindow& window, const Snapshot& before);
+    void ReadStretchAgain(std::int64_t at, std::size_t length, std::size_t pieceBytes,
+                          const JournalWindow& window, const Snapshot& before,
+                          FollowingTransform& first, FollowingTransform* second, std::size_t split);
     void WriteStretch(std::int64_t at, std::size_t length);
     bool RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes, std::size_t pieceBytes);
 
@@ -173,8 +180,11 @@ class InPlaceRun {
     // The engine's state where each of the run's own open windows began.
     std::vector<Snapshot> windowStates_;
     std::function<void()> beforeFirstChange_;
-    std::vector<unsigned char> buffer_;
-    std::vector<unsigned char> scratch_;  // one piece of a window, kept in the cache
+    AlignedBytes buffer_;
+    AlignedBytes scratch_;  // one piece of a window, kept in the cache
+    // While a large run goes: the thread that starts the writing back of
+    // what the run has written.
+    WritebackStarter* writeback_ = nullptr;
 };
 
 // The end of a run whose data is done. For the command's own work: the

@@ -117,12 +117,14 @@ struct RoundTrip {
     std::size_t length;
     // Small windows, larger than what is held at once: every window is
     // hashed ahead and read again in stretches, through the last short one.
-    bool hashedAhead = false;
+    // 1: stretches of two pieces, the second short, cut in halves inside the
+    // hashing's pieces; 2: stretches of three pieces, cut one to two.
+    int hashedAhead = 0;
 };
 
-void PaceForHashingAhead(Session& s) {
-    s.pacing.pagesPerWindow = 8;
-    s.pacing.pagesPerChunk = 3;
+void PaceForHashingAhead(Session& s, int pacing) {
+    s.pacing.pagesPerWindow = pacing == 1 ? 8 : 16;
+    s.pacing.pagesPerChunk = pacing == 1 ? 3 : 5;
     s.pacing.blockSize = 5000;
 }
 
@@ -160,7 +162,7 @@ TEST_P(FileEngineRoundTrip, MatchesTheReferenceAndRestoresExactly) {
     const std::string path = dir.Write("data.bin", plain);
 
     Session s = Prepared(row.member, row.chained);
-    if (row.hashedAhead) PaceForHashingAhead(s);
+    if (row.hashedAhead != 0) PaceForHashingAhead(s, row.hashedAhead);
     const std::string expected = test::ReferenceTransform(
         test::PlainTable(s.schedule.table), ParamsOf(row.member), row.chained, true, plain);
     Encode(row.member, s, path);
@@ -183,7 +185,7 @@ TEST_P(FileEngineRoundTrip, MatchesTheReferenceAndRestoresExactly) {
 
     Session d = Prepared(row.member, !row.chained);  // detection's flag decides, as in the driver
     d.context.chained = detected.chained;
-    if (row.hashedAhead) PaceForHashingAhead(d);
+    if (row.hashedAhead != 0) PaceForHashingAhead(d, row.hashedAhead);
     Decode(row.member, d, path, detected.trailerLength);
     EXPECT_TRUE(ReadAll(path) == plain) << "decryption did not restore the file";
 }
@@ -204,9 +206,12 @@ std::vector<RoundTrip> RoundTripRows() {
     }
     for (Member m : {Member::Binary, Member::Text}) {
         for (bool chained : {false, true}) {
-            rows.push_back({std::string(m == Member::Text ? "Text" : "Binary") +
-                                (chained ? "Chained" : "Plain") + "HashedAhead",
-                            m, chained, 300001, true});
+            for (const int pacing : {1, 2}) {
+                rows.push_back({std::string(m == Member::Text ? "Text" : "Binary") +
+                                    (chained ? "Chained" : "Plain") + "HashedAhead" +
+                                    (pacing == 1 ? "" : "ThreePieces"),
+                                m, chained, 300001, pacing});
+            }
         }
     }
     return rows;

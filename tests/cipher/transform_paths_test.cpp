@@ -264,29 +264,35 @@ TEST_P(TransformPaths, AnyBlockSplitsGiveOnePass) {
 
 // The chaining sum wraps at 2^31 - 1 only after millions of bytes; start just
 // below it so that the wrap falls inside a group, at every place in it, and
-// exactly at the end of the first group (whose entries are summed here).
+// exactly at the end of the first group (whose entries are summed here), for
+// groups of sixteen and of thirty-two. The loops run groups in batches that
+// cannot reach the wrap, as long as the largest entries allow, so the starts
+// reach past two batches of the binary member's.
 class ChainedTransformPaths : public TransformPaths {};
 
 TEST_P(ChainedTransformPaths, ChainingSumWrapsInsideAGroup) {
     std::mt19937 random(15);
     const Table table = BuiltTable(GetParam().member, "wrap");
-    for (std::uint32_t below = 1; below < 4200; below += 3) {
+    for (std::uint32_t below = 1; below < 17000; below += below < 4200 ? 3 : 17) {
         ExpectSame(table, static_cast<std::uint32_t>(random() % 502), kChainModulus - below,
                    MakeData(Data::Lines, 200 + random() % 200, random),
                    "below " + std::to_string(below));
         if (HasFailure()) return;
     }
     for (std::uint32_t index = 0; index < 502; ++index) {
-        std::uint32_t firstGroup = 0;
-        for (std::uint32_t j = index; j < std::min(index + 16, 502u); ++j) {
-            firstGroup += static_cast<std::uint32_t>(table[j]);
-        }
-        for (const std::uint32_t shortOf : {firstGroup - 1, firstGroup, firstGroup + 1}) {
-            if (shortOf == 0 || shortOf > firstGroup + 1) continue;
-            ExpectSame(table, index, kChainModulus - shortOf, MakeData(Data::Printable, 64, random),
-                       "index " + std::to_string(index) + ", " + std::to_string(shortOf) +
-                           " short of the wrap");
-            if (HasFailure()) return;
+        for (const std::uint32_t group : {16u, 32u}) {
+            std::uint32_t firstGroup = 0;
+            for (std::uint32_t j = index; j < std::min(index + group, 502u); ++j) {
+                firstGroup += static_cast<std::uint32_t>(table[j]);
+            }
+            for (const std::uint32_t shortOf : {firstGroup - 1, firstGroup, firstGroup + 1}) {
+                if (shortOf == 0 || shortOf > firstGroup + 1) continue;
+                ExpectSame(table, index, kChainModulus - shortOf,
+                           MakeData(Data::Printable, 2 * group, random),
+                           "index " + std::to_string(index) + ", " + std::to_string(shortOf) +
+                               " short of the wrap");
+                if (HasFailure()) return;
+            }
         }
     }
 }

@@ -430,16 +430,24 @@ namespace tw::cli::test {
 namespace {
 
 // A window larger than what is held in memory is hashed ahead and read again
-// stretch by stretch. A program that writes into a hashed stretch and puts
-// the modification time back is caught when the stretch is read again: the
-// stretch is not written, and the error says what happened.
-TEST(FaultTableHashedAhead, AHiddenWriteIntoAHashedStretchStopsTheRunBeforeItIsWritten) {
+// stretch by stretch, each stretch's halves transformed at once. A program
+// that writes into a hashed stretch and puts the modification time back is
+// caught when the stretch is read again, in either half: the stretch is not
+// written, and the error says what happened.
+struct HiddenWrite {
+    const char* name;
+    int page;  // of the window's fourth stretch, pages 12 to 15
+};
+
+class FaultTableHashedAhead : public ::testing::TestWithParam<HiddenWrite> {};
+
+TEST_P(FaultTableHashedAhead, AHiddenWriteIntoAHashedStretchStopsTheRunBeforeItIsWritten) {
     FaultLab lab;
     lab.session.pacing.pagesPerWindow = 16;  // 64 KiB windows
     lab.session.pacing.pagesPerChunk = 4;    // written 16 KiB at a time
     const std::string words = "HIDDEN WRITE";
-    const off_t at = 13 * 4096 + 100;  // in the window's fourth stretch
-    FaultAt fault(12, [&] {            // once three stretches are written
+    const off_t at = GetParam().page * 4096 + 100;
+    FaultAt fault(12, [&] {  // once three stretches are written
         struct stat st {};
         ASSERT_EQ(::stat(lab.path.c_str(), &st), 0);
         const int fd = ::open(lab.path.c_str(), O_WRONLY);
@@ -460,6 +468,14 @@ TEST(FaultTableHashedAhead, AHiddenWriteIntoAHashedStretchStopsTheRunBeforeItIsW
     EXPECT_TRUE(ReadAll(lab.path).substr(12 * 4096, 4 * 4096) == expected);
     EXPECT_TRUE(lab.JournalNamesIt());
 }
+
+INSTANTIATE_TEST_SUITE_P(Halves, FaultTableHashedAhead,
+                         ::testing::Values(HiddenWrite{"FirstHalf", 13},
+                                           HiddenWrite{"SecondHalf", 14},
+                                           HiddenWrite{"LastPage", 15}),
+                         [](const ::testing::TestParamInfo<HiddenWrite>& row) {
+                             return std::string(row.param.name);
+                         });
 
 }  // namespace
 }  // namespace tw::cli::test
