@@ -458,9 +458,10 @@ class PieceRing {
         index = static_cast<std::size_t>(produced_ % kSlots);
         return slots_.data() + index * slotBytes_;
     }
+    // (Counted up rather than stored, so that a stop set meanwhile stays.)
     void Fill() {
         ++produced_;
-        filled_.store(produced_, std::memory_order_release);
+        filled_.fetch_add(1, std::memory_order_release);
         filled_.notify_one();
     }
 
@@ -476,7 +477,7 @@ class PieceRing {
     }
     void Empty() {
         ++consumed_;
-        emptied_.store(consumed_, std::memory_order_release);
+        emptied_.fetch_add(1, std::memory_order_release);
         emptied_.notify_one();
     }
 
