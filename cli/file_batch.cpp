@@ -84,7 +84,8 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
     // A small file is mostly system calls and flushes, which overlap side
     // by side; a large one has the disk and the progress line to itself.
     const std::vector<SideBySideItem> items = PlanSideBySide(
-        names, static_cast<std::int64_t>(session.pacing.pagesPerChunk * kJournalPageSize / 4));
+        names, static_cast<std::int64_t>(session.pacing.pagesPerChunk * kJournalPageSize / 4),
+        session.context.useKeyFile ? session.context.keyFilePath : std::string());
     std::optional<std::string> failure;
 
     SideBySideWork work;

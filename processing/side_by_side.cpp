@@ -174,8 +174,10 @@ unsigned SideBySideThreads() {
 }
 
 std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths,
-                                           std::int64_t smallLimit) {
+                                           std::int64_t smallLimit, const std::string& readByAll) {
     std::vector<SideBySideItem> items(paths.size());
+    struct stat shared {};
+    const bool sharedKnown = !readByAll.empty() && ::stat(readByAll.c_str(), &shared) == 0;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> lastOfFile;
     std::map<std::string, std::size_t> lastOfName;
     for (std::size_t k = 0; k < paths.size(); ++k) {
@@ -188,7 +190,8 @@ std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths
         struct stat st {};
         if (::stat(paths[k].c_str(), &st) == 0) {
             if (S_ISREG(st.st_mode)) item.size = st.st_size;
-            item.alone = S_ISREG(st.st_mode) && st.st_size > smallLimit;
+            item.alone = (S_ISREG(st.st_mode) && st.st_size > smallLimit) ||
+                         (sharedKnown && st.st_dev == shared.st_dev && st.st_ino == shared.st_ino);
             const std::pair<std::uint64_t, std::uint64_t> file{
                 static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
             const auto [at, fresh] = lastOfFile.try_emplace(file, k);

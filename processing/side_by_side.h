@@ -51,8 +51,11 @@ unsigned SideBySideThreads();
 
 // Plans a batch of paths: a file larger than smallLimit bytes (or one that
 // cannot be looked at) is worked on alone; a path naming the same file as an
-// earlier one, or the same name but for letter case, waits for it.
+// earlier one, or the same name but for letter case, waits for it. So is the
+// file readAll names when it is in the list, when not empty: every item reads
+// it (the key file), and its own step holds it locked.
 std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths,
-                                           std::int64_t smallLimit);
+                                           std::int64_t smallLimit,
+                                           const std::string& readByAll = {});
 
 }  // namespace tw

@@ -219,14 +219,26 @@ TEST_F(CliTest, TheKeyFileItselfIsRefusedAndTheOthersGoOn) {
     const std::string key = dir.Write("key.bin", RandomBytes(4000, 5));
     const std::string other = dir.Write("other.txt", "other file");
     const std::string mask = PasswordFile("");
+    // Others around it are taken side by side, each reading the key file.
+    std::vector<std::string> args = {"encrypt", "--key-file", key,  "--password-file",
+                                     mask,      key,          other};
+    std::vector<std::string> more;
+    for (int k = 0; k < 40; ++k) more.push_back(dir.Write("more" + std::to_string(k), "more"));
+    args.insert(args.begin() + 5, more.begin(), more.begin() + 20);
+    args.insert(args.end(), more.begin() + 20, more.end());
 
-    const CliRun run = Run({"encrypt", "--key-file", key, "--password-file", mask, key, other});
+    const CliRun run = Run(args);
     EXPECT_EQ(run.status, 1);
+    for (const std::string& path : more) {
+        EXPECT_THAT(run.out, HasSubstr(path + ": encrypted as " + path + "\n"));
+    }
     EXPECT_EQ(ReadAll(key), RandomBytes(4000, 5));
     // What the file's line gives as the reason is the core's own message.
     const std::string lead = key + ": refused: ";
-    ASSERT_THAT(run.out, StartsWith(lead));
-    const std::string reason = run.out.substr(lead.size(), run.out.find('\n') - lead.size());
+    const std::size_t at = run.out.find(lead);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::size_t from = at + lead.size();
+    const std::string reason = run.out.substr(from, run.out.find('\n', from) - from);
     EXPECT_EQ(run.err, key + " was skipped. " + reason + "\n");
     EXPECT_THAT(run.out, HasSubstr(other + ": encrypted as " + other + "\n"));
 }

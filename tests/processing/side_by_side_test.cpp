@@ -198,6 +198,12 @@ TEST(SideBySidePlan, TheSameFileOrNameWaitsAndLargeOrMissingFilesGoAlone) {
     EXPECT_TRUE(items[4].alone);
     EXPECT_THAT(items[5].after, ElementsAre(3u));  // a.txt by another name
     EXPECT_THAT(items[6].after, ElementsAre(5u, 2u));
+
+    // The key file, read by every item, is taken alone under any name.
+    const std::vector<SideBySideItem> withKey = PlanSideBySide({a, upper, hard}, 4096, link);
+    EXPECT_TRUE(withKey[0].alone);
+    EXPECT_FALSE(withKey[1].alone);
+    EXPECT_TRUE(withKey[2].alone);
 }
 
 }  // namespace
