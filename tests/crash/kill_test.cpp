@@ -197,21 +197,40 @@ std::optional<std::string> SequenceOf(const std::string& encrypted, bool checksu
     return encrypted.substr(encrypted.size() - back, kIndexSequenceLength);
 }
 
+// How long a row runs, as the environment says: the rounds, the time budget
+// and the seed; defaults is the normal run's number of rounds.
+struct KillRun {
+    bool longRun = false;
+    long rounds = 0;
+    std::chrono::seconds budget{0};
+    std::uint32_t seed = 0;
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+
+    explicit KillRun(long defaultRounds) {
+        const char* profile = std::getenv("TW_KILL_PROFILE");
+        longRun = profile != nullptr && std::string(profile) == "long";
+        rounds = EnvNumber("TW_KILL_ROUNDS", longRun ? 100000 : defaultRounds);
+        budget = std::chrono::seconds(
+            EnvNumber("TW_KILL_SECONDS", EnvNumber("TW_KILL_DEFAULT_SECONDS", longRun ? 600 : 0)));
+        seed = static_cast<std::uint32_t>(
+            EnvNumber("TW_KILL_SEED", static_cast<long>(std::random_device{}() & 0x7FFFFFFF)));
+    }
+    bool OutOfTime() const {
+        return budget.count() > 0 && std::chrono::steady_clock::now() - began > budget;
+    }
+};
+
 class KillTest : public ::testing::TestWithParam<Row> {};
 
 TEST_P(KillTest, RecoveredFileIsExactlyBeforeOrAfter) {
     const Row& row = GetParam();
     ASSERT_NE(gCli, nullptr) << "the path of tarnwheel-cli is the first argument";
-    const char* profile = std::getenv("TW_KILL_PROFILE");
-    const bool longRun = profile != nullptr && std::string(profile) == "long";
-    const long rounds = EnvNumber("TW_KILL_ROUNDS", longRun ? 100000 : 2);
-    const auto size = static_cast<std::size_t>(EnvNumber("TW_KILL_MIB", longRun ? 96 : 40)) << 20;
-    const auto budget = std::chrono::seconds(
-        EnvNumber("TW_KILL_SECONDS", EnvNumber("TW_KILL_DEFAULT_SECONDS", longRun ? 600 : 0)));
-    const auto seed = static_cast<std::uint32_t>(
-        EnvNumber("TW_KILL_SEED", static_cast<long>(std::random_device{}() & 0x7FFFFFFF)));
+    const KillRun run(2);
+    const long rounds = run.rounds;
+    const std::uint32_t seed = run.seed;
+    const auto size = static_cast<std::size_t>(EnvNumber("TW_KILL_MIB", run.longRun ? 96 : 40))
+                      << 20;
     std::mt19937 random(seed);
-    const auto began = std::chrono::steady_clock::now();
 
     TempDir dir;
     const std::string config = dir.File("config");
@@ -226,7 +245,7 @@ TEST_P(KillTest, RecoveredFileIsExactlyBeforeOrAfter) {
     int kills = 0, survived = 0, recoverKills = 0;
     std::int64_t lost = 0;
     for (long round = 0; round < rounds; ++round) {
-        if (budget.count() > 0 && std::chrono::steady_clock::now() - began > budget) break;
+        if (run.OutOfTime()) break;
         const bool checksum = random() % 2 == 0;
         std::vector<std::string> options = {"--password-file", passwordFile};
         if (row.keyFile) options.insert(options.end(), {"--key-file", keyFile});
@@ -324,15 +343,10 @@ TEST_P(KillTest, RecoveredFileIsExactlyBeforeOrAfter) {
 // command leaves it, and the journal is empty afterwards.
 TEST(KillTestBatch, EverySmallFileOfABatchIsBeforeOrAfter) {
     ASSERT_NE(gCli, nullptr) << "the path of tarnwheel-cli is the first argument";
-    const char* profile = std::getenv("TW_KILL_PROFILE");
-    const bool longRun = profile != nullptr && std::string(profile) == "long";
-    const long rounds = EnvNumber("TW_KILL_ROUNDS", longRun ? 100000 : 4);
-    const auto budget = std::chrono::seconds(
-        EnvNumber("TW_KILL_SECONDS", EnvNumber("TW_KILL_DEFAULT_SECONDS", longRun ? 600 : 0)));
-    const auto seed = static_cast<std::uint32_t>(
-        EnvNumber("TW_KILL_SEED", static_cast<long>(std::random_device{}() & 0x7FFFFFFF)));
+    const KillRun run(4);
+    const long rounds = run.rounds;
+    const std::uint32_t seed = run.seed;
     std::mt19937 random(seed);
-    const auto began = std::chrono::steady_clock::now();
 
     TempDir dir;
     const std::string config = dir.File("config");
@@ -361,7 +375,7 @@ TEST(KillTestBatch, EverySmallFileOfABatchIsBeforeOrAfter) {
     int kills = 0, recoverKills = 0;
     std::int64_t lost = 0;
     for (long round = 0; round < rounds; ++round) {
-        if (budget.count() > 0 && std::chrono::steady_clock::now() - began > budget) break;
+        if (run.OutOfTime()) break;
         const bool encrypting = round % 2 == 0;
         writeAll(originals);
         if (!encrypting) {
