@@ -43,7 +43,14 @@ class EngineWork {
                                                  kRecoverAdvice);
             }
             try {
-                record_.emplace(JournalRecord::Create(*options.journal, entry_));
+                // A file of a batch that is flushed at its end, done in one
+                // window, needs its entry only until then: it goes to the
+                // shared log, whose flushes serve many files at once.
+                const bool shared =
+                    options.lastingLater &&
+                    entry_.runEnd <=
+                        static_cast<std::int64_t>(options.pacing.pagesPerWindow * kJournalPageSize);
+                record_.emplace(JournalRecord::Create(*options.journal, entry_, shared));
             } catch (const FileError& e) {
                 throw FileError(file.path(),
                                 std::string(e.what()) + ". \"" + file.path() + "\" is unchanged.");

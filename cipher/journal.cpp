@@ -184,7 +184,21 @@ struct JournalSpares {
 };
 
 Journal::Journal(std::string directory)
-    : directory_(std::move(directory)), spares_(std::make_shared<JournalSpares>(directory_)) {}
+    : directory_(std::move(directory)),
+      spares_(std::make_shared<JournalSpares>(directory_)),
+      log_(std::make_shared<JournalLog>(directory_, spares_->pid, spares_->token)) {}
+
+void Journal::SettleLog() const {
+    log_->SettleLeftOvers([this](const JournalEntry& entry) {
+        // A file with an entry of its own was taken up again after the
+        // segment's process had flushed it: the entry in the segment is
+        // stale.
+        struct stat st {};
+        if (lstat(EntryPath(entry.identity).c_str(), &st) == 0) return;
+        EnsureDirectory();
+        JournalRecord::Adopt(*this, entry);
+    });
+}
 
 std::string Journal::EntryPath(const FileIdentity& file) const {
     const auto birth = static_cast<std::uint64_t>(file.birthSeconds) * 1000000000u +
@@ -213,6 +227,7 @@ void Journal::EnsureDirectory() const {
 }
 
 std::vector<Journal::Listed> Journal::List() const {
+    SettleLog();
     std::vector<Listed> listed;
     DIR* dir = opendir(directory_.c_str());
     if (dir == nullptr) {
@@ -242,6 +257,7 @@ std::vector<Journal::Listed> Journal::List() const {
 
 std::optional<JournalEntry> Journal::Find(const FileIdentity& file, bool* damaged) const {
     if (damaged) *damaged = false;
+    SettleLog();
     int error = 0;
     const auto bytes = ReadEntryFile(EntryPath(file), &error);
     if (!bytes) {
@@ -256,7 +272,8 @@ std::optional<JournalEntry> Journal::Find(const FileIdentity& file, bool* damage
     return entry;
 }
 
-JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& entry) {
+JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& entry,
+                                    bool shared) {
     journal.EnsureDirectory();
     JournalRecord record(journal.directory(), journal.EntryPath(entry.identity), entry,
                          journal.spares_);
@@ -264,6 +281,15 @@ JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& 
     if (lstat(record.path_.c_str(), &st) == 0) {
         throw FileError(record.path_, "Cannot start the journal entry \"" + record.path_ +
                                           "\". One is there already.");
+    }
+    if (shared) {
+        // As with a file of its own: flushed with the first window.
+        std::string bytes = SerializeJournalHeader(entry);
+        for (const JournalWindow& w : entry.windows) bytes += SerializeJournalWindow(w);
+        record.log_ = journal.log_;
+        record.member_ = journal.log_->Attach(bytes);
+        record.flushPending_ = true;
+        return record;
     }
     // The new entry and its name need flushing, but only before the first
     // byte of the file changes: the first window's flush does both. A crash
@@ -288,10 +314,13 @@ JournalRecord::JournalRecord(JournalRecord&& other) noexcept
       entry_(std::move(other.entry_)),
       fd_(std::exchange(other.fd_, -1)),
       flushPending_(other.flushPending_),
-      spares_(std::move(other.spares_)) {}
+      spares_(std::move(other.spares_)),
+      log_(std::move(other.log_)),
+      member_(std::exchange(other.member_, std::nullopt)) {}
 
 JournalRecord& JournalRecord::operator=(JournalRecord&& other) noexcept {
     if (this != &other) {
+        if (member_) WriteOut();
         if (fd_ >= 0) ::close(fd_);
         directory_ = std::move(other.directory_);
         path_ = std::move(other.path_);
@@ -299,12 +328,26 @@ JournalRecord& JournalRecord::operator=(JournalRecord&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         flushPending_ = other.flushPending_;
         spares_ = std::move(other.spares_);
+        log_ = std::move(other.log_);
+        member_ = std::exchange(other.member_, std::nullopt);
     }
     return *this;
 }
 
 JournalRecord::~JournalRecord() {
+    if (member_) WriteOut();
     if (fd_ >= 0) ::close(fd_);
+}
+
+void JournalRecord::WriteOut() {
+    try {
+        WriteWhole(entry_);
+        log_->Drop(*member_);
+    } catch (const std::exception&) {
+        // The entry stays in the shared log, which the next process to open
+        // the journal settles once this one is gone.
+    }
+    member_.reset();
 }
 
 void JournalRecord::OpenForAppend() {
@@ -360,6 +403,13 @@ void JournalRecord::WriteWhole(const JournalEntry& entry, bool later, bool fromS
 }
 
 void JournalRecord::AppendWindow(const JournalWindow& window) {
+    if (member_) {
+        log_->Append(*member_, SerializeJournalWindow(window));
+        log_->Flush(*member_);
+        flushPending_ = false;
+        entry_.windows.push_back(window);
+        return;
+    }
     WriteFully(fd_, SerializeJournalWindow(window), path_);
     SyncData(fd_, path_);
     if (flushPending_) {
@@ -371,12 +421,26 @@ void JournalRecord::AppendWindow(const JournalWindow& window) {
 
 void JournalRecord::EnsureNamed() {
     if (!flushPending_) return;
+    if (member_) {
+        log_->Flush(*member_);
+        flushPending_ = false;
+        return;
+    }
     SyncData(fd_, path_);
     SyncDirectory(directory_);
     flushPending_ = false;
 }
 
 void JournalRecord::Replace(const JournalEntry& entry) {
+    if (member_) {
+        std::string bytes = SerializeJournalHeader(entry);
+        for (const JournalWindow& w : entry.windows) bytes += SerializeJournalWindow(w);
+        log_->Replace(*member_, bytes);
+        log_->Flush(*member_);
+        flushPending_ = false;
+        entry_ = entry;
+        return;
+    }
     WriteWhole(entry);
 }
 
@@ -388,6 +452,11 @@ void JournalRecord::CloseFile() {
 }
 
 void JournalRecord::Remove() {
+    if (member_) {
+        log_->Drop(*member_);
+        member_.reset();
+        return;
+    }
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cipher/journal_entry.h"
+#include "cipher/journal_log.h"
 
 namespace tw {
 
@@ -29,11 +30,16 @@ class Journal {
         std::optional<JournalEntry> entry;  // nullopt: the entry file cannot be read
     };
     // Every entry in the folder, in a stable order; none when the folder does
-    // not exist. Throws FileError when it exists but cannot be read.
+    // not exist. Throws FileError when it exists but cannot be read. The
+    // shared log's segments left over by processes that are gone are first
+    // written out as entries of their own.
     std::vector<Listed> List() const;
 
     // The entry of a file, nullopt when there is none. An entry file that
-    // exists but cannot be read still counts: damaged is set then.
+    // exists but cannot be read still counts: damaged is set then. Left-over
+    // segments of the shared log are settled first, as for List. The entries
+    // this process keeps in the shared log are not looked at: their files
+    // stay locked until those entries are dropped.
     std::optional<JournalEntry> Find(const FileIdentity& file, bool* damaged = nullptr) const;
 
     // Creates the folder (and its parents) when it is missing. Once it was
@@ -49,6 +55,9 @@ class Journal {
     // otherwise make and delete a file for each, and some file systems slow
     // down badly on files deleted moments ago.
     std::shared_ptr<JournalSpares> spares_;
+    std::shared_ptr<JournalLog> log_;
+
+    void SettleLog() const;
 };
 
 // The entry of the one file being worked on. Every change is on the disk
@@ -56,8 +65,12 @@ class Journal {
 // written, a checkpoint only after the file's own bytes were flushed.
 class JournalRecord {
   public:
-    // Writes a new entry (there must be none for the file yet).
-    static JournalRecord Create(const Journal& journal, const JournalEntry& entry);
+    // Writes a new entry (there must be none for the file yet). shared puts
+    // it in the journal's shared log rather than a file of its own: for a
+    // small file of a batch, whose entry lives only until the batch is
+    // flushed, and whose file the batch keeps locked until then.
+    static JournalRecord Create(const Journal& journal, const JournalEntry& entry,
+                                bool shared = false);
     // Takes over an entry already in the journal, as recovery finds it.
     static JournalRecord Adopt(const Journal& journal, const JournalEntry& entry);
 
@@ -68,7 +81,11 @@ class JournalRecord {
     ~JournalRecord();
 
     const JournalEntry& entry() const { return entry_; }
+    // The path of the entry's own file (where it is, or would be written
+    // out to, when it is in the shared log).
     const std::string& path() const { return path_; }
+    bool shared() const { return member_.has_value(); }
+    const std::shared_ptr<JournalLog>& log() const { return log_; }
 
     // Names the next window of the run.
     void AppendWindow(const JournalWindow& window);
@@ -83,6 +100,9 @@ class JournalRecord {
     // Lets go of the entry file's descriptor while the entry stays; only
     // Remove may follow.
     void CloseFile();
+    // An entry in the shared log that is neither dropped nor handed on is
+    // written out as a file of its own when the record goes, so that it
+    // outlives the process as any entry does.
 
   private:
     JournalRecord(std::string directory, std::string path, JournalEntry entry,
@@ -96,6 +116,8 @@ class JournalRecord {
     // AppendWindow or EnsureNamed. fromSpare writes into a spare entry file
     // when there is one.
     void WriteWhole(const JournalEntry& entry, bool later = false, bool fromSpare = false);
+    // Moves an entry from the shared log to a file of its own.
+    void WriteOut();
 
     std::string directory_;
     std::string path_;
@@ -103,6 +125,8 @@ class JournalRecord {
     int fd_ = -1;
     bool flushPending_ = false;
     std::shared_ptr<JournalSpares> spares_;
+    std::shared_ptr<JournalLog> log_;
+    std::optional<JournalLog::Member> member_;  // when in the shared log
 };
 
 }  // namespace tw

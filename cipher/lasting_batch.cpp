@@ -1,6 +1,7 @@
 #include "cipher/lasting_batch.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,14 +32,19 @@ int OpenFolder(const std::string& folder) {
 }  // namespace
 
 LastingBatch::~LastingBatch() {
+    // What still waits is kept in the journal (entries of the shared log
+    // written out as files of their own) before the files are let go.
+    waiting_.entries.clear();
+    waiting_.files.clear();
     for (const FileSystem& fs : fileSystems_) {
         if (fs.fd >= 0) ::close(fs.fd);
     }
 }
 
-void LastingBatch::Add(const PosixFile& file, std::optional<JournalRecord> entry) {
+void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto device = static_cast<std::uint64_t>(file.Stat().st_dev);
+    const struct stat fileStat = file.Stat();
+    const auto device = static_cast<std::uint64_t>(fileStat.st_dev);
     const bool known = std::any_of(fileSystems_.begin(), fileSystems_.end(),
                                    [device](const FileSystem& fs) { return fs.device == device; });
     if (!known) {
@@ -60,13 +66,32 @@ void LastingBatch::Add(const PosixFile& file, std::optional<JournalRecord> entry
             journalFolders_.end()) {
             journalFolders_.push_back(journalFolder);
         }
+        if (entry->shared()) {
+            if (std::find(logs_.begin(), logs_.end(), entry->log()) == logs_.end()) {
+                logs_.push_back(entry->log());
+            }
+            waiting_.files.push_back(std::move(file));
+            waiting_.held.emplace(device, static_cast<std::uint64_t>(fileStat.st_ino));
+        }
         // Thousands may wait; none needs its descriptor any more.
         entry->CloseFile();
-        entries_.push_back(std::move(*entry));
+        waiting_.entries.push_back(std::move(*entry));
     } else {
-        ++unjournaled_;
+        ++waiting_.unjournaled;
     }
-    if (WaitingLocked() >= kMaxWaiting) MakeLastingLocked();
+    if (WaitingLocked() >= MaxWaiting()) MakeLastingLocked();
+}
+
+std::size_t LastingBatch::MaxWaiting() {
+    static const std::size_t limit = [] {
+        struct rlimit files {};
+        std::size_t open = 1024;
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+            open = static_cast<std::size_t>(files.rlim_cur);
+        }
+        return std::clamp<std::size_t>(open / 2, 64, 8192);
+    }();
+    return limit;
 }
 
 std::size_t LastingBatch::waiting() const {
@@ -76,8 +101,18 @@ std::size_t LastingBatch::waiting() const {
 
 bool LastingBatch::Holds(const std::string& entryPath) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return std::any_of(entries_.begin(), entries_.end(),
+    return std::any_of(waiting_.entries.begin(), waiting_.entries.end(),
                        [&entryPath](const JournalRecord& r) { return r.path() == entryPath; });
+}
+
+bool LastingBatch::HoldsFileAt(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (waiting_.held.empty()) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const std::pair<std::uint64_t, std::uint64_t> named(static_cast<std::uint64_t>(st.st_dev),
+                                                        static_cast<std::uint64_t>(st.st_ino));
+    return waiting_.held.count(named) > 0;
 }
 
 void LastingBatch::MakeLasting() {
@@ -95,12 +130,16 @@ void LastingBatch::MakeLastingLocked() {
             }
         }
     }
+    // Entries made from now on go to new segments of the shared log, so the
+    // segments in use now can be deleted as their entries are dropped.
+    for (const auto& log : logs_) log->Rotate();
     // Every file is on the disk now; its entry can go. An entry whose removal
     // is lost in a crash names a finished file, which recovery finishes again
     // without changing it.
-    for (JournalRecord& record : entries_) record.Remove();
-    entries_.clear();
-    unjournaled_ = 0;
+    for (JournalRecord& record : waiting_.entries) record.Remove();
+    waiting_.entries.clear();
+    waiting_.unjournaled = 0;
+    for (const auto& log : logs_) log->FlushDrops();
     for (const std::string& folder : journalFolders_) {
         if (SyncsSkippedForBenchmark()) break;
         const int fd = OpenFolder(folder);
@@ -109,6 +148,9 @@ void LastingBatch::MakeLastingLocked() {
             ::close(fd);
         }
     }
+    // The files are let go (their locks with them) only now.
+    waiting_.files.clear();
+    waiting_.held.clear();
 }
 
 }  // namespace tw

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cipher/journal.h"
@@ -24,9 +27,10 @@ namespace tw {
 // Files processed side by side may be added from several threads at once.
 class LastingBatch {
   public:
-    // How many files may wait before the batch flushes on its own, so that
-    // the journal and the open folders stay small.
-    static constexpr std::size_t kMaxWaiting = 512;
+    // How many files may wait before the batch flushes on its own: as many
+    // as the open files allowed to the process leave room for (those of the
+    // shared log stay open), at most a few thousand.
+    static std::size_t MaxWaiting();
 
     LastingBatch() = default;
     LastingBatch(const LastingBatch&) = delete;
@@ -35,11 +39,15 @@ class LastingBatch {
     ~LastingBatch();
 
     // Takes a file whose work is written but not yet flushed, and its
-    // journal entry when the work was journaled.
-    void Add(const PosixFile& file, std::optional<JournalRecord> entry);
+    // journal entry when the work was journaled. An entry in the journal's
+    // shared log is one no other process can see, so the file itself is
+    // taken too and stays open, and locked, until the entry is dropped.
+    void Add(PosixFile& file, std::optional<JournalRecord> entry);
 
     // Whether the entry at this journal path waits here.
     bool Holds(const std::string& entryPath) const;
+    // Whether the file at path is one the batch keeps locked.
+    bool HoldsFileAt(const std::string& path) const;
     std::size_t waiting() const;
 
     // Flushes every file system the waiting files are on, then drops their
@@ -47,22 +55,32 @@ class LastingBatch {
     void MakeLasting();
 
   private:
-    void MakeLastingLocked();
-    std::size_t WaitingLocked() const { return entries_.size() + unjournaled_; }
-
     struct FileSystem {
         std::uint64_t device = 0;
         int fd = -1;  // a folder on it, for syncfs
         std::string folder;
     };
+    // The entries go before the files they guard (members are destroyed
+    // last to first).
+    struct Waiting {
+        std::vector<PosixFile> files;
+        std::set<std::pair<std::uint64_t, std::uint64_t>> held;  // their device and inode
+        std::vector<JournalRecord> entries;
+        std::size_t unjournaled = 0;
+    };
+
+    std::size_t WaitingLocked() const { return waiting_.entries.size() + waiting_.unjournaled; }
+    // The whole flush runs with the batch held: files written while a file
+    // system is flushed would make the flush chase them.
+    void MakeLastingLocked();
 
     mutable std::mutex mutex_;
     std::vector<FileSystem> fileSystems_;
-    std::vector<JournalRecord> entries_;
     std::vector<std::string> journalFolders_;
-    std::size_t unjournaled_ = 0;
+    std::vector<std::shared_ptr<JournalLog>> logs_;
     // A file whose folder is not on its own file system: flush everything.
     bool syncAll_ = false;
+    Waiting waiting_;
 };
 
 }  // namespace tw

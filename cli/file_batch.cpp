@@ -3,7 +3,6 @@
 #include <cstring>
 #include <optional>
 
-#include "cipher/format_detection.h"
 #include "cipher/format_display.h"
 #include "cipher/lasting_batch.h"
 #include "cli/diagnostics.h"
@@ -26,21 +25,7 @@ std::vector<WalkExclusion> WalkExclusions(const PasswordOptions& options) {
     return exclusions;
 }
 
-namespace {
-
-// The format a file now has, for --verbose; read from its trailer so that it
-// is what the next command will find there.
-std::string FormatOnDisk(const std::string& path) {
-    try {
-        ProcessingContext probe;
-        DetectEncodingFormat(probe, path);
-        return FormatDisplay(probe);
-    } catch (const FileError&) {
-        return "format unknown";
-    }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchReport& report) {
     const bool encrypting = session.context.IsEncrypt();
@@ -116,7 +101,7 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
         if (result.outcome.kind == FileOutcome::Kind::InWantedState && encrypting) {
             result.formatNow = FormatDisplay(context);
         } else if (result.outcome.kind == FileOutcome::Kind::Done && verbose && encrypting) {
-            result.formatNow = FormatOnDisk(result.outcome.renamed.newFullName);
+            result.formatNow = result.outcome.formatWritten;
         }
         return true;
     };

@@ -1,6 +1,8 @@
 #include "processing/file_step.h"
 
 #include "cipher/format_detection.h"
+#include "cipher/format_display.h"
+#include "files/file_error.h"
 #include "files/file_status.h"
 
 namespace tw {
@@ -18,6 +20,11 @@ FileOutcome ProcessListedFile(Session& session, const std::string& path,
     if (!StatusOf(path).IsFile()) return outcome;
 
     context.currentFile = path;
+    // Named twice in one batch (a link): the batch keeps the file locked
+    // until the first time's work is lasting.
+    if (session.lastingBatch && session.lastingBatch->HoldsFileAt(path)) {
+        session.lastingBatch->MakeLasting();
+    }
     PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
     if (session.journal) {
         bool damaged = false;
@@ -70,6 +77,15 @@ FileOutcome ProcessListedFile(Session& session, const std::string& path,
     context.currentFile = path;
     outcome.renamed = RenameProcessedFile(session);
     outcome.kind = outcome.renamed.succeeded ? Kind::Done : Kind::KeptName;
+    if (context.IsEncrypt()) {
+        ProcessingContext probe;
+        try {
+            DetectEncodingFormat(probe, file);
+            outcome.formatWritten = FormatDisplay(probe);
+        } catch (const FileError&) {
+            outcome.formatWritten = "format unknown";
+        }
+    }
     if (session.lastingBatch) {
         session.lastingBatch->Add(file, std::move(journalEntry));
     } else if (journalEntry) {

@@ -30,6 +30,9 @@ struct FileOutcome {
     FileRefusal refusal;
     RenameResult renamed;
     std::optional<InterruptedFile> interrupted;
+    // Of an encrypted file: its format as read back from it once written
+    // (the batch may keep the file locked for a while after the step).
+    std::string formatWritten;
 };
 
 // The format word a plain file is encrypted under: the text family's for the

@@ -37,6 +37,9 @@ FileRefusal Refuse(ProcessingContext& context, MessageKind kind, const std::stri
 }  // namespace
 
 std::optional<FileRefusal> ProcessFile(Session& session) {
+    if (session.lastingBatch && session.lastingBatch->HoldsFileAt(session.context.currentFile)) {
+        session.lastingBatch->MakeLasting();
+    }
     PosixFile file = PosixFile::Open(session.context.currentFile, FileAccess::ReadWrite);
     std::optional<JournalRecord> journalEntry;
     auto refusal = ProcessFile(session, file, journalEntry);

@@ -124,16 +124,25 @@ bool RunAndKill(const std::vector<std::string>& args, const std::string& config,
     return alive && status == -SIGKILL;
 }
 
+// Entry files, and segments of the shared log that a killed process left
+// (settled into entry files by the next command that looks).
 std::size_t JournalEntries(const std::string& config) {
     const std::string dir = config + "/tarnwheel/journal";
     std::size_t n = 0;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".twj") ++n;
+    const auto count = [&n](const std::string& folder, const std::string& suffix) {
+        if (DIR* d = opendir(folder.c_str())) {
+            while (const dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name.size() > suffix.size() &&
+                    name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                    ++n;
+                }
+            }
+            closedir(d);
         }
-        closedir(d);
-    }
+    };
+    count(dir, ".twj");
+    count(dir + "/logs", ".twl");
     return n;
 }
 

@@ -1,0 +1,452 @@
+#include "cipher/journal_log.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <set>
+#include <unordered_map>
+
+#include "files/file_error.h"
+#include "files/posix_file.h"
+
+namespace tw {
+
+namespace {
+
+constexpr char kMagic[8] = {'T', 'W', 'J', 'L', 'O', 'G', '1', '\n'};
+constexpr const char* kSegmentSuffix = ".twl";
+constexpr std::uint8_t kReplaceFrame = 1;
+constexpr std::uint8_t kAppendFrame = 2;
+constexpr std::uint8_t kDropFrame = 3;
+// payload length, member, kind; the checksum follows the payload.
+constexpr std::size_t kFrameLead = 4 + 4 + 1;
+constexpr std::size_t kFrameTail = 8;
+// A segment is rotated once it is this long, so a long batch never makes one
+// huge file; one far larger is not ours.
+constexpr std::int64_t kSegmentRotateAt = 4 << 20;
+constexpr std::int64_t kFirstAllocation = 256 << 10;
+constexpr off_t kMaxSegmentFile = 256 << 20;
+
+FileError LogError(const std::string& path, int errnum) {
+    return FileError::FromErrno(path, "Cannot write the journal entry", errnum);
+}
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int FlushData(int fd) {
+    if (SyncsSkippedForBenchmark()) return 0;
+    int rc;
+    do {
+        rc = ::fdatasync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+int FlushFolder(const std::string& folder) {
+    if (SyncsSkippedForBenchmark()) return 0;
+    const int fd = OpenRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int rc = ::fsync(fd);
+    const int saved = errno;
+    ::close(fd);
+    return rc != 0 && saved != EINVAL ? saved : 0;
+}
+
+void PutU32(std::string& out, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>(v >> (8 * k)));
+}
+
+std::uint32_t GetU32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint64_t GetU64(const unsigned char* p) {
+    std::uint64_t v = 0;
+    for (int k = 7; k >= 0; --k) v = v << 8 | p[k];
+    return v;
+}
+
+std::string Frame(std::uint32_t id, std::uint8_t kind, const std::string& bytes) {
+    std::string frame;
+    frame.reserve(kFrameLead + bytes.size() + kFrameTail);
+    PutU32(frame, static_cast<std::uint32_t>(bytes.size()));
+    PutU32(frame, id);
+    frame.push_back(static_cast<char>(kind));
+    frame += bytes;
+    const std::uint64_t sum = XXH3_64bits(frame.data(), frame.size());
+    for (int k = 0; k < 8; ++k) frame.push_back(static_cast<char>(sum >> (8 * k)));
+    return frame;
+}
+
+bool EndsWith(const std::string& s, const char* end) {
+    const std::size_t n = std::strlen(end);
+    return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
+}
+
+std::optional<std::string> ReadAll(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxSegmentFile) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+}  // namespace
+
+struct JournalLog::Segment {
+    std::string path;
+    int fd = -1;
+    std::uint32_t nextId = 0;
+    std::size_t members = 0;     // attached and not yet dropped
+    std::int64_t end = 0;        // written
+    std::int64_t allocated = 0;  // written as zeros ahead of the frames
+    std::int64_t flushed = 0;
+    // Where the writes end that threads wait to see flushed.
+    std::multiset<std::int64_t> wanted;
+    bool named = false;  // its name in the folder is on the disk
+    bool flushing = false;
+    bool gathering = false;  // a flush waits for the threads expected
+    bool retired = false;    // no longer the current one
+    bool deleted = false;
+};
+
+JournalLog::JournalLog(std::string journalDirectory, long pid, std::uint64_t token)
+    : journalDirectory_(std::move(journalDirectory)),
+      folder_(journalDirectory_ + "/logs"),
+      pid_(pid),
+      token_(token) {}
+
+JournalLog::~JournalLog() {
+    for (const std::shared_ptr<Segment>& segment : segments_) {
+        if (segment->members == 0 && !segment->deleted) ::unlink(segment->path.c_str());
+        if (segment->fd >= 0) ::close(segment->fd);
+    }
+}
+
+void JournalLog::EnsureFolderLocked() {
+    if (folderReady_) return;
+    if (::mkdir(folder_.c_str(), 0700) == 0) {
+        // A new folder's name is in the journal folder: on the disk before
+        // any segment in it is relied on.
+        if (const int error = FlushFolder(journalDirectory_))
+            throw LogError(journalDirectory_, error);
+    } else if (errno != EEXIST) {
+        throw FileError::FromErrno(folder_, "Cannot create the journal folder", errno);
+    }
+    folderReady_ = true;
+}
+
+std::shared_ptr<JournalLog::Segment> JournalLog::CurrentLocked() {
+    if (current_ && current_->end >= kSegmentRotateAt) {
+        current_->retired = true;
+        DeleteIfDoneLocked(current_);
+        current_.reset();
+    }
+    if (current_) return current_;
+    EnsureFolderLocked();
+    char name[96];
+    std::snprintf(name, sizeof name, "/%ld-%016" PRIx64 "-%" PRIu64 "%s", pid_, token_,
+                  nextSegment_++, kSegmentSuffix);
+    auto segment = std::make_shared<Segment>();
+    segment->path = folder_ + name;
+    segment->fd =
+        OpenRetrying(segment->path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (segment->fd < 0) throw LogError(segment->path, errno);
+    // Held for as long as this process has the segment: another process
+    // that can take the lock knows the segment is left over.
+    if (::flock(segment->fd, LOCK_EX | LOCK_NB) != 0 ||
+        ::pwrite(segment->fd, kMagic, sizeof kMagic, 0) != static_cast<ssize_t>(sizeof kMagic)) {
+        const int error = errno != 0 ? errno : EIO;
+        ::close(segment->fd);
+        ::unlink(segment->path.c_str());
+        throw LogError(segment->path, error);
+    }
+    segment->end = static_cast<std::int64_t>(sizeof kMagic);
+    segment->allocated = segment->end;
+    segments_.push_back(segment);
+    current_ = segment;
+    return segment;
+}
+
+void JournalLog::WriteFrameLocked(Segment& segment, std::uint32_t id, std::uint8_t kind,
+                                  const std::string& bytes) {
+    const std::string frame = Frame(id, kind, bytes);
+    const auto needed = segment.end + static_cast<std::int64_t>(frame.size());
+    if (needed > segment.allocated) {
+        // The segment is written ahead as zeros, so that the frames after go
+        // into blocks it has already: a flush then writes just those pages,
+        // with no block to allocate, no size to record and no bitmap shared
+        // with the files being worked on. A reader stops at the zeros.
+        std::int64_t grown = std::max<std::int64_t>(segment.allocated * 2, kFirstAllocation);
+        while (grown < needed) grown *= 2;
+        const std::string zeros(static_cast<std::size_t>(grown - segment.allocated), '\0');
+        std::size_t put = 0;
+        while (put < zeros.size()) {
+            const ssize_t n =
+                ::pwrite(segment.fd, zeros.data() + put, zeros.size() - put,
+                         static_cast<off_t>(segment.allocated) + static_cast<off_t>(put));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw LogError(segment.path, n < 0 ? errno : EIO);
+            put += static_cast<std::size_t>(n);
+        }
+        segment.allocated = grown;
+    }
+    std::size_t done = 0;
+    while (done < frame.size()) {
+        const ssize_t n = ::pwrite(segment.fd, frame.data() + done, frame.size() - done,
+                                   static_cast<off_t>(segment.end) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        // What was written of a frame that failed is overwritten by the next
+        // one; torn, it ends the segment for a reader anyway.
+        if (n <= 0) throw LogError(segment.path, n < 0 ? errno : EIO);
+        done += static_cast<std::size_t>(n);
+    }
+    segment.end += static_cast<std::int64_t>(frame.size());
+}
+
+JournalLog::Member JournalLog::Attach(const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::shared_ptr<Segment> segment = CurrentLocked();
+    const std::uint32_t id = segment->nextId;
+    WriteFrameLocked(*segment, id, kReplaceFrame, bytes);
+    ++segment->nextId;
+    ++segment->members;
+    return {segment, id};
+}
+
+void JournalLog::Append(const Member& member, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    WriteFrameLocked(*member.segment, member.id, kAppendFrame, bytes);
+}
+
+void JournalLog::Replace(const Member& member, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    WriteFrameLocked(*member.segment, member.id, kReplaceFrame, bytes);
+}
+
+void JournalLog::Flush(const Member& member) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Segment& segment = *member.segment;
+    const std::int64_t wanted = segment.end;
+    const auto asked = segment.wanted.insert(wanted);
+    struct Done {
+        Segment& segment;
+        std::multiset<std::int64_t>::iterator asked;
+        ~Done() { segment.wanted.erase(asked); }
+    } done{segment, asked};
+    if (segment.gathering) gathered_.notify_one();
+    while (segment.flushed < wanted || !segment.named) {
+        if (segment.flushing) {
+            flushed_.wait(lock);
+            continue;
+        }
+        // Files worked on side by side are a few microseconds apart: their
+        // entries, attached already, are about to ask for a flush too. One
+        // flush for all of them costs what one for this file alone would.
+        // The wait is short, since a member may never ask (its work failed
+        // before its window).
+        segment.flushing = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+        // Threads whose writes are already flushed may still be on their
+        // way out: only the others count.
+        const auto asking = [&segment] {
+            return static_cast<std::size_t>(
+                std::distance(segment.wanted.upper_bound(segment.flushed), segment.wanted.end()));
+        };
+        segment.gathering = true;
+        gathered_.wait_until(lock, until, [&] { return asking() >= group_; });
+        segment.gathering = false;
+        // As many are expected next time as asked this time, less one, so a
+        // batch that thins out stops waiting for threads that are gone.
+        group_ = std::max<std::size_t>(asking(), group_ > 1 ? group_ - 1 : 1);
+        const std::int64_t target = segment.end;
+        const bool naming = !segment.named;
+        lock.unlock();
+        int error = FlushData(segment.fd);
+        if (error == 0 && naming) error = FlushFolder(folder_);
+        lock.lock();
+        segment.flushing = false;
+        flushed_.notify_all();
+        if (error != 0) throw LogError(segment.path, error);
+        segment.flushed = std::max(segment.flushed, target);
+        if (naming) segment.named = true;
+    }
+}
+
+void JournalLog::Drop(const Member& member) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Segment& segment = *member.segment;
+    // Once the segment is gone (or going), so is the member.
+    if (!segment.deleted) WriteFrameLocked(segment, member.id, kDropFrame, {});
+    if (segment.members > 0) --segment.members;
+    DeleteIfDoneLocked(member.segment);
+}
+
+void JournalLog::DeleteIfDoneLocked(const std::shared_ptr<Segment>& segment) {
+    if (!segment->retired || segment->members > 0 || segment->deleted) return;
+    // Unlinked while still locked, so no other process settles it meanwhile.
+    ::unlink(segment->path.c_str());
+    ::close(segment->fd);
+    segment->fd = -1;
+    segment->deleted = true;
+    segments_.erase(std::remove(segments_.begin(), segments_.end(), segment), segments_.end());
+}
+
+void JournalLog::Rotate() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!current_) return;
+    current_->retired = true;
+    DeleteIfDoneLocked(current_);
+    current_.reset();
+}
+
+void JournalLog::FlushDrops() {
+    std::vector<Member> open;
+    bool any = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        any = folderReady_;
+        for (const std::shared_ptr<Segment>& segment : segments_) {
+            if (segment->end > segment->flushed) open.push_back({segment, 0});
+        }
+    }
+    for (const Member& member : open) Flush(member);
+    if (any) {
+        if (const int error = FlushFolder(folder_)) throw LogError(folder_, error);
+    }
+}
+
+std::string JournalLog::NameOf(const Member& member) const {
+    return member.segment->path + "#" + std::to_string(member.id);
+}
+
+std::vector<JournalEntry> JournalLog::EntriesIn(const std::string& bytes) {
+    std::vector<JournalEntry> entries;
+    if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+        return entries;
+    }
+    std::vector<std::uint32_t> order;
+    std::unordered_map<std::uint32_t, std::string> members;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t at = sizeof kMagic;
+    while (bytes.size() - at >= kFrameLead + kFrameTail) {
+        const std::uint32_t length = GetU32(p + at);
+        if (length > bytes.size() - at - kFrameLead - kFrameTail) break;
+        const std::size_t body = kFrameLead + length;
+        if (XXH3_64bits(p + at, body) != GetU64(p + at + body)) break;
+        const std::uint32_t id = GetU32(p + at + 4);
+        const std::uint8_t kind = p[at + 8];
+        const std::string payload(bytes.data() + at + kFrameLead, length);
+        at += body + kFrameTail;
+        auto found = members.find(id);
+        if (kind == kReplaceFrame) {
+            if (found == members.end()) order.push_back(id);
+            members[id] = payload;
+        } else if (kind == kAppendFrame && found != members.end()) {
+            found->second += payload;
+        } else if (kind == kDropFrame && found != members.end()) {
+            members.erase(found);
+        }
+    }
+    for (const std::uint32_t id : order) {
+        const auto found = members.find(id);
+        if (found == members.end()) continue;
+        if (auto entry = ParseJournalEntry(found->second)) entries.push_back(std::move(*entry));
+        members.erase(found);  // an id met again after a drop is listed once
+    }
+    return entries;
+}
+
+void JournalLog::SettleLeftOvers(const std::function<void(const JournalEntry&)>& writeOut) {
+    std::lock_guard<std::mutex> lock(settleMutex_);
+    struct stat st {};
+    if (::stat(folder_.c_str(), &st) != 0) {
+        settledLook_.reset();
+        return;  // no segment was ever written here
+    }
+    const std::vector<std::int64_t> look = {
+        static_cast<std::int64_t>(st.st_ino), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+        static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+        static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+    // Segments of other running processes may be left over at any moment;
+    // only then is the folder looked at each time.
+    if (settledLook_ == look && !othersSeen_) return;
+
+    DIR* dir = opendir(folder_.c_str());
+    if (dir == nullptr) return;
+    char own[64];
+    std::snprintf(own, sizeof own, "%ld-%016" PRIx64 "-", pid_, token_);
+    std::vector<std::string> names;
+    while (const dirent* d = readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name[0] == '.' || !EndsWith(name, kSegmentSuffix)) continue;
+        if (name.compare(0, std::strlen(own), own) == 0) continue;
+        names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+
+    bool others = false;
+    for (const std::string& name : names) {
+        const std::string path = folder_ + "/" + name;
+        const int fd = OpenRetrying(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            others = true;  // its process is still at work
+            ::close(fd);
+            continue;
+        }
+        // Another process may have settled it while we waited for the lock.
+        struct stat now {};
+        if (fstat(fd, &now) != 0 || now.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        const auto bytes = ReadAll(fd);
+        try {
+            if (bytes) {
+                for (const JournalEntry& entry : EntriesIn(*bytes)) writeOut(entry);
+            }
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        ::unlink(path.c_str());
+        ::close(fd);
+        if (const int error = FlushFolder(folder_)) throw LogError(folder_, error);
+    }
+    othersSeen_ = others;
+    // As it was before it was read: a segment made since is looked at next
+    // time, and so, harmlessly, is the folder after our own changes.
+    settledLook_ = look;
+}
+
+}  // namespace tw
