@@ -186,7 +186,7 @@ struct JournalSpares {
 Journal::Journal(std::string directory)
     : directory_(std::move(directory)),
       spares_(std::make_shared<JournalSpares>(directory_)),
-      log_(std::make_shared<JournalLog>(directory_, spares_->pid, spares_->token)) {}
+      log_(std::make_shared<JournalLog>(directory_, spares_->token)) {}
 
 void Journal::SettleLog() const {
     log_->SettleLeftOvers([this](const JournalEntry& entry) {

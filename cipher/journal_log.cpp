@@ -138,10 +138,9 @@ struct JournalLog::Segment {
     bool deleted = false;
 };
 
-JournalLog::JournalLog(std::string journalDirectory, long pid, std::uint64_t token)
+JournalLog::JournalLog(std::string journalDirectory, std::uint64_t token)
     : journalDirectory_(std::move(journalDirectory)),
       folder_(journalDirectory_ + "/logs"),
-      pid_(pid),
       token_(token) {}
 
 JournalLog::~JournalLog() {
@@ -173,8 +172,9 @@ std::shared_ptr<JournalLog::Segment> JournalLog::CurrentLocked() {
     if (current_) return current_;
     EnsureFolderLocked();
     char name[96];
-    std::snprintf(name, sizeof name, "/%ld-%016" PRIx64 "-%" PRIu64 "%s", pid_, token_,
-                  nextSegment_++, kSegmentSuffix);
+    // The process id of now: a forked child writes segments of its own.
+    std::snprintf(name, sizeof name, "/%ld-%016" PRIx64 "-%" PRIu64 "%s",
+                  static_cast<long>(::getpid()), token_, nextSegment_++, kSegmentSuffix);
     auto segment = std::make_shared<Segment>();
     segment->path = folder_ + name;
     segment->fd =
@@ -402,13 +402,16 @@ void JournalLog::SettleLeftOvers(const std::function<void(const JournalEntry&)>&
 
     DIR* dir = opendir(folder_.c_str());
     if (dir == nullptr) return;
-    char own[64];
-    std::snprintf(own, sizeof own, "%ld-%016" PRIx64 "-", pid_, token_);
+    std::vector<std::string> own;
+    {
+        std::lock_guard<std::mutex> segmentsLock(mutex_);
+        for (const auto& segment : segments_) own.push_back(segment->path);
+    }
     std::vector<std::string> names;
     while (const dirent* d = readdir(dir)) {
         const std::string name = d->d_name;
         if (name[0] == '.' || !EndsWith(name, kSegmentSuffix)) continue;
-        if (name.compare(0, std::strlen(own), own) == 0) continue;
+        if (std::find(own.begin(), own.end(), folder_ + "/" + name) != own.end()) continue;
         names.push_back(name);
     }
     closedir(dir);

@@ -35,7 +35,7 @@ namespace tw {
 // prefix of the segment, so nothing after such a frame was ever relied on.
 class JournalLog {
   public:
-    JournalLog(std::string journalDirectory, long pid, std::uint64_t token);
+    JournalLog(std::string journalDirectory, std::uint64_t token);
     JournalLog(const JournalLog&) = delete;
     JournalLog& operator=(const JournalLog&) = delete;
     // Segments whose members are all dropped are deleted; any other stays
@@ -93,7 +93,6 @@ class JournalLog {
 
     std::string journalDirectory_;
     std::string folder_;
-    long pid_;
     std::uint64_t token_;
     std::uint64_t nextSegment_ = 0;
     bool folderReady_ = false;

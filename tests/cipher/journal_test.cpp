@@ -9,11 +9,14 @@
 #include <unistd.h>
 #include <filesystem>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "cipher/file_engine.h"
 #include "cipher/in_place_run.h"
 #include "cipher/journal_entry.h"
+#include "cipher/journal_log.h"
 #include "cipher/key_schedule.h"
 #include "files/file_error.h"
 #include "session/session.h"
@@ -272,6 +275,127 @@ TEST(Journal, ADamagedEntryStillNamesItsFile) {
     const auto listed = journal.List();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_FALSE(listed[0].entry.has_value());
+}
+
+// --- The shared log of a batch's small files ---------------------------------
+
+std::vector<std::string> SegmentsIn(const std::string& journalFolder) {
+    std::vector<std::string> found;
+    const std::string logs = journalFolder + "/logs";
+    if (!std::filesystem::exists(logs)) return found;
+    for (const auto& item : std::filesystem::directory_iterator(logs)) {
+        if (item.path().extension() == ".twl") found.push_back(item.path().string());
+    }
+    return found;
+}
+
+// Members are replaced, appended to and dropped frame by frame; a frame torn
+// at the end (the crash came while it was written) leaves its member as the
+// frames before made it.
+TEST(JournalLog, SegmentFramesReadBackMemberByMember) {
+    TempDir dir;
+    const std::string folder = dir.File("journal");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    JournalEntry a = SampleEntry(), b = SampleEntry(), c = SampleEntry();
+    a.windows.clear();
+    b.identity.inode += 1;
+    c.identity.inode += 2;
+    JournalEntry b2 = b;
+    b2.scrambleNames = false;
+    b2.windows.pop_back();
+    const JournalWindow window{8192, {{11, 12}, {13, 14}}};
+
+    JournalLog log(folder, 1);
+    const JournalLog::Member ma = log.Attach(Stored(a));
+    const JournalLog::Member mb = log.Attach(Stored(b));
+    log.Append(ma, SerializeJournalWindow(window));
+    log.Replace(mb, Stored(b2));
+    const JournalLog::Member mc = log.Attach(Stored(c));
+    log.Flush(mc);
+    const std::string beforeDrop = ReadAll(SegmentsIn(folder).at(0));
+    log.Drop(mc);
+    log.Flush(ma);
+    const std::string stored = ReadAll(SegmentsIn(folder).at(0));
+
+    JournalEntry aDone = a;
+    aDone.windows.push_back(window);
+    EXPECT_THAT(JournalLog::EntriesIn(stored), ::testing::ElementsAre(aDone, b2));
+    // The drop frame is the last one written: torn anywhere, c is still there.
+    std::size_t end = beforeDrop.size();
+    while (end > 0 && beforeDrop[end - 1] == '\0') --end;  // the zeros written ahead
+    for (std::size_t cut = end; cut < end + 17; ++cut) {
+        EXPECT_THAT(JournalLog::EntriesIn(stored.substr(0, cut)),
+                    ::testing::ElementsAre(aDone, b2, c))
+            << "cut at " << cut;
+    }
+    EXPECT_TRUE(JournalLog::EntriesIn("not a segment").empty());
+}
+
+// A segment's process holds it locked while it lives. Once it is gone, the
+// next look at the journal writes each entry still in it out as an entry
+// file of its own, unless the file has one already (taken up again after the
+// segment's process had flushed it), and deletes the segment.
+TEST(JournalLog, ASegmentLeftByAProcessThatIsGoneIsWrittenOutAsEntryFiles) {
+    TempDir dir;
+    const std::string folder = dir.File("journal");
+    const Journal journal(folder);
+    journal.EnsureDirectory();
+    JournalEntry a = SampleEntry(), stale = SampleEntry();
+    a.windows.clear();
+    stale.identity.inode += 1;
+    stale.windows.clear();
+    const JournalWindow window{8192, {{21, 22}}};
+    JournalRecord own = JournalRecord::Create(journal, stale);
+    own.AppendWindow({8192, {{31, 32}}});
+
+    auto other = std::make_unique<JournalLog>(folder, 7);
+    const JournalLog::Member ma = other->Attach(Stored(a));
+    other->Append(ma, SerializeJournalWindow(window));
+    other->Attach(Stored(stale));
+    other->Flush(ma);
+    ASSERT_EQ(SegmentsIn(folder).size(), 1u);
+    EXPECT_EQ(journal.List().size(), 1u) << "a running process's segment is its own";
+    EXPECT_EQ(SegmentsIn(folder).size(), 1u);
+
+    other.reset();  // as a killed process: its entries stay
+    const auto listed = journal.List();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(SegmentsIn(folder).empty());
+    const auto found = journal.Find(a.identity);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->windows.size(), 1u);
+    EXPECT_EQ(found->windows[0], window);
+    const auto kept = journal.Find(stale.identity);
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_EQ(kept->windows.size(), 1u);
+    EXPECT_EQ(kept->windows[0].pages[0].before, 31u) << "an entry file was written over";
+}
+
+// An entry in the shared log is seen by no one else while its record lives;
+// a record that goes without handing it on or dropping it (its work failed
+// and the entry must stay) writes it out as an entry file first.
+TEST(JournalLog, ASharedEntryLeftBehindIsWrittenOutWhenItsRecordGoes) {
+    TempDir dir;
+    const Journal journal(dir.File("journal"));
+    JournalEntry e = SampleEntry();
+    e.windows.clear();
+    {
+        JournalRecord record = JournalRecord::Create(journal, e, /*shared=*/true);
+        EXPECT_TRUE(record.shared());
+        record.AppendWindow({8192, {{1, 2}}});
+        EXPECT_FALSE(journal.Find(e.identity).has_value());
+        EXPECT_FALSE(Exists(record.path()));
+    }
+    const auto found = journal.Find(e.identity);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->windows.size(), 1u);
+
+    JournalEntry f = SampleEntry();
+    f.identity.inode += 5;
+    JournalRecord dropped = JournalRecord::Create(journal, f, /*shared=*/true);
+    dropped.Remove();
+    EXPECT_FALSE(journal.Find(f.identity).has_value());
+    EXPECT_FALSE(Exists(journal.EntryPath(f.identity)));
 }
 
 // --- What the journal never holds ------------------------------------------

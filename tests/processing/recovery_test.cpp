@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "cipher/file_engine.h"
@@ -327,6 +329,92 @@ TEST_F(RecoveryTest, ABatchKeepsEachEntryUntilItsFilesAreFlushed) {
     EXPECT_TRUE(session_.journal->List().empty());
     session_.lastingBatch = nullptr;
 }
+
+// A small file, done in one window, keeps its entry in the journal's shared
+// log, which no other process reads: the batch keeps the file itself locked
+// until the entry is dropped, and a second name for it in the same batch waits
+// for that.
+TEST_F(RecoveryTest, ASmallFileOfABatchStaysLockedUntilItsFilesAreFlushed) {
+    session_.pacing = RunPacing{};
+    const std::string link = dir_.File("link.bin");
+    ASSERT_EQ(::link(path_.c_str(), link.c_str()), 0);
+    LastingBatch batch;
+    session_.lastingBatch = &batch;
+    Arm(kOperationEncrypt);
+    EXPECT_EQ(ProcessListedFile(session_, path_).kind, FileOutcome::Kind::Done);
+    EXPECT_TRUE(session_.journal->List().empty());
+    EXPECT_THROW(PosixFile::Open(path_, FileAccess::ReadOnly), FileError);
+    EXPECT_TRUE(batch.HoldsFileAt(link));
+
+    Arm(kOperationDecrypt);
+    EXPECT_EQ(ProcessListedFile(session_, link).kind, FileOutcome::Kind::Done);
+    EXPECT_TRUE(ReadAll(path_) == original_);
+    batch.MakeLasting();
+    EXPECT_FALSE(batch.HoldsFileAt(path_));
+    EXPECT_NO_THROW(PosixFile::Open(path_, FileAccess::ReadOnly));
+    EXPECT_TRUE(session_.journal->List().empty());
+    std::size_t segments = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir_.File("journal/logs"))) {
+        segments += item.path().extension() == ".twl";
+    }
+    EXPECT_EQ(segments, 0u) << "a segment whose entries are all dropped is deleted";
+    session_.lastingBatch = nullptr;
+}
+
+struct BatchKill {
+    const char* name;
+    bool decrypt;
+    bool dataLost;  // the file's bytes never reached the disk
+    RecoveryChoice choice;
+};
+
+class RecoveryAfterABatchKill : public RecoveryTest,
+                                public ::testing::WithParamInterface<BatchKill> {};
+
+// The process died (no destructor ran) after writing a small file and before
+// the batch's flush: its entry is in a segment of the shared log, which the
+// next look at the journal turns into an entry file that recovery acts on.
+TEST_P(RecoveryAfterABatchKill, BringsTheFileToOneForm) {
+    const BatchKill& c = GetParam();
+    session_.pacing = RunPacing{};
+    const std::string encrypted = Completed(kOperationEncrypt, original_);
+    const std::string& before = c.decrypt ? encrypted : original_;
+    const std::string& after = c.decrypt ? original_ : encrypted;
+    WriteAll(path_, before);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* batch = new LastingBatch;  // never flushed nor destroyed
+        session_.lastingBatch = batch;
+        Arm(c.decrypt ? kOperationDecrypt : kOperationEncrypt);
+        const bool done = ProcessListedFile(session_, path_).kind == FileOutcome::Kind::Done;
+        ::_exit(done ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(ReadAll(path_) == after);
+    if (c.dataLost) WriteAll(path_, before);
+
+    const RecoveryOutcome done = Recover(c.choice);
+    if (c.choice == RecoveryChoice::Finish) {
+        EXPECT_EQ(done.result, RecoveryResult::Finished) << done.message;
+        EXPECT_TRUE(ReadAll(path_) == after);
+    } else {
+        EXPECT_EQ(done.result, RecoveryResult::RolledBack) << done.message;
+        EXPECT_TRUE(ReadAll(path_) == before);
+    }
+    EXPECT_TRUE(session_.journal->List().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WrittenNotFlushed, RecoveryAfterABatchKill,
+    ::testing::Values(BatchKill{"EncryptWrittenFinished", false, false, RecoveryChoice::Finish},
+                      BatchKill{"EncryptLostFinished", false, true, RecoveryChoice::Finish},
+                      BatchKill{"EncryptWrittenRolledBack", false, false, RecoveryChoice::RollBack},
+                      BatchKill{"DecryptWrittenFinished", true, false, RecoveryChoice::Finish},
+                      BatchKill{"DecryptLostRolledBack", true, true, RecoveryChoice::RollBack}),
+    [](const ::testing::TestParamInfo<BatchKill>& row) { return std::string(row.param.name); });
 
 struct BatchCrash {
     const char* name;
