@@ -262,8 +262,10 @@ void JournalLog::Flush(const Member& member) {
         std::multiset<std::int64_t>::iterator asked;
         ~Done() { segment.wanted.erase(asked); }
     } done{segment, asked};
-    if (segment.gathering) gathered_.notify_one();
+    if (segment.gathering) gathered_.notify_all();
     while (segment.flushed < wanted || !segment.named) {
+        // Deleted meanwhile: every member in it was dropped.
+        if (segment.deleted) return;
         if (segment.flushing) {
             flushed_.wait(lock);
             continue;
