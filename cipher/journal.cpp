@@ -451,6 +451,12 @@ void JournalRecord::CloseFile() {
     }
 }
 
+JournalLog::Member JournalRecord::LetGoShared() {
+    JournalLog::Member member = std::move(*member_);
+    member_.reset();
+    return member;
+}
+
 void JournalRecord::Remove() {
     if (member_) {
         log_->Drop(*member_);

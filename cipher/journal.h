@@ -97,6 +97,9 @@ class JournalRecord {
     void Replace(const JournalEntry& entry);
     // Drops the entry: the file is finished.
     void Remove();
+    // For an entry in the shared log: lets go of it without dropping it, for
+    // the caller to drop together with others (JournalLog::DropAll).
+    JournalLog::Member LetGoShared();
     // Lets go of the entry file's descriptor while the entry stays; only
     // Remove may follow.
     void CloseFile();

@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <set>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "files/file_error.h"
@@ -198,7 +200,10 @@ std::shared_ptr<JournalLog::Segment> JournalLog::CurrentLocked() {
 
 void JournalLog::WriteFrameLocked(Segment& segment, std::uint32_t id, std::uint8_t kind,
                                   const std::string& bytes) {
-    const std::string frame = Frame(id, kind, bytes);
+    WriteBytesLocked(segment, Frame(id, kind, bytes));
+}
+
+void JournalLog::WriteBytesLocked(Segment& segment, const std::string& frame) {
     const auto needed = segment.end + static_cast<std::int64_t>(frame.size());
     if (needed > segment.allocated) {
         // The segment is written ahead as zeros, so that the frames after go
@@ -312,6 +317,29 @@ void JournalLog::Drop(const Member& member) {
     DeleteIfDoneLocked(member.segment);
 }
 
+void JournalLog::DropAll(const std::vector<Member>& members) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::map<Segment*, std::pair<std::shared_ptr<Segment>, std::vector<std::uint32_t>>> bySegment;
+    for (const Member& m : members) {
+        auto& slot = bySegment[m.segment.get()];
+        slot.first = m.segment;
+        slot.second.push_back(m.id);
+    }
+    for (auto& [raw, slot] : bySegment) {
+        Segment& segment = *slot.first;
+        const std::size_t count = std::min(segment.members, slot.second.size());
+        segment.members -= count;
+        if (segment.retired && segment.members == 0) {
+            DeleteIfDoneLocked(slot.first);
+            continue;
+        }
+        if (segment.deleted) continue;
+        std::string frames;
+        for (const std::uint32_t id : slot.second) frames += Frame(id, kDropFrame, {});
+        WriteBytesLocked(segment, frames);
+    }
+}
+
 void JournalLog::DeleteIfDoneLocked(const std::shared_ptr<Segment>& segment) {
     if (!segment->retired || segment->members > 0 || segment->deleted) return;
     // Unlinked while still locked, so no other process settles it meanwhile.
@@ -388,18 +416,20 @@ std::vector<JournalEntry> JournalLog::EntriesIn(const std::string& bytes) {
 }
 
 void JournalLog::SettleLeftOvers(const std::function<void(const JournalEntry&)>& writeOut) {
-    std::lock_guard<std::mutex> lock(settleMutex_);
     struct stat st {};
-    if (::stat(folder_.c_str(), &st) != 0) {
-        settledLook_.reset();
-        return;  // no segment was ever written here
-    }
+    if (::stat(folder_.c_str(), &st) != 0) return;  // no segment was ever written here
     const std::vector<std::int64_t> look = {
         static_cast<std::int64_t>(st.st_ino), static_cast<std::int64_t>(st.st_mtim.tv_sec),
         static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
         static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
     // Segments of other running processes may be left over at any moment;
-    // only then is the folder looked at each time.
+    // only then is the folder looked at each time. Threads side by side
+    // mostly find it as it was, and only read what was noted.
+    {
+        std::shared_lock<std::shared_mutex> reading(settleMutex_);
+        if (settledLook_ == look && !othersSeen_) return;
+    }
+    std::unique_lock<std::shared_mutex> lock(settleMutex_);
     if (settledLook_ == look && !othersSeen_) return;
 
     DIR* dir = opendir(folder_.c_str());

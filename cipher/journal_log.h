@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ class JournalLog {
     // Drops a member: its file is finished. Not flushed; a segment left with
     // no member is deleted once it is no longer the current one.
     void Drop(const Member& member);
+    // Drops many at once: a segment left with none is deleted without the
+    // frames, the others get theirs in one write.
+    void DropAll(const std::vector<Member>& members);
 
     // New members go to a new segment from now on, so that the present ones
     // can be deleted as soon as their members are dropped.
@@ -88,6 +92,7 @@ class JournalLog {
     std::shared_ptr<Segment> CurrentLocked();
     void WriteFrameLocked(Segment& segment, std::uint32_t id, std::uint8_t kind,
                           const std::string& bytes);
+    void WriteBytesLocked(Segment& segment, const std::string& frames);
     void DeleteIfDoneLocked(const std::shared_ptr<Segment>& segment);
     void EnsureFolderLocked();
 
@@ -107,7 +112,7 @@ class JournalLog {
     std::size_t group_ = 1;
 
     // What the folder looked like when it was last settled.
-    std::mutex settleMutex_;
+    std::shared_mutex settleMutex_;
     std::optional<std::vector<std::int64_t>> settledLook_;
     bool othersSeen_ = false;
 };

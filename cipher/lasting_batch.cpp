@@ -42,8 +42,8 @@ LastingBatch::~LastingBatch() {
 }
 
 void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
-    std::lock_guard<std::mutex> lock(mutex_);
     const struct stat fileStat = file.Stat();
+    std::lock_guard<std::mutex> lock(mutex_);
     const auto device = static_cast<std::uint64_t>(fileStat.st_dev);
     const bool known = std::any_of(fileSystems_.begin(), fileSystems_.end(),
                                    [device](const FileSystem& fs) { return fs.device == device; });
@@ -136,8 +136,22 @@ void LastingBatch::MakeLastingLocked() {
     // Every file is on the disk now; its entry can go. An entry whose removal
     // is lost in a crash names a finished file, which recovery finishes again
     // without changing it.
-    for (JournalRecord& record : waiting_.entries) record.Remove();
+    std::vector<std::pair<std::shared_ptr<JournalLog>, JournalLog::Member>> shared;
+    for (JournalRecord& record : waiting_.entries) {
+        if (record.shared()) {
+            shared.emplace_back(record.log(), record.LetGoShared());
+        } else {
+            record.Remove();
+        }
+    }
     waiting_.entries.clear();
+    for (const auto& log : logs_) {
+        std::vector<JournalLog::Member> members;
+        for (auto& [owner, member] : shared) {
+            if (owner == log) members.push_back(std::move(member));
+        }
+        log->DropAll(members);
+    }
     waiting_.unjournaled = 0;
     for (const auto& log : logs_) log->FlushDrops();
     for (const std::string& folder : journalFolders_) {
