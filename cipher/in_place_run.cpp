@@ -173,8 +173,8 @@ void InPlaceRun::CheckUnchanged(const char* when) const {
 void InPlaceRun::Replay(std::int64_t from, std::int64_t to) {
     const TransformFunction back = Backward();
     const std::size_t chunk = pacing_.pagesPerWindow * kJournalPageSize;
-    // No more than the stretch needs: a small file must not pay for zeroing
-    // a whole window.
+    // No more than the stretch needs: a small file must not pay for a whole
+    // window.
     buffer_.Reserve(static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(chunk), to - from)));
     for (std::int64_t at = from; at < to;) {
@@ -703,10 +703,10 @@ void InPlaceRun::WriteStretch(std::int64_t at, std::size_t length) {
 // engine over what it read, so that each window's record can be flushed
 // before its first byte is written and the disk's flushes stay few, while
 // only a small stretch of the file is in memory at once. The run then reads
-// each stretch again while another thread transforms it and checks it
-// against the record, writes it, and leaves the start of its writing back to
-// one more. Returns false when the threads could not be started (nothing was
-// done then).
+// each stretch again while two more threads transform its halves and check
+// them against the record, writes it, and leaves the start of its writing
+// back to one more. Returns false when the threads could not be started
+// (nothing was done then).
 bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                                 std::size_t pieceBytes) {
     const std::int64_t from = doneEnd_;
@@ -941,7 +941,11 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                 ReadStretchAgain(stretch, n, pieceBytes, entry_.windows.back(), before, *follower,
                                  halves ? &*halfFollower : nullptr, halves ? splitOf(n) : 0);
                 // The engine goes on from where the second half left it.
-                if (halves) Snapshot::Of(halfCursor).RestoreInto(cursor_);
+                if (halves) {
+                    std::copy(halfCursor.table, halfCursor.table + kKeyTableSize, cursor_.table);
+                    cursor_.index = halfCursor.index;
+                    cursor_.running = halfCursor.running;
+                }
                 WriteStretch(stretch, n);
             }
             if (naming.valid()) naming.get();
