@@ -341,13 +341,20 @@ inline void CpuRelax() {
 
 // Waits until value is no longer seen, and returns it. The other side is
 // mostly a piece away, some microseconds, and waking a thread that slept
-// takes about as long again: so the wait spins for a while before it sleeps.
+// takes about as long again: so the wait spins a few microseconds, then
+// keeps looking while it lets other threads on (some hundred microseconds),
+// and only then sleeps.
 std::uint64_t AwaitChange(const std::atomic<std::uint64_t>& value, std::uint64_t seen) {
-    constexpr int kSpins = 4000;
-    for (int k = 0; k < kSpins; ++k) {
+    constexpr int kSpins = 200;
+    constexpr int kYields = 200;
+    for (int k = 0; k < kSpins + kYields; ++k) {
         const std::uint64_t now = value.load(std::memory_order_acquire);
         if (now != seen) return now;
-        CpuRelax();
+        if (k < kSpins) {
+            CpuRelax();
+        } else {
+            std::this_thread::yield();
+        }
     }
     value.wait(seen, std::memory_order_acquire);
     return value.load(std::memory_order_acquire);
