@@ -15,21 +15,16 @@ namespace tw::avx2 {
 
 #if TW_AVX2_PATH
 
-// Sixteen bytes at a time. The loop looks serial, but within any stretch of
-// fewer than 502 transformed bytes every table entry is read once, before it
-// is rewritten, so the entries a group of sixteen bytes uses are all known
-// when the group starts:
-//
-// - plain mode: the running value before each byte is the start value plus a
-//   prefix sum of the group's entries, folded by the modulus. The fold
-//   "subtract the modulus when above it" keeps 0 only while every addend so
-//   far was 0, and otherwise gives the sum's remainder in 1..modulus; that is
-//   a function of the exact sum, which the group computes with shifts and
-//   additions and then folds in one go;
-// - chained mode: the chaining sum after each byte is the sum before the group
-//   plus a prefix sum of the entries (reduced by 2^31 - 1 only in the rare
-//   group that crosses it, which takes the byte-by-byte step), and every new
-//   entry needs only that sum and the byte of its own position.
+// Plain mode, sixteen bytes at a time. The loop looks serial, but within any
+// stretch of fewer than 502 transformed bytes every table entry is read once,
+// before it is rewritten, so the entries a group of sixteen bytes uses are
+// all known when the group starts: the running value before each byte is the
+// start value plus a prefix sum of the group's entries, folded by the
+// modulus. The fold "subtract the modulus when above it" keeps 0 only while
+// every addend so far was 0, and otherwise gives the sum's remainder in
+// 1..modulus; that is a function of the exact sum, which the group computes
+// with shifts and additions and then folds in one go. (The text members'
+// plain mode and chained mode have loops of their own further down.)
 //
 // The member's bytes outside its range (only the text members have any) leave
 // everything alone, so those members gather their in-range bytes with byte
@@ -86,11 +81,6 @@ struct Limits {
     static constexpr std::uint32_t kMaxSum = M::kModulus + kFoldEvery * kLanes * M::kMaxEntry;
     static_assert(kMaxSum <= 0xFFFF);
     static constexpr Magic kFold = FindMagic(M::kModulus, kMaxSum);
-    // Largest new chained entry before its remainder: entry, byte, the chaining
-    // sum's remainder and sixteen entries.
-    static constexpr std::uint32_t kMaxChainValue =
-        M::kMaxEntry + 255 + (M::kChainSpan - 1) + kLanes * M::kMaxEntry;
-    static constexpr Magic kChain = FindMagic(M::kChainSpan, kMaxChainValue);
 };
 
 // --- vector helpers ------------------------------------------------------------
@@ -152,16 +142,6 @@ TW_AVX2 inline __m256i FoldRunning(__m256i s) {
         // value is not 0, and from then on no sum is.
         const __m256i q = Quotient<Limits<M>::kFold>(_mm256_sub_epi16(s, Set16(1)));
         return _mm256_sub_epi16(s, _mm256_mullo_epi16(q, Set16(M::kModulus)));
-    }
-}
-
-template <class M>
-TW_AVX2 inline __m256i ReduceChain(__m256i x) {
-    if constexpr (M::kChainSpan == 256) {
-        return _mm256_and_si256(x, Set16(0xFF));
-    } else {
-        const __m256i q = Quotient<Limits<M>::kChain>(x);
-        return _mm256_sub_epi16(x, _mm256_mullo_epi16(q, Set16(M::kChainSpan)));
     }
 }
 
@@ -254,7 +234,7 @@ TW_AVX2 inline __m128i Control(std::uint64_t c) {
 
 // --- the state of one call -------------------------------------------------------
 
-template <class M, bool Chained, Direction D>
+template <class M, Direction D>
 class Kernel {
   public:
     // Takes the cursor's table into the working copy; false (and nothing
@@ -262,11 +242,7 @@ class Kernel {
     // which the portable loop then handles as it always has.
     TW_AVX2 bool Load(const EngineCursor& cursor) {
         std::uint32_t bad = cursor.index >= kTableSize;
-        if constexpr (Chained) {
-            bad |= cursor.running >= kChainModulus;
-        } else {
-            bad |= cursor.running > M::kModulus;
-        }
+        bad |= cursor.running > M::kModulus;
         for (std::uint32_t j = 0; j < kTableSize; ++j) {
             const auto e = static_cast<std::uint32_t>(cursor.table[j]);
             bad |= e > M::kMaxEntry;
@@ -293,7 +269,7 @@ class Kernel {
         // member, which would send every group through memory.
         std::uint32_t index = index_;
         std::uint32_t running = running_;
-        if constexpr (!Chained && M::kModulus != 255) {
+        if constexpr (M::kModulus != 255) {
             // A running value of 0 (from a start of 0 and entries of 0) stays
             // 0 until the first entry that is not; the groups' fold leaves
             // that case out, so such a start goes byte by byte.
@@ -304,7 +280,7 @@ class Kernel {
                 if (++index == kTableSize) index = 0;
             }
         }
-        __m256i carry = Set16(running);  // plain: the running value, unfolded
+        __m256i carry = Set16(running);  // the running value, unfolded
         while (count > 0) {
             // Whole groups up to the end of the table or of the bytes...
             std::size_t groups = (kTableSize - index) / kLanes;
@@ -312,11 +288,11 @@ class Kernel {
             for (std::size_t left = groups; left > 0;) {
                 const std::size_t batch = left < kFoldEvery ? left : kFoldEvery;
                 for (std::size_t g = 0; g < batch; ++g) {
-                    Group<false>(table_ + index, p, kLanes, running, carry);
+                    Group<false>(table_ + index, p, kLanes, carry);
                     p += kLanes;
                     index += kLanes;
                 }
-                if constexpr (!Chained) carry = FoldRunning<M>(carry);
+                carry = FoldRunning<M>(carry);
                 left -= batch;
             }
             count -= groups * kLanes;
@@ -328,26 +304,24 @@ class Kernel {
             if (k > kLanes) k = kLanes;
             std::uint16_t* const entries = table_ + index;
             if (end - p >= static_cast<std::ptrdiff_t>(kLanes)) {
-                Group<true>(entries, p, k, running, carry);
+                Group<true>(entries, p, k, carry);
             } else {
                 // Near the end of the data: work on a copy of the last bytes.
                 unsigned char last[kLanes] = {};
                 const auto available = static_cast<std::size_t>(end - p);
                 std::memcpy(last, p, available);
-                Group<true>(entries, last, k, running, carry);
+                Group<true>(entries, last, k, carry);
                 std::memcpy(p, last, k);
             }
-            if constexpr (!Chained) carry = FoldRunning<M>(carry);
+            carry = FoldRunning<M>(carry);
             p += k;
             count -= k;
             index += static_cast<std::uint32_t>(k);
             if (index == kTableSize) index = 0;
         }
-        if constexpr (!Chained) {
-            // Back to the folded running value the single steps use.
-            const auto s = static_cast<std::uint32_t>(_mm256_extract_epi16(carry, 0));
-            running = s == 0 ? 0 : (s - 1) % M::kModulus + 1;
-        }
+        // Back to the folded running value the single steps use.
+        const auto s = static_cast<std::uint32_t>(_mm256_extract_epi16(carry, 0));
+        running = s == 0 ? 0 : (s - 1) % M::kModulus + 1;
         index_ = index;
         running_ = running;
     }
@@ -408,32 +382,20 @@ class Kernel {
     // One in-range byte with the given entry; leaves the index alone.
     TW_AVX2 static unsigned char StepAt(std::uint16_t& entry, unsigned char byte,
                                         std::uint32_t& running) {
-        const std::uint32_t b = byte;
-        const std::uint32_t t = entry;
-        std::uint32_t v;
-        if constexpr (Chained) {
-            v = detail::Shift<M, D>(b, t);
-            const std::uint32_t c = D == Direction::Encrypt ? v : b;
-            running += t;
-            if (running >= kChainModulus) running -= kChainModulus;
-            entry = static_cast<std::uint16_t>((t + c + running) % M::kChainSpan);
-        } else {
-            v = detail::Shift<M, D>(b, running);
-            running += t;
-            if (running > M::kModulus) running -= M::kModulus;
-            entry = static_cast<std::uint16_t>(running);
-        }
+        const std::uint32_t v = detail::Shift<M, D>(byte, running);
+        running += entry;
+        if (running > M::kModulus) running -= M::kModulus;
+        entry = static_cast<std::uint16_t>(running);
         return static_cast<unsigned char>(v);
     }
 
     // Bytes p[0..k) with the entries from entries[0] on (k <= 16, and the
     // entries do not pass the end of the table). A partial group reads and
     // writes sixteen bytes but leaves p[k..16) and the entries after its own
-    // as they were. running is the chaining sum (chained mode); carry the
-    // unfolded running value (plain mode).
+    // as they were. carry is the unfolded running value.
     template <bool Partial>
     TW_AVX2 static void Group(std::uint16_t* entries, unsigned char* p, std::size_t k,
-                              std::uint32_t& running, __m256i& carry) {
+                              __m256i& carry) {
         const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries));
         __m256i lanes = _mm256_set1_epi16(-1);
         __m256i used = t;
@@ -444,34 +406,15 @@ class Kernel {
         const __m256i sums = PrefixSum(used);
 
         const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i out;
-        __m256i next;
-        if constexpr (Chained) {
-            const auto total = static_cast<std::uint32_t>(_mm256_extract_epi16(sums, 15));
-            if (running + total >= kChainModulus) [[unlikely]] {
-                // The chaining sum wraps inside this group.
-                for (std::size_t j = 0; j < k; ++j) p[j] = StepAt(entries[j], p[j], running);
-                return;
-            }
-            out = ShiftBytes<M, D>(in, PackBytes(used));
-            // The cipher byte: what encryption writes, what decryption reads.
-            const __m256i c = _mm256_cvtepu8_epi16(D == Direction::Encrypt ? out : in);
-            const std::uint32_t sumPart =
-                M::kChainSpan == 256 ? (running & 0xFFFFu) : running % M::kChainSpan;
-            const __m256i chain = _mm256_add_epi16(sums, Set16(sumPart));
-            next = ReduceChain<M>(_mm256_add_epi16(_mm256_add_epi16(used, c), chain));
-            running += total;
-        } else {
-            // The running value before each byte shifts it; one more step of
-            // the fold rule gives the value after it, the new entry.
-            const __m256i sumAfter = _mm256_add_epi16(carry, sums);
-            const __m256i before = FoldRunning<M>(_mm256_sub_epi16(sumAfter, used));
-            const __m256i after = _mm256_add_epi16(before, used);
-            const __m256i over = _mm256_cmpgt_epi16(after, Set16(M::kModulus));
-            next = _mm256_sub_epi16(after, _mm256_and_si256(over, Set16(M::kModulus)));
-            out = ShiftBytes<M, D>(in, PackBytes(before));
-            carry = BroadcastLast(sumAfter);
-        }
+        // The running value before each byte shifts it; one more step of the
+        // fold rule gives the value after it, the new entry.
+        const __m256i sumAfter = _mm256_add_epi16(carry, sums);
+        const __m256i before = FoldRunning<M>(_mm256_sub_epi16(sumAfter, used));
+        const __m256i after = _mm256_add_epi16(before, used);
+        const __m256i over = _mm256_cmpgt_epi16(after, Set16(M::kModulus));
+        __m256i next = _mm256_sub_epi16(after, _mm256_and_si256(over, Set16(M::kModulus)));
+        __m128i out = ShiftBytes<M, D>(in, PackBytes(before));
+        carry = BroadcastLast(sumAfter);
         if constexpr (Partial) next = _mm256_blendv_epi8(t, next, lanes);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(entries), next);
         if constexpr (Partial) out = _mm_blendv_epi8(in, out, ByteMask(k));
@@ -480,7 +423,7 @@ class Kernel {
 
     alignas(32) std::uint16_t table_[kTableSize + kLanes];
     std::uint32_t index_ = 0;
-    std::uint32_t running_ = 0;  // plain: the folded running value; chained: the sum
+    std::uint32_t running_ = 0;  // the folded running value
 };
 
 // --- plain mode of the text members, as a stream of running values ------------
@@ -1001,33 +944,33 @@ template <class M, bool Chained, Direction D>
 TW_AVX2 void Transform(EngineCursor& cursor, unsigned char* data, std::size_t count) {
     if constexpr (Chained) {
         ChainedKernel<M, D> chained;
-        if (chained.Load(cursor)) {
-            chained.Run(data, count);
-            chained.Store(cursor);
+        if (!chained.Load(cursor)) {
+            TransformBytes<M, Chained, D>(cursor, data, count);
             return;
         }
-        TransformBytes<M, Chained, D>(cursor, data, count);
-        return;
-    }
-    if constexpr (!Chained && !M::kTransformsEveryByte) {
-        PlainTextKernel<M, D> plain;
-        if (plain.Load(cursor)) {
-            plain.Store(cursor, plain.Run(data, count));
-            return;
-        }
-    }
-    Kernel<M, Chained, D> kernel;
-    if (!kernel.Load(cursor)) {
-        TransformBytes<M, Chained, D>(cursor, data, count);
-        return;
-    }
-    const unsigned char* const end = data + count;
-    if constexpr (M::kTransformsEveryByte) {
-        kernel.Run(data, count, end);
+        chained.Run(data, count);
+        chained.Store(cursor);
     } else {
-        kernel.RunSparse(data, count);
+        if constexpr (!M::kTransformsEveryByte) {
+            PlainTextKernel<M, D> plain;
+            if (plain.Load(cursor)) {
+                plain.Store(cursor, plain.Run(data, count));
+                return;
+            }
+        }
+        Kernel<M, D> kernel;
+        if (!kernel.Load(cursor)) {
+            TransformBytes<M, Chained, D>(cursor, data, count);
+            return;
+        }
+        const unsigned char* const end = data + count;
+        if constexpr (M::kTransformsEveryByte) {
+            kernel.Run(data, count, end);
+        } else {
+            kernel.RunSparse(data, count);
+        }
+        kernel.Store(cursor);
     }
-    kernel.Store(cursor);
 }
 
 #else  // no AVX2 loop in this build
