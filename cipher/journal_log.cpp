@@ -275,11 +275,11 @@ void JournalLog::Flush(const Member& member) {
             flushed_.wait(lock);
             continue;
         }
-        // Files worked on side by side are a few microseconds apart: their
-        // entries, attached already, are about to ask for a flush too. One
-        // flush for all of them costs what one for this file alone would.
-        // The wait is short, since a member may never ask (its work failed
-        // before its window).
+        // Files worked on side by side come to their flushes close together,
+        // and one flush for all of them costs what one for this file alone
+        // would: so the flush waits a moment for as many threads as the one
+        // before covered. The wait is short, since some may never come (their
+        // work failed, or the batch is at its end).
         segment.flushing = true;
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
         // Threads whose writes are already flushed may still be on their

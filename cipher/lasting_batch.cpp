@@ -89,7 +89,7 @@ std::size_t LastingBatch::MaxWaiting() {
         if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
             open = static_cast<std::size_t>(files.rlim_cur);
         }
-        return std::clamp<std::size_t>(open / 2, 64, 8192);
+        return std::clamp<std::size_t>(open / 2, 64, 16384);
     }();
     return limit;
 }
