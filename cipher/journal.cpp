@@ -16,6 +16,7 @@
 #include <random>
 #include <utility>
 
+#include "cipher/journal_files.h"
 #include "files/file_error.h"
 #include "files/posix_file.h"
 
@@ -29,16 +30,10 @@ constexpr const char* kScratchSuffix = ".new";
 constexpr off_t kMaxEntryFile = 64 << 20;
 
 FileError JournalError(const std::string& path, int errnum) {
-    return FileError::FromErrno(path, "Cannot write the journal entry", errnum);
+    return journal_files::WriteError(path, errnum);
 }
 
-int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
+using journal_files::OpenRetrying;
 
 void WriteFully(int fd, const std::string& bytes, const std::string& path) {
     std::size_t done = 0;

@@ -19,6 +19,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "cipher/journal_files.h"
 #include "files/file_error.h"
 #include "files/posix_file.h"
 
@@ -41,16 +42,10 @@ constexpr std::int64_t kFirstAllocation = 256 << 10;
 constexpr off_t kMaxSegmentFile = 256 << 20;
 
 FileError LogError(const std::string& path, int errnum) {
-    return FileError::FromErrno(path, "Cannot write the journal entry", errnum);
+    return journal_files::WriteError(path, errnum);
 }
 
-int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
+using journal_files::OpenRetrying;
 
 int FlushData(int fd) {
     if (SyncsSkippedForBenchmark()) return 0;

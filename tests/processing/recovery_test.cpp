@@ -91,6 +91,21 @@ class RecoveryTest : public ::testing::Test {
         return RecoverFile(session_, TheOnlyEntry(), choice);
     }
 
+    // Recovers the only file in the journal: finished it is as after, rolled
+    // back as before, and the journal is empty.
+    void RecoverAndExpect(RecoveryChoice choice, const std::string& before,
+                          const std::string& after) {
+        const RecoveryOutcome done = Recover(choice);
+        if (choice == RecoveryChoice::Finish) {
+            EXPECT_EQ(done.result, RecoveryResult::Finished) << done.message;
+            EXPECT_TRUE(ReadAll(path_) == after);
+        } else {
+            EXPECT_EQ(done.result, RecoveryResult::RolledBack) << done.message;
+            EXPECT_TRUE(ReadAll(path_) == before);
+        }
+        EXPECT_TRUE(session_.journal->List().empty());
+    }
+
     TempDir dir_;
     Session session_;
     std::string original_;
@@ -361,61 +376,6 @@ TEST_F(RecoveryTest, ASmallFileOfABatchStaysLockedUntilItsFilesAreFlushed) {
     session_.lastingBatch = nullptr;
 }
 
-struct BatchKill {
-    const char* name;
-    bool decrypt;
-    bool dataLost;  // the file's bytes never reached the disk
-    RecoveryChoice choice;
-};
-
-class RecoveryAfterABatchKill : public RecoveryTest,
-                                public ::testing::WithParamInterface<BatchKill> {};
-
-// The process died (no destructor ran) after writing a small file and before
-// the batch's flush: its entry is in a segment of the shared log, which the
-// next look at the journal turns into an entry file that recovery acts on.
-TEST_P(RecoveryAfterABatchKill, BringsTheFileToOneForm) {
-    const BatchKill& c = GetParam();
-    session_.pacing = RunPacing{};
-    const std::string encrypted = Completed(kOperationEncrypt, original_);
-    const std::string& before = c.decrypt ? encrypted : original_;
-    const std::string& after = c.decrypt ? original_ : encrypted;
-    WriteAll(path_, before);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto* batch = new LastingBatch;  // never flushed nor destroyed
-        session_.lastingBatch = batch;
-        Arm(c.decrypt ? kOperationDecrypt : kOperationEncrypt);
-        const bool done = ProcessListedFile(session_, path_).kind == FileOutcome::Kind::Done;
-        ::_exit(done ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(ReadAll(path_) == after);
-    if (c.dataLost) WriteAll(path_, before);
-
-    const RecoveryOutcome done = Recover(c.choice);
-    if (c.choice == RecoveryChoice::Finish) {
-        EXPECT_EQ(done.result, RecoveryResult::Finished) << done.message;
-        EXPECT_TRUE(ReadAll(path_) == after);
-    } else {
-        EXPECT_EQ(done.result, RecoveryResult::RolledBack) << done.message;
-        EXPECT_TRUE(ReadAll(path_) == before);
-    }
-    EXPECT_TRUE(session_.journal->List().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    WrittenNotFlushed, RecoveryAfterABatchKill,
-    ::testing::Values(BatchKill{"EncryptWrittenFinished", false, false, RecoveryChoice::Finish},
-                      BatchKill{"EncryptLostFinished", false, true, RecoveryChoice::Finish},
-                      BatchKill{"EncryptWrittenRolledBack", false, false, RecoveryChoice::RollBack},
-                      BatchKill{"DecryptWrittenFinished", true, false, RecoveryChoice::Finish},
-                      BatchKill{"DecryptLostRolledBack", true, true, RecoveryChoice::RollBack}),
-    [](const ::testing::TestParamInfo<BatchKill>& row) { return std::string(row.param.name); });
-
 struct BatchCrash {
     const char* name;
     bool decrypt;
@@ -447,15 +407,7 @@ TEST_P(RecoveryAfterABatchCrash, BringsTheFileToOneForm) {
         WriteAll(path_, after.substr(0, checkpoint) + before.substr(checkpoint));
     }
 
-    const RecoveryOutcome done = Recover(c.choice);
-    if (c.choice == RecoveryChoice::Finish) {
-        EXPECT_EQ(done.result, RecoveryResult::Finished) << done.message;
-        EXPECT_TRUE(ReadAll(path_) == after);
-    } else {
-        EXPECT_EQ(done.result, RecoveryResult::RolledBack) << done.message;
-        EXPECT_TRUE(ReadAll(path_) == before);
-    }
-    EXPECT_TRUE(session_.journal->List().empty());
+    RecoverAndExpect(c.choice, before, after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -466,6 +418,47 @@ INSTANTIATE_TEST_SUITE_P(
                                  RecoveryChoice::RollBack},
                       BatchCrash{"DecryptWrittenFinished", true, false, RecoveryChoice::Finish},
                       BatchCrash{"DecryptLostFinished", true, true, RecoveryChoice::Finish},
+                      BatchCrash{"DecryptLostRolledBack", true, true, RecoveryChoice::RollBack}),
+    [](const ::testing::TestParamInfo<BatchCrash>& row) { return std::string(row.param.name); });
+
+class RecoveryAfterABatchKill : public RecoveryTest,
+                                public ::testing::WithParamInterface<BatchCrash> {};
+
+// The process died (no destructor ran) after writing a small file and before
+// the batch's flush: its entry is in a segment of the shared log, which the
+// next look at the journal turns into an entry file that recovery acts on.
+TEST_P(RecoveryAfterABatchKill, BringsTheFileToOneForm) {
+    const BatchCrash& c = GetParam();
+    session_.pacing = RunPacing{};
+    const std::string encrypted = Completed(kOperationEncrypt, original_);
+    const std::string& before = c.decrypt ? encrypted : original_;
+    const std::string& after = c.decrypt ? original_ : encrypted;
+    WriteAll(path_, before);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* batch = new LastingBatch;  // never flushed nor destroyed
+        session_.lastingBatch = batch;
+        Arm(c.decrypt ? kOperationDecrypt : kOperationEncrypt);
+        const bool done = ProcessListedFile(session_, path_).kind == FileOutcome::Kind::Done;
+        ::_exit(done ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(ReadAll(path_) == after);
+    if (c.dataLost) WriteAll(path_, before);
+
+    RecoverAndExpect(c.choice, before, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WrittenNotFlushed, RecoveryAfterABatchKill,
+    ::testing::Values(BatchCrash{"EncryptWrittenFinished", false, false, RecoveryChoice::Finish},
+                      BatchCrash{"EncryptLostFinished", false, true, RecoveryChoice::Finish},
+                      BatchCrash{"EncryptWrittenRolledBack", false, false,
+                                 RecoveryChoice::RollBack},
+                      BatchCrash{"DecryptWrittenFinished", true, false, RecoveryChoice::Finish},
                       BatchCrash{"DecryptLostRolledBack", true, true, RecoveryChoice::RollBack}),
     [](const ::testing::TestParamInfo<BatchCrash>& row) { return std::string(row.param.name); });
 
