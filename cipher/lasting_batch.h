@@ -29,7 +29,7 @@ class LastingBatch {
   public:
     // How many files may wait before the batch flushes on its own: as many
     // as the open files allowed to the process leave room for (those of the
-    // shared log stay open), at most a few thousand.
+    // shared log stay open), at most 16384.
     static std::size_t MaxWaiting();
 
     LastingBatch() = default;
