@@ -31,6 +31,19 @@ int OpenFolder(const std::string& folder) {
 
 }  // namespace
 
+LastingBatch::LastingBatch() {
+    // The files kept open grow the process's table of descriptors, and each
+    // time it grows while other threads run, every thread opening a file
+    // waits for all processors to pass a quiet point. Growing it once, here,
+    // to what the batch may hold, saves those waits.
+    const int any = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (any >= 0) {
+        const int far = ::fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(MaxWaiting() + 64));
+        if (far >= 0) ::close(far);
+        ::close(any);
+    }
+}
+
 LastingBatch::~LastingBatch() {
     // What still waits is kept in the journal (entries of the shared log
     // written out as files of their own) before the files are let go.

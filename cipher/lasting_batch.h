@@ -32,7 +32,7 @@ class LastingBatch {
     // shared log stay open), at most 16384.
     static std::size_t MaxWaiting();
 
-    LastingBatch() = default;
+    LastingBatch();
     LastingBatch(const LastingBatch&) = delete;
     LastingBatch& operator=(const LastingBatch&) = delete;
     // Pending entries stay in the journal: recovery finishes their files.

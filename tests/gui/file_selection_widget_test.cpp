@@ -234,6 +234,10 @@ TEST_F(FileSelectionWidgetTest, AltFOpensTheFileMenuBelowItsLabelAndItsCancelRes
             labelHighlighted = label->palette().color(QPalette::Window) ==
                                widget.palette().color(QPalette::Highlight);
         });
+        // An access key reaches the active window only: on a busy machine
+        // the dialog may not be active yet when it shows.
+        widget.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&widget, 10000));
         // The access key clicks the hidden Button1 a moment later, as a click
         // on a button shows itself.
         QTest::keyClick(&widget, Qt::Key_F, Qt::AltModifier);
