@@ -46,23 +46,13 @@ void WriteFully(int fd, const std::string& bytes, const std::string& path) {
 }
 
 void SyncData(int fd, const std::string& path) {
-    if (SyncsSkippedForBenchmark()) return;
-    int rc;
-    do {
-        rc = ::fdatasync(fd);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) throw JournalError(path, errno);
+    if (const int error = journal_files::FlushData(fd)) throw JournalError(path, error);
 }
 
-// A new name in a folder is on the disk only once the folder is.
 void SyncDirectory(const std::string& directory) {
-    if (SyncsSkippedForBenchmark()) return;
-    const int fd = OpenRetrying(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw JournalError(directory, errno);
-    const int rc = ::fsync(fd);
-    const int saved = errno;
-    ::close(fd);
-    if (rc != 0 && saved != EINVAL) throw JournalError(directory, saved);
+    if (const int error = journal_files::FlushFolder(directory)) {
+        throw JournalError(directory, error);
+    }
 }
 
 std::optional<std::string> ReadEntryFile(const std::string& path, int* error) {

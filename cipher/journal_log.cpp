@@ -9,13 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <map>
-#include <set>
 #include <shared_mutex>
 #include <unordered_map>
 
@@ -47,24 +44,8 @@ FileError LogError(const std::string& path, int errnum) {
 
 using journal_files::OpenRetrying;
 
-int FlushData(int fd) {
-    if (SyncsSkippedForBenchmark()) return 0;
-    int rc;
-    do {
-        rc = ::fdatasync(fd);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0 ? 0 : errno;
-}
-
-int FlushFolder(const std::string& folder) {
-    if (SyncsSkippedForBenchmark()) return 0;
-    const int fd = OpenRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int rc = ::fsync(fd);
-    const int saved = errno;
-    ::close(fd);
-    return rc != 0 && saved != EINVAL ? saved : 0;
-}
+using journal_files::FlushData;
+using journal_files::FlushFolder;
 
 void PutU32(std::string& out, std::uint32_t v) {
     for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>(v >> (8 * k)));
@@ -126,12 +107,9 @@ struct JournalLog::Segment {
     std::int64_t end = 0;        // written
     std::int64_t allocated = 0;  // written as zeros ahead of the frames
     std::int64_t flushed = 0;
-    // Where the writes end that threads wait to see flushed.
-    std::multiset<std::int64_t> wanted;
     bool named = false;  // its name in the folder is on the disk
     bool flushing = false;
-    bool gathering = false;  // a flush waits for the threads expected
-    bool retired = false;    // no longer the current one
+    bool retired = false;  // no longer the current one
     bool deleted = false;
 };
 
@@ -256,13 +234,6 @@ void JournalLog::Flush(const Member& member) {
     std::unique_lock<std::mutex> lock(mutex_);
     Segment& segment = *member.segment;
     const std::int64_t wanted = segment.end;
-    const auto asked = segment.wanted.insert(wanted);
-    struct Done {
-        Segment& segment;
-        std::multiset<std::int64_t>::iterator asked;
-        ~Done() { segment.wanted.erase(asked); }
-    } done{segment, asked};
-    if (segment.gathering) gathered_.notify_all();
     while (segment.flushed < wanted || !segment.named) {
         // Deleted meanwhile: every member in it was dropped.
         if (segment.deleted) return;
@@ -270,25 +241,10 @@ void JournalLog::Flush(const Member& member) {
             flushed_.wait(lock);
             continue;
         }
-        // Files worked on side by side come to their flushes close together,
-        // and one flush for all of them costs what one for this file alone
-        // would: so the flush waits a moment for as many threads as the one
-        // before covered. The wait is short, since some may never come (their
-        // work failed, or the batch is at its end).
+        // This thread flushes for every thread waiting: all that is written
+        // by now goes with it, and what is written meanwhile goes with the
+        // next flush.
         segment.flushing = true;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
-        // Threads whose writes are already flushed may still be on their
-        // way out: only the others count.
-        const auto asking = [&segment] {
-            return static_cast<std::size_t>(
-                std::distance(segment.wanted.upper_bound(segment.flushed), segment.wanted.end()));
-        };
-        segment.gathering = true;
-        gathered_.wait_until(lock, until, [&] { return asking() >= group_; });
-        segment.gathering = false;
-        // As many are expected next time as asked this time, less one, so a
-        // batch that thins out stops waiting for threads that are gone.
-        group_ = std::max<std::size_t>(asking(), group_ > 1 ? group_ - 1 : 1);
         const std::int64_t target = segment.end;
         const bool naming = !segment.named;
         lock.unlock();
@@ -304,12 +260,7 @@ void JournalLog::Flush(const Member& member) {
 }
 
 void JournalLog::Drop(const Member& member) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Segment& segment = *member.segment;
-    // Once the segment is gone (or going), so is the member.
-    if (!segment.deleted) WriteFrameLocked(segment, member.id, kDropFrame, {});
-    if (segment.members > 0) --segment.members;
-    DeleteIfDoneLocked(member.segment);
+    DropAll({member});
 }
 
 void JournalLog::DropAll(const std::vector<Member>& members) {

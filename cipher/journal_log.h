@@ -104,12 +104,8 @@ class JournalLog {
 
     std::mutex mutex_;
     std::condition_variable flushed_;
-    std::condition_variable gathered_;
     std::shared_ptr<Segment> current_;
     std::vector<std::shared_ptr<Segment>> segments_;
-    // How many threads the flush before covered: a flush waits a moment for
-    // that many.
-    std::size_t group_ = 1;
 
     // What the folder looked like when it was last settled.
     std::shared_mutex settleMutex_;
