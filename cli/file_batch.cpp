@@ -25,8 +25,6 @@ std::vector<WalkExclusion> WalkExclusions(const PasswordOptions& options) {
     return exclusions;
 }
 
-namespace {}  // namespace
-
 int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchReport& report) {
     const bool encrypting = session.context.IsEncrypt();
     const char* done = encrypting ? "encrypted" : "decrypted";
