@@ -8,8 +8,10 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -46,6 +48,19 @@ using journal_files::OpenRetrying;
 
 using journal_files::FlushData;
 using journal_files::FlushFolder;
+
+// Writes all of bytes at offset; 0, or the error.
+int PutAt(int fd, const std::string& bytes, std::int64_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
 
 void PutU32(std::string& out, std::uint32_t v) {
     for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>(v >> (8 * k)));
@@ -107,6 +122,20 @@ struct JournalLog::Segment {
     std::int64_t end = 0;        // written
     std::int64_t allocated = 0;  // written as zeros ahead of the frames
     std::int64_t flushed = 0;
+    // What flushed and named were when a flush last ended, for the threads
+    // that waited for it: they read these without taking the lock, and are
+    // woken by a new count.
+    std::atomic<std::int64_t> flushedSeen{0};
+    std::atomic<bool> namedSeen{false};
+    std::atomic<std::uint32_t> flushes{0};
+    // Frames are written outside the lock, side by side, each at the place
+    // it was given; these are the places of those still being written.
+    std::vector<std::int64_t> writing;
+    // Where a frame failed to be written: nothing from there on is relied on.
+    std::int64_t brokenAt = INT64_MAX;
+    int brokenError = 0;
+    // Where each member's last frame ends, by id.
+    std::vector<std::int64_t> lastEnd;
     bool named = false;  // its name in the folder is on the disk
     bool flushing = false;
     bool retired = false;  // no longer the current one
@@ -171,13 +200,10 @@ std::shared_ptr<JournalLog::Segment> JournalLog::CurrentLocked() {
     return segment;
 }
 
-void JournalLog::WriteFrameLocked(Segment& segment, std::uint32_t id, std::uint8_t kind,
-                                  const std::string& bytes) {
-    WriteBytesLocked(segment, Frame(id, kind, bytes));
-}
-
-void JournalLog::WriteBytesLocked(Segment& segment, const std::string& frame) {
-    const auto needed = segment.end + static_cast<std::int64_t>(frame.size());
+std::int64_t JournalLog::ReserveLocked(Segment& segment, std::uint32_t id, std::size_t size) {
+    if (segment.brokenAt != INT64_MAX) throw LogError(segment.path, segment.brokenError);
+    const std::int64_t at = segment.end;
+    const std::int64_t needed = at + static_cast<std::int64_t>(size);
     if (needed > segment.allocated) {
         // The segment is written ahead as zeros, so that the frames after go
         // into blocks it has already: a flush then writes just those pages,
@@ -186,76 +212,118 @@ void JournalLog::WriteBytesLocked(Segment& segment, const std::string& frame) {
         std::int64_t grown = std::max<std::int64_t>(segment.allocated * 2, kFirstAllocation);
         while (grown < needed) grown *= 2;
         const std::string zeros(static_cast<std::size_t>(grown - segment.allocated), '\0');
-        std::size_t put = 0;
-        while (put < zeros.size()) {
-            const ssize_t n =
-                ::pwrite(segment.fd, zeros.data() + put, zeros.size() - put,
-                         static_cast<off_t>(segment.allocated) + static_cast<off_t>(put));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw LogError(segment.path, n < 0 ? errno : EIO);
-            put += static_cast<std::size_t>(n);
+        if (const int error = PutAt(segment.fd, zeros, segment.allocated)) {
+            throw LogError(segment.path, error);
         }
         segment.allocated = grown;
     }
-    std::size_t done = 0;
-    while (done < frame.size()) {
-        const ssize_t n = ::pwrite(segment.fd, frame.data() + done, frame.size() - done,
-                                   static_cast<off_t>(segment.end) + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        // What was written of a frame that failed is overwritten by the next
-        // one; torn, it ends the segment for a reader anyway.
-        if (n <= 0) throw LogError(segment.path, n < 0 ? errno : EIO);
-        done += static_cast<std::size_t>(n);
+    segment.end = needed;
+    segment.writing.push_back(at);
+    if (id >= segment.lastEnd.size()) segment.lastEnd.resize(id + 1, 0);
+    segment.lastEnd[id] = needed;
+    return at;
+}
+
+void JournalLog::WriteAt(std::unique_lock<std::mutex>& lock, Segment& segment, std::int64_t at,
+                         const std::string& frame) {
+    // The member's frames keep the segment open: it is deleted only once
+    // every member is dropped.
+    lock.unlock();
+    const int error = PutAt(segment.fd, frame, at);
+    lock.lock();
+    segment.writing.erase(std::find(segment.writing.begin(), segment.writing.end(), at));
+    if (error == 0) return;
+    // The frames after a torn one are never read, so the segment takes no
+    // new member and no flush beyond it counts; its members fail instead.
+    segment.brokenAt = std::min(segment.brokenAt, at);
+    segment.brokenError = error;
+    if (current_.get() == &segment) {
+        current_->retired = true;
+        current_.reset();
     }
-    segment.end += static_cast<std::int64_t>(frame.size());
+    throw LogError(segment.path, error);
+}
+
+std::int64_t JournalLog::WrittenLocked(const Segment& segment) {
+    std::int64_t written = segment.end;
+    for (const std::int64_t at : segment.writing) written = std::min(written, at);
+    return std::min(written, segment.brokenAt);
 }
 
 JournalLog::Member JournalLog::Attach(const std::string& bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     std::shared_ptr<Segment> segment = CurrentLocked();
     const std::uint32_t id = segment->nextId;
-    WriteFrameLocked(*segment, id, kReplaceFrame, bytes);
+    const std::string frame = Frame(id, kReplaceFrame, bytes);
+    const std::int64_t at = ReserveLocked(*segment, id, frame.size());
     ++segment->nextId;
     ++segment->members;
+    WriteAt(lock, *segment, at, frame);
     return {segment, id};
 }
 
 void JournalLog::Append(const Member& member, const std::string& bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    WriteFrameLocked(*member.segment, member.id, kAppendFrame, bytes);
+    const std::string frame = Frame(member.id, kAppendFrame, bytes);
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::int64_t at = ReserveLocked(*member.segment, member.id, frame.size());
+    WriteAt(lock, *member.segment, at, frame);
 }
 
 void JournalLog::Replace(const Member& member, const std::string& bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    WriteFrameLocked(*member.segment, member.id, kReplaceFrame, bytes);
+    const std::string frame = Frame(member.id, kReplaceFrame, bytes);
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::int64_t at = ReserveLocked(*member.segment, member.id, frame.size());
+    WriteAt(lock, *member.segment, at, frame);
 }
 
 void JournalLog::Flush(const Member& member) {
     std::unique_lock<std::mutex> lock(mutex_);
-    Segment& segment = *member.segment;
-    const std::int64_t wanted = segment.end;
+    const Segment& segment = *member.segment;
+    const std::int64_t wanted =
+        member.id < segment.lastEnd.size() ? segment.lastEnd[member.id] : segment.end;
+    FlushLocked(lock, *member.segment, wanted);
+}
+
+void JournalLog::FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segment,
+                             std::int64_t wanted) {
     while (segment.flushed < wanted || !segment.named) {
         // Deleted meanwhile: every member in it was dropped.
         if (segment.deleted) return;
+        if (segment.brokenAt < wanted) throw LogError(segment.path, segment.brokenError);
         if (segment.flushing) {
-            flushed_.wait(lock);
+            // Woken with the others at the flush's end, a thread whose frames
+            // it covered goes on without queueing for the lock.
+            const std::uint32_t count = segment.flushes.load();
+            lock.unlock();
+            segment.flushes.wait(count);
+            if (segment.flushedSeen.load() >= wanted && segment.namedSeen.load()) {
+                lock.lock();
+                return;
+            }
+            lock.lock();
             continue;
         }
         // This thread flushes for every thread waiting: all that is written
         // by now goes with it, and what is written meanwhile goes with the
-        // next flush.
+        // next flush. A frame still being written ends what this flush
+        // covers, so the segment is whole up to there.
         segment.flushing = true;
-        const std::int64_t target = segment.end;
+        const std::int64_t target = WrittenLocked(segment);
         const bool naming = !segment.named;
         lock.unlock();
         int error = FlushData(segment.fd);
         if (error == 0 && naming) error = FlushFolder(folder_);
         lock.lock();
         segment.flushing = false;
-        flushed_.notify_all();
+        if (error == 0) {
+            segment.flushed = std::max(segment.flushed, target);
+            if (naming) segment.named = true;
+            segment.flushedSeen.store(segment.flushed);
+            segment.namedSeen.store(segment.named);
+        }
+        segment.flushes.fetch_add(1);
+        segment.flushes.notify_all();
         if (error != 0) throw LogError(segment.path, error);
-        segment.flushed = std::max(segment.flushed, target);
-        if (naming) segment.named = true;
     }
 }
 
@@ -280,9 +348,18 @@ void JournalLog::DropAll(const std::vector<Member>& members) {
             continue;
         }
         if (segment.deleted) continue;
+        if (segment.brokenAt != INT64_MAX) continue;  // its members are read no further
         std::string frames;
         for (const std::uint32_t id : slot.second) frames += Frame(id, kDropFrame, {});
-        WriteBytesLocked(segment, frames);
+        // Drops are small and written under the lock, so that the last one
+        // never races the segment's deletion by another thread's.
+        const std::int64_t at = ReserveLocked(segment, slot.second.front(), frames.size());
+        segment.writing.pop_back();
+        if (const int error = PutAt(segment.fd, frames, at)) {
+            segment.brokenAt = std::min(segment.brokenAt, at);
+            segment.brokenError = error;
+            throw LogError(segment.path, error);
+        }
     }
 }
 
@@ -314,7 +391,10 @@ void JournalLog::FlushDrops() {
             if (segment->end > segment->flushed) open.push_back({segment, 0});
         }
     }
-    for (const Member& member : open) Flush(member);
+    for (const Member& member : open) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        FlushLocked(lock, *member.segment, member.segment->end);
+    }
     if (any) {
         if (const int error = FlushFolder(folder_)) throw LogError(folder_, error);
     }

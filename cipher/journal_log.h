@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,9 +89,14 @@ class JournalLog {
 
   private:
     std::shared_ptr<Segment> CurrentLocked();
-    void WriteFrameLocked(Segment& segment, std::uint32_t id, std::uint8_t kind,
-                          const std::string& bytes);
-    void WriteBytesLocked(Segment& segment, const std::string& frames);
+    // Gives a frame of size bytes its place at the segment's end.
+    std::int64_t ReserveLocked(Segment& segment, std::uint32_t id, std::size_t size);
+    // Writes a reserved frame with the lock let go meanwhile.
+    void WriteAt(std::unique_lock<std::mutex>& lock, Segment& segment, std::int64_t at,
+                 const std::string& frame);
+    // Up to where the segment is written whole.
+    static std::int64_t WrittenLocked(const Segment& segment);
+    void FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segment, std::int64_t wanted);
     void DeleteIfDoneLocked(const std::shared_ptr<Segment>& segment);
     void EnsureFolderLocked();
 
@@ -103,7 +107,6 @@ class JournalLog {
     bool folderReady_ = false;
 
     std::mutex mutex_;
-    std::condition_variable flushed_;
     std::shared_ptr<Segment> current_;
     std::vector<std::shared_ptr<Segment>> segments_;
 

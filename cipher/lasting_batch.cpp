@@ -56,6 +56,8 @@ LastingBatch::~LastingBatch() {
 
 void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
     const struct stat fileStat = file.Stat();
+    // Thousands may wait; none needs its descriptor any more.
+    if (entry) entry->CloseFile();
     std::lock_guard<std::mutex> lock(mutex_);
     const auto device = static_cast<std::uint64_t>(fileStat.st_dev);
     const bool known = std::any_of(fileSystems_.begin(), fileSystems_.end(),
@@ -86,8 +88,6 @@ void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
             waiting_.files.push_back(std::move(file));
             waiting_.held.emplace(device, static_cast<std::uint64_t>(fileStat.st_ino));
         }
-        // Thousands may wait; none needs its descriptor any more.
-        entry->CloseFile();
         waiting_.entries.push_back(std::move(*entry));
     } else {
         ++waiting_.unjournaled;
@@ -119,12 +119,16 @@ bool LastingBatch::Holds(const std::string& entryPath) const {
 }
 
 bool LastingBatch::HoldsFileAt(const std::string& path) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (waiting_.held.empty()) return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (waiting_.held.empty()) return false;
+    }
+    // Looked up without the batch held, which other threads want meanwhile.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
     const std::pair<std::uint64_t, std::uint64_t> named(static_cast<std::uint64_t>(st.st_dev),
                                                         static_cast<std::uint64_t>(st.st_ino));
+    std::lock_guard<std::mutex> lock(mutex_);
     return waiting_.held.count(named) > 0;
 }
 

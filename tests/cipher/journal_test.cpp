@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cipher/file_engine.h"
@@ -329,6 +331,53 @@ TEST(JournalLog, SegmentFramesReadBackMemberByMember) {
             << "cut at " << cut;
     }
     EXPECT_TRUE(JournalLog::EntriesIn("not a segment").empty());
+}
+
+// Threads write their frames side by side, outside the log's lock: each
+// frame lands whole in a place of its own, and a member whose flush returned
+// reads back complete from what is in the segment at that moment.
+TEST(JournalLog, FramesWrittenSideBySideReadBackWhole) {
+    TempDir dir;
+    const std::string folder = dir.File("journal");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    JournalLog log(folder, 3);
+    constexpr int kThreads = 8;
+    constexpr int kFiles = 40;
+    std::vector<std::vector<JournalEntry>> written(kThreads);
+    std::vector<std::string> missing(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kFiles; ++k) {
+                JournalEntry e = SampleEntry();
+                e.identity.inode = static_cast<std::uint64_t>(t * 1000 + k);
+                e.windows.clear();
+                const JournalLog::Member m = log.Attach(Stored(e));
+                JournalWindow window{e.checkpoint, {}};
+                for (std::uint64_t page = 0; page < 20; ++page) {
+                    window.pages.push_back({page, static_cast<std::uint64_t>(t * 1000 + k)});
+                }
+                log.Append(m, SerializeJournalWindow(window));
+                e.windows.push_back(window);
+                log.Flush(m);
+                const std::vector<JournalEntry> seen =
+                    JournalLog::EntriesIn(ReadAll(SegmentsIn(folder).at(0)));
+                if (std::find(seen.begin(), seen.end(), e) == seen.end()) {
+                    missing[t] += " " + std::to_string(e.identity.inode);
+                }
+                written[t].push_back(e);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(missing[t], "") << "thread " << t;
+    const std::vector<JournalEntry> all = JournalLog::EntriesIn(ReadAll(SegmentsIn(folder).at(0)));
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kFiles));
+    for (const auto& entries : written) {
+        for (const JournalEntry& e : entries) {
+            EXPECT_NE(std::find(all.begin(), all.end(), e), all.end()) << e.identity.inode;
+        }
+    }
 }
 
 // A segment's process holds it locked while it lives. Once it is gone, the
