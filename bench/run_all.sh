@@ -254,10 +254,19 @@ EOF
     sync
     header "$file_count files of 4 KiB (files/s ratio ours : ccrypt)"
     local ours_enc=() ours_dec=() cc_enc=() cc_dec=()
+    # Each command starts with nothing of the last one waiting to be written
+    # (sync, not timed): ccrypt never flushes, and without this its decrypt
+    # would cut files whose grown tails were never written out, and so free
+    # no blocks, while the program's decrypt, after an encrypt that made
+    # every file lasting, frees one per file.
     for ((r = 0; r < rounds; r++)); do
+        sync
         ours_enc+=("$(cd "$folder" && seconds sh -c "'$cli' encrypt --preserve-names --password-file '$work/password' f*")")
+        sync
         ours_dec+=("$(cd "$folder" && seconds sh -c "'$cli' decrypt --password-file '$work/password' f*")")
+        sync
         cc_enc+=("$(cd "$folder" && seconds sh -c "ccrypt -e -f -q -k '$work/ccrypt-key' f*")")
+        sync
         cc_dec+=("$(cd "$folder" && seconds sh -c "ccrypt -d -f -q -k '$work/ccrypt-key' f*.cpt")")
     done
     local oe od ce cd
