@@ -105,13 +105,26 @@ TransformFunction InPlaceRun::Backward() const {
                              : SelectTransform<BinaryMember>(entry_.chained, back);
 }
 
+namespace {
+
+std::int64_t MtimeOf(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+           static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
 // The checks around every block need only the size and the time: one fstat,
 // not the whole identity.
 void InPlaceRun::ExpectFileAsNow() {
     const struct stat now = file_.Stat();
-    expectedSize_ = static_cast<std::int64_t>(now.st_size);
-    expectedMtimeSeconds_ = static_cast<std::int64_t>(now.st_mtim.tv_sec);
-    expectedMtimeNanoseconds_ = static_cast<std::int64_t>(now.st_mtim.tv_nsec);
+    expectedSize_.store(static_cast<std::int64_t>(now.st_size), std::memory_order_relaxed);
+    expectedMtime_.store(MtimeOf(now), std::memory_order_relaxed);
+}
+
+bool InPlaceRun::FileAsExpected(std::int64_t size, std::int64_t mtime) const {
+    return size == expectedSize_.load(std::memory_order_relaxed) &&
+           mtime == expectedMtime_.load(std::memory_order_relaxed);
 }
 
 void InPlaceRun::NoteOwnWrite() {
@@ -120,27 +133,33 @@ void InPlaceRun::NoteOwnWrite() {
 
 void InPlaceRun::WriteOwn(std::int64_t offset, const void* data, std::size_t count,
                           const char* when) {
-    CheckUnchanged(when);
+    const std::lock_guard<std::mutex> lock(ownWrite_);
+    CheckUnchangedHeld(when);
+    ownWriteGoing_.store(true, std::memory_order_release);
     try {
         file_.WriteAt(offset, data, count);
     } catch (...) {
         NoteOwnWrite();
+        ownWriteGoing_.store(false, std::memory_order_release);
         throw;
     }
     NoteOwnWrite();
+    ownWriteGoing_.store(false, std::memory_order_release);
 }
 
 void InPlaceRun::BeforeFirstChange() {
     if (!beforeFirstChange_) return;
     const std::function<void()> work = std::move(beforeFirstChange_);
     beforeFirstChange_ = nullptr;
-    CheckUnchanged("before it was changed");
+    const std::lock_guard<std::mutex> lock(ownWrite_);
+    CheckUnchangedHeld("before it was changed");
     work();
     NoteOwnWrite();
 }
 
 void InPlaceRun::TruncateOwn(std::int64_t length, const char* when) {
-    CheckUnchanged(when);
+    const std::lock_guard<std::mutex> lock(ownWrite_);
+    CheckUnchangedHeld(when);
     try {
         file_.Truncate(length);
     } catch (...) {
@@ -152,13 +171,24 @@ void InPlaceRun::TruncateOwn(std::int64_t length, const char* when) {
 
 void InPlaceRun::CheckUnchanged(const char* when) const {
     const struct stat st = file_.Stat();
+    if (FileAsExpected(static_cast<std::int64_t>(st.st_size), MtimeOf(st))) return;
+    // A write of the run's own on another thread: its note decides (see
+    // ownWriteGoing_). One that has just ended is noted by the time the lock
+    // is had, and the file is looked at again.
+    if (ownWriteGoing_.load(std::memory_order_acquire)) return;
+    const std::lock_guard<std::mutex> lock(ownWrite_);
+    CheckUnchangedHeld(when);
+}
+
+void InPlaceRun::CheckUnchangedHeld(const char* when) const {
+    const struct stat st = file_.Stat();
     const auto size = static_cast<std::int64_t>(st.st_size);
+    const std::int64_t expected = expectedSize_.load(std::memory_order_relaxed);
     std::string what;
-    if (size != expectedSize_) {
-        what = "its size went from " + std::to_string(expectedSize_) + " to " +
-               std::to_string(size) + " bytes " + when;
-    } else if (static_cast<std::int64_t>(st.st_mtim.tv_sec) != expectedMtimeSeconds_ ||
-               static_cast<std::int64_t>(st.st_mtim.tv_nsec) != expectedMtimeNanoseconds_) {
+    if (size != expected) {
+        what = "its size went from " + std::to_string(expected) + " to " + std::to_string(size) +
+               " bytes " + when;
+    } else if (MtimeOf(st) != expectedMtime_.load(std::memory_order_relaxed)) {
         what =
             std::string("its modification time moved ") + when + ", so another program wrote to it";
     } else {
@@ -564,6 +594,99 @@ class WritebackStarter {
     std::thread thread_;  // last: it starts once the rest is set
 };
 
+// Writes the stretches of a large run on a thread of its own, one at a
+// time, while the run reads and transforms the next into its other buffer:
+// reading and writing then overlap, as they cannot on one thread. A stretch
+// handed over is written (and its writing back started) exactly as the run
+// itself would; the run learns of it, and of a failure, at its next hand-over.
+class StretchWriter {
+  public:
+    // Starts the thread; throws std::system_error when it cannot.
+    explicit StretchWriter(InPlaceRun& run) : run_(run), thread_([this] { Work(); }) {}
+    StretchWriter(const StretchWriter&) = delete;
+    StretchWriter& operator=(const StretchWriter&) = delete;
+    // Lets a stretch handed over finish, then stops.
+    ~StretchWriter() {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    // Waits until the stretch handed over before is written, then hands this
+    // one over. Returns the stretch written meanwhile (length 0: none);
+    // rethrows what its write threw, and then hands nothing over.
+    std::pair<std::int64_t, std::size_t> Hand(std::int64_t at, const unsigned char* data,
+                                              std::size_t length) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const std::pair<std::int64_t, std::size_t> written = AwaitIdle(lock);
+        at_ = at;
+        data_ = data;
+        length_ = length;
+        busy_ = true;
+        lock.unlock();
+        changed_.notify_all();
+        return written;
+    }
+
+    // Waits until everything handed over is written; the same answer as Hand.
+    std::pair<std::int64_t, std::size_t> Drain() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return AwaitIdle(lock);
+    }
+
+  private:
+    std::pair<std::int64_t, std::size_t> AwaitIdle(std::unique_lock<std::mutex>& lock) {
+        changed_.wait(lock, [this] { return !busy_; });
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+        return {writtenAt_, std::exchange(writtenLength_, 0)};
+    }
+
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return busy_ || stop_; });
+            if (!busy_) return;
+            const std::int64_t at = at_;
+            const unsigned char* const data = data_;
+            const std::size_t length = length_;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                run_.WriteOwn(at, data, length, "while it was being processed");
+                // A large run always goes on past any one stretch.
+                run_.StartWritingBack(at, length, true);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error) {
+                error_ = error;
+            } else {
+                writtenAt_ = at;
+                writtenLength_ = length;
+            }
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    InPlaceRun& run_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t at_ = 0;  // the stretch handed over, while busy_
+    const unsigned char* data_ = nullptr;
+    std::size_t length_ = 0;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::int64_t writtenAt_ = 0;  // the last stretch written and not yet told
+    std::size_t writtenLength_ = 0;
+    std::exception_ptr error_;
+    std::thread thread_;  // last: it starts once the rest is set
+};
+
 void InPlaceRun::RunToEnd() {
     // Windows taken over from the journal have no state of their own here;
     // folding them into a checkpoint once lets the run keep its own.
@@ -635,7 +758,7 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
     }
 }
 
-// Reads a stretch of a window hashed ahead again into buffer_, piece by
+// Reads a stretch of a window hashed ahead again into data, piece by
 // piece, each time making sure that the file is still as the run left it;
 // the followers transform the pieces behind the reads and check their pages
 // against the window's record. Only the transformed pages need comparing:
@@ -643,20 +766,20 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
 // With a second follower (set to the engine's state at split) the halves go
 // to one each, read in turns, so that both are transformed at once. On any
 // failure the engine goes back to before.
-void InPlaceRun::ReadStretchAgain(std::int64_t at, std::size_t length, std::size_t pieceBytes,
-                                  const JournalWindow& window, const Snapshot& before,
-                                  FollowingTransform& first, FollowingTransform* second,
-                                  std::size_t split) {
+void InPlaceRun::ReadStretchAgain(std::int64_t at, std::size_t length, unsigned char* data,
+                                  std::size_t pieceBytes, const JournalWindow& window,
+                                  const Snapshot& before, FollowingTransform& first,
+                                  FollowingTransform* second, std::size_t split) {
     const std::size_t firstPage = static_cast<std::size_t>((at - window.start) / kPage);
     if (second == nullptr) split = length;
-    first.Begin(buffer_.data(), window, firstPage);
+    first.Begin(data, window, firstPage);
     if (split < length) {
-        second->Begin(buffer_.data() + split, window, firstPage + split / kJournalPageSize);
+        second->Begin(data + split, window, firstPage + split / kJournalPageSize);
     }
     auto read = [&](std::size_t off) {
         const std::size_t n = std::min(pieceBytes, length - off);
         CheckUnchanged("while it was being read");
-        if (file_.ReadAt(at + static_cast<std::int64_t>(off), buffer_.data() + off, n) != n) {
+        if (file_.ReadAt(at + static_cast<std::int64_t>(off), data + off, n) != n) {
             throw FileChangedError("it became shorter while it was being read");
         }
         if (off < split) {
@@ -688,14 +811,23 @@ void InPlaceRun::ReadStretchAgain(std::int64_t at, std::size_t length, std::size
 
 void InPlaceRun::WriteStretch(std::int64_t at, std::size_t length) {
     WriteOwn(at, buffer_.data(), length, "while it was being processed");
-    // Writing back early lets the disk work while the run goes on; a run of
-    // one stretch has nothing to go on with, and a batch of small files
-    // writes better all at once.
+    StartWritingBack(at, length,
+                     at > 0 || doneEnd_ + static_cast<std::int64_t>(length) < entry_.runEnd);
+    Written(at, length);
+}
+
+// Writing back early lets the disk work while the run goes on; a run of one
+// stretch (goesOn false) has nothing to go on with, and a batch of small
+// files writes better all at once.
+void InPlaceRun::StartWritingBack(std::int64_t at, std::size_t length, bool goesOn) {
     if (writeback_) {
         writeback_->Start(at, static_cast<std::int64_t>(length));
-    } else if (at > 0 || doneEnd_ + static_cast<std::int64_t>(length) < entry_.runEnd) {
+    } else if (goesOn) {
         file_.StartWriteback(at, static_cast<std::int64_t>(length));
     }
+}
+
+void InPlaceRun::Written(std::int64_t at, std::size_t length) {
     if (report_) {
         for (std::size_t off = 0; off < length; off += pacing_.blockSize) {
             report_->Done(at +
@@ -883,6 +1015,20 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         writeback_ = &*writeback;
     } catch (const std::system_error&) {
     }
+    // Without this thread (or its second buffer) the run writes each stretch
+    // itself, from its one buffer.
+    AlignedBytes other;
+    std::optional<StretchWriter> writer;
+    try {
+        if (pacing_.writeBehind) writer.emplace(*this);
+    } catch (const std::system_error&) {
+    }
+    // Everything handed to the writer written, and told.
+    auto finishWrites = [&] {
+        if (!writer) return;
+        const std::pair<std::int64_t, std::size_t> written = writer->Drain();
+        if (written.second != 0) Written(written.first, written.second);
+    };
     auto stopHasher = [&] {
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -896,6 +1042,10 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
 
     try {
         buffer_.Reserve(chunkBytes);
+        if (writer) other.Reserve(chunkBytes);
+        // The stretch handed to the writer last ends here.
+        std::int64_t handedEnd = doneEnd_;
+        bool inOther = false;
         auto takeHashed = [&] {
             Hashed hashed;
             {
@@ -918,21 +1068,37 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
             entry_.windows.push_back(std::move(current.window));
             windowStates_.push_back(Snapshot::Of(cursor_));
             // Every window but the newest, which is named but not yet begun,
-            // was written.
-            if (entry_.windows.size() > 2 * pacing_.windowsPerCheckpoint) Checkpoint();
+            // was written: once the writer is done with what the checkpoint
+            // is to pass.
+            // The journal's side of it (the wait for those pages and the
+            // entry written anew) goes with the naming of the next window.
+            std::optional<std::pair<std::int64_t, JournalEntry>> checkpoint;
+            if (entry_.windows.size() > 2 * pacing_.windowsPerCheckpoint) {
+                // A stretch still being written below the new checkpoint
+                // must be done first (stretches never cross a window's start).
+                const std::size_t kept = pacing_.windowsPerCheckpoint;
+                if (handedEnd <= entry_.windows[entry_.windows.size() - kept].start) finishWrites();
+                const std::int64_t was = entry_.checkpoint;
+                FoldCheckpoint();
+                if (record_) checkpoint.emplace(was, entry_);
+            }
             BeforeFirstChange();
 
             Hashed next;
+            if (k + 1 < windowCount) next = takeHashed();
+            const bool nameNext = record_ && k + 1 < windowCount && !next.error;
+            // The checkpoint before the next window's name: the journal
+            // takes one change at a time, in order.
+            auto journalWork = [this, &checkpoint, &next, nameNext] {
+                if (checkpoint) LastCheckpoint(checkpoint->first, checkpoint->second);
+                if (nameNext) record_->AppendWindow(next.window);
+            };
             std::future<void> naming;
-            if (k + 1 < windowCount) {
-                next = takeHashed();
-                if (record_ && !next.error) {
-                    try {
-                        naming = std::async(std::launch::async,
-                                            [this, &next] { record_->AppendWindow(next.window); });
-                    } catch (const std::system_error&) {
-                        record_->AppendWindow(next.window);
-                    }
+            if (checkpoint || nameNext) {
+                try {
+                    naming = std::async(std::launch::async, journalWork);
+                } catch (const std::system_error&) {
+                    journalWork();
                 }
             }
             const std::int64_t at = windowStart(k);
@@ -945,25 +1111,46 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                     current.middles.data() + off / chunkBytes * kPackedState;
                 const bool halves =
                     halfFollower && splitOf(n) != 0 && UnpackState(middle, halfCursor);
-                ReadStretchAgain(stretch, n, pieceBytes, entry_.windows.back(), before, *follower,
-                                 halves ? &*halfFollower : nullptr, halves ? splitOf(n) : 0);
+                // The buffer the writer is not writing from.
+                unsigned char* const data = inOther ? other.data() : buffer_.data();
+                ReadStretchAgain(stretch, n, data, pieceBytes, entry_.windows.back(), before,
+                                 *follower, halves ? &*halfFollower : nullptr,
+                                 halves ? splitOf(n) : 0);
                 // The engine goes on from where the second half left it.
                 if (halves) {
                     std::copy(halfCursor.table, halfCursor.table + kKeyTableSize, cursor_.table);
                     cursor_.index = halfCursor.index;
                     cursor_.running = halfCursor.running;
                 }
-                WriteStretch(stretch, n);
+                if (writer) {
+                    const std::pair<std::int64_t, std::size_t> written =
+                        writer->Hand(stretch, data, n);
+                    if (written.second != 0) Written(written.first, written.second);
+                    handedEnd = stretch + static_cast<std::int64_t>(n);
+                    inOther = !inOther;
+                } else {
+                    WriteStretch(stretch, n);
+                }
             }
             if (naming.valid()) naming.get();
             if (next.error) std::rethrow_exception(next.error);
             current = std::move(next);
         }
+        finishWrites();
     } catch (...) {
+        // What was handed over is written before the run gives up, so that
+        // doneEnd says where the file stands; a failure of it adds nothing
+        // to the one that stops the run.
+        try {
+            finishWrites();
+        } catch (...) {
+        }
+        writer.reset();
         writeback_ = nullptr;
         stopHasher();
         throw;
     }
+    writer.reset();
     writeback_ = nullptr;
     stopHasher();
     return true;
@@ -975,20 +1162,29 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
 // windows named. Waiting for the window just written would make the
 // program wait for the disk at every checkpoint.
 void InPlaceRun::Checkpoint() {
+    const std::int64_t from = entry_.checkpoint;
+    FoldCheckpoint();
+    LastCheckpoint(from, entry_);
+}
+
+void InPlaceRun::FoldCheckpoint() {
     const std::size_t folded = entry_.windows.size() - pacing_.windowsPerCheckpoint;
-    const std::int64_t to = entry_.windows[folded].start;
-    // Without a journal nothing outlives the process, so there is nothing to
-    // flush for; the state is only kept for undoing a failure.
-    if (record_) file_.WaitForWriteback(entry_.checkpoint, to - entry_.checkpoint);
-    entry_.checkpoint = to;
+    entry_.checkpoint = entry_.windows[folded].start;
     checkpointState_ = windowStates_[folded];
     const auto n = static_cast<std::ptrdiff_t>(folded);
     entry_.windows.erase(entry_.windows.begin(), entry_.windows.begin() + n);
     windowStates_.erase(windowStates_.begin(), windowStates_.begin() + n);
+}
+
+void InPlaceRun::LastCheckpoint(std::int64_t from, const JournalEntry& folded) {
+    // Without a journal nothing outlives the process, so there is nothing to
+    // flush for; the state is only kept for undoing a failure.
+    if (!record_) return;
+    file_.WaitForWriteback(from, folded.checkpoint - from);
     // The journal entry is written anew (and flushed) only after the pages
     // below the checkpoint are on the disk, so the flush also makes those
     // lasting before the entry says they are.
-    if (record_) record_->Replace(entry_);
+    record_->Replace(folded);
 }
 
 void InPlaceRun::FoldAll(bool done) {

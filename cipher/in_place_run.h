@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,7 @@ namespace tw {
 using SecretKeyTable = SecretArray<std::int32_t, kKeyTableSize>;
 
 class FollowingTransform;
+class StretchWriter;
 class WritebackStarter;
 
 // How much is written between two journal records and two checkpoints. A
@@ -37,6 +40,11 @@ struct RunPacing {
     std::size_t pagesPerChunk = 192;       // 768 KiB
     std::size_t windowsPerCheckpoint = 2;  // and as many kept open behind the checkpoint
     std::size_t blockSize = 30000;         // what one read and one size check cover, in whole pages
+    // A large run writes each stretch on a thread of its own while it reads
+    // the next. Off, it writes each before it reads on, so that what happens
+    // between two stretches (a progress report, anything done in one) comes
+    // when no write of the run is under way.
+    bool writeBehind = true;
 };
 
 // A value that tells, without storing the key, whether a password given later
@@ -130,7 +138,7 @@ class InPlaceRun {
     void BeforeFirstChange();
 
     // The size the run expects the file to keep.
-    std::int64_t expectedSize() const { return expectedSize_; }
+    std::int64_t expectedSize() const { return expectedSize_.load(std::memory_order_relaxed); }
 
     // The engine's table as the run has left it.
     const SecretKeyTable& table() const { return table_; }
@@ -147,10 +155,19 @@ class InPlaceRun {
 
     void TransformStretch(std::int64_t at, std::size_t length, std::size_t pieceBytes,
                           JournalWindow& window, const Snapshot& before);
-    void ReadStretchAgain(std::int64_t at, std::size_t length, std::size_t pieceBytes,
-                          const JournalWindow& window, const Snapshot& before,
-                          FollowingTransform& first, FollowingTransform* second, std::size_t split);
+    void ReadStretchAgain(std::int64_t at, std::size_t length, unsigned char* data,
+                          std::size_t pieceBytes, const JournalWindow& window,
+                          const Snapshot& before, FollowingTransform& first,
+                          FollowingTransform* second, std::size_t split);
     void WriteStretch(std::int64_t at, std::size_t length);
+    // What WriteStretch does after the write: its writing back started, its
+    // progress told.
+    void StartWritingBack(std::int64_t at, std::size_t length, bool goesOn);
+    void Written(std::int64_t at, std::size_t length);
+    friend class StretchWriter;
+    bool FileAsExpected(std::int64_t size, std::int64_t mtime) const;
+    // CheckUnchanged for a caller that holds ownWrite_.
+    void CheckUnchangedHeld(const char* when) const;
     bool RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes, std::size_t pieceBytes);
 
     TransformFunction Forward() const;
@@ -158,8 +175,14 @@ class InPlaceRun {
     void Replay(std::int64_t from, std::int64_t to);
     void SettlePage(std::int64_t pageStart, std::size_t length, const PageHashes& hashes,
                     bool towardsDone);
-    // Moves the checkpoint up behind the most recent windows.
+    // Moves the checkpoint up behind the most recent windows: in memory
+    // (FoldCheckpoint), then on the disk (LastCheckpoint, given where the
+    // checkpoint was and the entry as folded), which a large run leaves to a
+    // thread of its own.
     void Checkpoint();
+    void FoldCheckpoint();
+    void LastCheckpoint(std::int64_t from);
+    void LastCheckpoint(std::int64_t from, const JournalEntry& folded);
     // Flushes the whole file and moves the checkpoint to doneEnd (with done,
     // into the Done phase).
     void FoldAll(bool done);
@@ -173,9 +196,17 @@ class InPlaceRun {
     SecretKeyTable table_;
     EngineCursor cursor_;
     std::int64_t doneEnd_ = 0;
-    std::int64_t expectedSize_ = 0;
-    std::int64_t expectedMtimeSeconds_ = 0;
-    std::int64_t expectedMtimeNanoseconds_ = 0;
+    // What the file should look like, read by the checks while a large run's
+    // writes (on a thread of their own) move it. The run's own changes hold
+    // ownWrite_ from the check before them to the note after them;
+    // ownWriteGoing_ is set meanwhile. A check that finds the file otherwise
+    // while a write goes is as if made before it: the write's own check has
+    // just found the file as expected, and its note takes in whatever the
+    // file then looks like, as it always has.
+    std::atomic<std::int64_t> expectedSize_{0};
+    std::atomic<std::int64_t> expectedMtime_{0};  // nanoseconds since the epoch
+    std::atomic<bool> ownWriteGoing_{false};
+    mutable std::mutex ownWrite_;
     std::optional<Snapshot> checkpointState_;
     // The engine's state where each of the run's own open windows began.
     std::vector<Snapshot> windowStates_;

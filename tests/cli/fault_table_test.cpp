@@ -166,6 +166,9 @@ Observation KilledPartWay(const char* operation, RecoveryChoice choice) {
 Observation ChangedUnderUs(const std::function<void(FaultLab&, std::string&)>& change,
                            const std::function<void(FaultLab&)>& repair) {
     FaultLab lab;
+    // The other program acts between two stretches, none of them being
+    // written at the time.
+    lab.session.pacing.writeBehind = false;
     std::string expected = lab.original;
     FaultAt fault(12, [&] { change(lab, expected); });
     Observation o;
@@ -445,6 +448,7 @@ TEST_P(FaultTableHashedAhead, AHiddenWriteIntoAHashedStretchStopsTheRunBeforeItI
     FaultLab lab;
     lab.session.pacing.pagesPerWindow = 16;  // 64 KiB windows
     lab.session.pacing.pagesPerChunk = 4;    // written 16 KiB at a time
+    lab.session.pacing.writeBehind = false;  // and none while the other program acts
     const std::string words = "HIDDEN WRITE";
     const off_t at = GetParam().page * 4096 + 100;
     FaultAt fault(12, [&] {  // once three stretches are written
