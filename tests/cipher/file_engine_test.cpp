@@ -118,14 +118,20 @@ struct RoundTrip {
     // Small windows, larger than what is held at once: every window is
     // hashed ahead and read again in stretches, through the last short one.
     // 1: stretches of two pieces, the second short, cut in halves inside the
-    // hashing's pieces; 2: stretches of three pieces, cut one to two.
+    // hashing's pieces; 2: stretches of three pieces, cut one to two. With a
+    // journal: 3, as 2 with one window kept open behind each checkpoint (the
+    // stretch being written is done before the checkpoint passes it); 4, as
+    // 2 with each stretch written before the next is read.
     int hashedAhead = 0;
 };
 
-void PaceForHashingAhead(Session& s, int pacing) {
+void PaceForHashingAhead(Session& s, int pacing, const TempDir& dir) {
     s.pacing.pagesPerWindow = pacing == 1 ? 8 : 16;
     s.pacing.pagesPerChunk = pacing == 1 ? 3 : 5;
     s.pacing.blockSize = 5000;
+    if (pacing >= 3) s.journal.emplace(dir.File("journal"));
+    if (pacing == 3) s.pacing.windowsPerCheckpoint = 1;
+    if (pacing == 4) s.pacing.writeBehind = false;
 }
 
 class FileEngineRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
@@ -162,7 +168,7 @@ TEST_P(FileEngineRoundTrip, MatchesTheReferenceAndRestoresExactly) {
     const std::string path = dir.Write("data.bin", plain);
 
     Session s = Prepared(row.member, row.chained);
-    if (row.hashedAhead != 0) PaceForHashingAhead(s, row.hashedAhead);
+    if (row.hashedAhead != 0) PaceForHashingAhead(s, row.hashedAhead, dir);
     const std::string expected = test::ReferenceTransform(
         test::PlainTable(s.schedule.table), ParamsOf(row.member), row.chained, true, plain);
     Encode(row.member, s, path);
@@ -185,7 +191,7 @@ TEST_P(FileEngineRoundTrip, MatchesTheReferenceAndRestoresExactly) {
 
     Session d = Prepared(row.member, !row.chained);  // detection's flag decides, as in the driver
     d.context.chained = detected.chained;
-    if (row.hashedAhead != 0) PaceForHashingAhead(d, row.hashedAhead);
+    if (row.hashedAhead != 0) PaceForHashingAhead(d, row.hashedAhead, dir);
     Decode(row.member, d, path, detected.trailerLength);
     EXPECT_TRUE(ReadAll(path) == plain) << "decryption did not restore the file";
 }
@@ -206,10 +212,12 @@ std::vector<RoundTrip> RoundTripRows() {
     }
     for (Member m : {Member::Binary, Member::Text}) {
         for (bool chained : {false, true}) {
-            for (const int pacing : {1, 2}) {
+            for (const int pacing : {1, 2, 3, 4}) {
+                const char* const pacingName[] = {"", "ThreePieces", "OneWindowKept",
+                                                  "WrittenBeforeRead"};
                 rows.push_back({std::string(m == Member::Text ? "Text" : "Binary") +
                                     (chained ? "Chained" : "Plain") + "HashedAhead" +
-                                    (pacing == 1 ? "" : "ThreePieces"),
+                                    pacingName[pacing - 1],
                                 m, chained, 300001, pacing});
             }
         }
