@@ -696,7 +696,14 @@ void InPlaceRun::RunToEnd() {
     const std::size_t chunkBytes = std::min(windowBytes, pacing_.pagesPerChunk * kJournalPageSize);
     const std::size_t pieceBytes = std::min(chunkBytes, WholePages(pacing_.blockSize));
     if (entry_.runEnd - doneEnd_ > static_cast<std::int64_t>(chunkBytes)) {
-        if (RunHashedAhead(windowBytes, chunkBytes, pieceBytes)) return;
+        // Writing behind holds two stretches at once, each half as long, so
+        // that the run holds no more than it would with one.
+        std::size_t stretchBytes = chunkBytes;
+        if (pacing_.writeBehind && chunkBytes >= 2 * kJournalPageSize) {
+            stretchBytes = chunkBytes / 2 / kJournalPageSize * kJournalPageSize;
+        }
+        const std::size_t stretchPiece = std::min(stretchBytes, pieceBytes);
+        if (RunHashedAhead(windowBytes, stretchBytes, stretchPiece)) return;
     }
     scratch_.Reserve(pieceBytes);
     // A window that fits in memory is read once: hashed, transformed and
