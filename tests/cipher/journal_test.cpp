@@ -341,21 +341,21 @@ TEST(JournalLog, FramesWrittenSideBySideReadBackWhole) {
     const std::string folder = dir.File("journal");
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     JournalLog log(folder, 3);
-    constexpr int kThreads = 8;
-    constexpr int kFiles = 40;
+    constexpr std::size_t kThreads = 8;
+    constexpr std::size_t kFiles = 40;
     std::vector<std::vector<JournalEntry>> written(kThreads);
     std::vector<std::string> missing(kThreads);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (std::size_t t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int k = 0; k < kFiles; ++k) {
+            for (std::size_t k = 0; k < kFiles; ++k) {
                 JournalEntry e = SampleEntry();
-                e.identity.inode = static_cast<std::uint64_t>(t * 1000 + k);
+                e.identity.inode = t * 1000 + k;
                 e.windows.clear();
                 const JournalLog::Member m = log.Attach(Stored(e));
                 JournalWindow window{e.checkpoint, {}};
                 for (std::uint64_t page = 0; page < 20; ++page) {
-                    window.pages.push_back({page, static_cast<std::uint64_t>(t * 1000 + k)});
+                    window.pages.push_back({page, t * 1000 + k});
                 }
                 log.Append(m, SerializeJournalWindow(window));
                 e.windows.push_back(window);
@@ -370,9 +370,9 @@ TEST(JournalLog, FramesWrittenSideBySideReadBackWhole) {
         });
     }
     for (std::thread& t : threads) t.join();
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(missing[t], "") << "thread " << t;
+    for (std::size_t t = 0; t < kThreads; ++t) EXPECT_EQ(missing[t], "") << "thread " << t;
     const std::vector<JournalEntry> all = JournalLog::EntriesIn(ReadAll(SegmentsIn(folder).at(0)));
-    EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kFiles));
+    EXPECT_EQ(all.size(), kThreads * kFiles);
     for (const auto& entries : written) {
         for (const JournalEntry& e : entries) {
             EXPECT_NE(std::find(all.begin(), all.end(), e), all.end()) << e.identity.inode;
