@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -17,6 +18,12 @@ int main(int argc, char** argv) {
     // the other end of it run ahead instead of taking turns with this
     // program 64 KiB at a time. (Refused or not a pipe: nothing changes.)
     for (const int fd : {0, 1}) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+    // Large buffers (an in-place run's stretches, a filter's blocks) come
+    // from the system and go back to it when freed. Left to itself the
+    // allocator raises this bound after the first such free and keeps later
+    // ones in its arenas, one arena per thread, which the peak of a long run
+    // then holds for nothing.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const std::vector<std::string> args(argv + 1, argv + argc);
     tw::cli::ControllingTerminal terminal;
     tw::cli::FdInputBuffer inBuffer(STDIN_FILENO);
