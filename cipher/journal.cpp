@@ -45,6 +45,13 @@ void WriteFully(int fd, const std::string& bytes, const std::string& path) {
     }
 }
 
+// An entry as stored: its header, then its windows.
+std::string EntryBytes(const JournalEntry& entry) {
+    std::string bytes = SerializeJournalHeader(entry);
+    for (const JournalWindow& w : entry.windows) bytes += SerializeJournalWindow(w);
+    return bytes;
+}
+
 void SyncData(int fd, const std::string& path) {
     if (const int error = journal_files::FlushData(fd)) throw JournalError(path, error);
 }
@@ -269,10 +276,8 @@ JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& 
     }
     if (shared) {
         // As with a file of its own: flushed with the first window.
-        std::string bytes = SerializeJournalHeader(entry);
-        for (const JournalWindow& w : entry.windows) bytes += SerializeJournalWindow(w);
         record.log_ = journal.log_;
-        record.member_ = journal.log_->Attach(bytes);
+        record.member_ = journal.log_->Attach(EntryBytes(entry));
         record.flushPending_ = true;
         return record;
     }
@@ -344,8 +349,7 @@ void JournalRecord::OpenForAppend() {
 // The whole entry goes to a scratch file that replaces the old one in one
 // rename, so a crash leaves either the old entry or the new, never a mixture.
 void JournalRecord::WriteWhole(const JournalEntry& entry, bool later, bool fromSpare) {
-    std::string bytes = SerializeJournalHeader(entry);
-    for (const JournalWindow& w : entry.windows) bytes += SerializeJournalWindow(w);
+    const std::string bytes = EntryBytes(entry);
 
     // A spare is overwritten in place and cut to the new length, rather than
     // emptied first: its blocks stay where they are.
@@ -418,9 +422,7 @@ void JournalRecord::EnsureNamed() {
 
 void JournalRecord::Replace(const JournalEntry& entry) {
     if (member_) {
-        std::string bytes = SerializeJournalHeader(entry);
-        for (const JournalWindow& w : entry.windows) bytes += SerializeJournalWindow(w);
-        log_->Replace(*member_, bytes);
+        log_->Replace(*member_, EntryBytes(entry));
         log_->Flush(*member_);
         flushPending_ = false;
         entry_ = entry;

@@ -263,14 +263,15 @@ JournalLog::Member JournalLog::Attach(const std::string& bytes) {
 }
 
 void JournalLog::Append(const Member& member, const std::string& bytes) {
-    const std::string frame = Frame(member.id, kAppendFrame, bytes);
-    std::unique_lock<std::mutex> lock(mutex_);
-    const std::int64_t at = ReserveLocked(*member.segment, member.id, frame.size());
-    WriteAt(lock, *member.segment, at, frame);
+    Put(member, kAppendFrame, bytes);
 }
 
 void JournalLog::Replace(const Member& member, const std::string& bytes) {
-    const std::string frame = Frame(member.id, kReplaceFrame, bytes);
+    Put(member, kReplaceFrame, bytes);
+}
+
+void JournalLog::Put(const Member& member, std::uint8_t kind, const std::string& bytes) {
+    const std::string frame = Frame(member.id, kind, bytes);
     std::unique_lock<std::mutex> lock(mutex_);
     const std::int64_t at = ReserveLocked(*member.segment, member.id, frame.size());
     WriteAt(lock, *member.segment, at, frame);
@@ -382,19 +383,15 @@ void JournalLog::Rotate() {
 }
 
 void JournalLog::FlushDrops() {
-    std::vector<Member> open;
-    bool any = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        any = folderReady_;
-        for (const std::shared_ptr<Segment>& segment : segments_) {
-            if (segment->end > segment->flushed) open.push_back({segment, 0});
-        }
+    // Taken first: the list changes while a flush lets go of the lock.
+    std::vector<std::shared_ptr<Segment>> open;
+    std::unique_lock<std::mutex> lock(mutex_);
+    const bool any = folderReady_;
+    for (const std::shared_ptr<Segment>& segment : segments_) {
+        if (segment->end > segment->flushed) open.push_back(segment);
     }
-    for (const Member& member : open) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        FlushLocked(lock, *member.segment, member.segment->end);
-    }
+    for (const std::shared_ptr<Segment>& segment : open) FlushLocked(lock, *segment, segment->end);
+    lock.unlock();
     if (any) {
         if (const int error = FlushFolder(folder_)) throw LogError(folder_, error);
     }

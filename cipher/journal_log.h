@@ -89,6 +89,8 @@ class JournalLog {
 
   private:
     std::shared_ptr<Segment> CurrentLocked();
+    // Writes a frame of the member's (Append, Replace).
+    void Put(const Member& member, std::uint8_t kind, const std::string& bytes);
     // Gives a frame of size bytes its place at the segment's end.
     std::int64_t ReserveLocked(Segment& segment, std::uint32_t id, std::size_t size);
     // Writes a reserved frame with the lock let go meanwhile.
