@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cipher/byte_transform_avx2.h"
+#include "cipher/page_hash_avx2.h"
+
 namespace tw {
 
 namespace {
@@ -194,8 +197,19 @@ bool ParseWindow(std::string_view payload, JournalWindow& window) {
 
 }  // namespace
 
-std::uint64_t PageHash(const unsigned char* data, std::size_t size) {
+namespace {
+
+std::uint64_t LibraryPageHash(const unsigned char* data, std::size_t size) {
     return XXH3_64bits(data, size);
+}
+
+}  // namespace
+
+std::uint64_t PageHash(const unsigned char* data, std::size_t size) {
+    // Chosen once: the library's build, or the same hash built for AVX2.
+    static const auto hash =
+        avx2::HasPageHash() && avx2::Supported() ? &avx2::PageHash : &LibraryPageHash;
+    return hash(data, size);
 }
 
 std::int64_t JournalEntry::WindowsEnd() const {

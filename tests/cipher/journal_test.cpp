@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xxhash.h>
 #include <algorithm>
 #include <filesystem>
 
@@ -134,6 +135,24 @@ TEST(JournalEntry, WindowsFollowOneAnotherFromTheCheckpoint) {
     e.windows.resize(1);
     e.runEnd = e.dataLength = 8192 + 4096 * 3;
     EXPECT_TRUE(ParseJournalEntry(Stored(e))->windows.empty());
+}
+
+// The page hash is stored in entries that another build may read back: the
+// AVX2 build of it must give the library's value for every length (each of
+// XXH3's size classes and several of its 1 KiB blocks) and alignment.
+TEST(JournalEntry, PageHashIsTheLibrarysXxh3) {
+    std::vector<unsigned char> bytes(3 * kJournalPageSize + 64);
+    std::uint32_t x = 12345;
+    for (unsigned char& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(x >> 24);
+    }
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+        for (std::size_t n = 0; n + shift <= bytes.size(); ++n) {
+            ASSERT_EQ(PageHash(bytes.data() + shift, n), XXH3_64bits(bytes.data() + shift, n))
+                << "length " << n << ", shifted by " << shift;
+        }
+    }
 }
 
 // --- The journal folder ---------------------------------------------------
