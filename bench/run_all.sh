@@ -27,7 +27,7 @@ rounds=${TW_BENCH_ROUNDS:-3}
 quick=${TW_BENCH_QUICK:-0}
 
 cli=$build/cli/tarnwheel-cli
-for tool in "$cli" "$build/bench/transform_bench" "$build/bench/destroy_files"; do
+for tool in "$cli" "$build/bench/transform_bench" "$build/bench/destroy_files" "$build/bench/rewrite_floor"; do
     [[ -x $tool ]] || { echo "missing $tool: build first (cmake --build --preset default)" >&2; exit 2; }
 done
 for tool in dd shred ccrypt python3 /usr/bin/time; do
@@ -253,7 +253,7 @@ for k in range(int(sys.argv[2])):
 EOF
     sync
     header "$file_count files of 4 KiB (files/s ratio ours : ccrypt)"
-    local ours_enc=() ours_dec=() cc_enc=() cc_dec=()
+    local ours_enc=() ours_dec=() cc_enc=() cc_dec=() floor_enc=() floor_dec=()
     # Each command starts with nothing of the last one waiting to be written
     # (sync, not timed): ccrypt never flushes, and without this its decrypt
     # would cut files whose grown tails were never written out, and so free
@@ -268,16 +268,29 @@ EOF
         cc_enc+=("$(cd "$folder" && seconds sh -c "ccrypt -e -f -q -k '$work/ccrypt-key' f*")")
         sync
         cc_dec+=("$(cd "$folder" && seconds sh -c "ccrypt -d -f -q -k '$work/ccrypt-key' f*.cpt")")
+        sync
+        floor_enc+=("$(seconds "$build/bench/rewrite_floor" grow "$folder")")
+        sync
+        floor_dec+=("$(seconds "$build/bench/rewrite_floor" cut "$folder")")
     done
-    local oe od ce cd
+    local oe od ce cd fe fd
     oe=$(median "${ours_enc[@]}")
     od=$(median "${ours_dec[@]}")
     ce=$(median "${cc_enc[@]}")
     cd=$(median "${cc_dec[@]}")
+    fe=$(median "${floor_enc[@]}")
+    fd=$(median "${floor_dec[@]}")
     row "encrypt $file_count files" "$(calc "$file_count / $oe") f/s" "$(calc "$file_count / $ce") f/s" \
         "$(calc "$ce / $oe")" ">= 3"
     row "decrypt $file_count files" "$(calc "$file_count / $od") f/s" "$(calc "$file_count / $cd") f/s" \
         "$(calc "$cd / $od")" ">= 3"
+    # What this disk allows at all: every file rewritten in place, grown or
+    # cut by a trailer, side by side, then one syncfs; no journal, no check.
+    # A ratio under 3 here is a goal out of reach on this machine.
+    row "floor: grow $file_count files, syncfs" "$(calc "$file_count / $fe") f/s" \
+        "$(calc "$file_count / $ce") f/s" "$(calc "$ce / $fe")" ">= 3"
+    row "floor: cut $file_count files, syncfs" "$(calc "$file_count / $fd") f/s" \
+        "$(calc "$file_count / $cd") f/s" "$(calc "$cd / $fd")" ">= 3"
     rm -rf "$folder"
 }
 
