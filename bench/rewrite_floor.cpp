@@ -14,13 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "processing/side_by_side.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     }
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency() + 1, 4u, 32u);
+    const unsigned threads = tw::SideBySideThreads();
     std::vector<std::thread> running;
     for (unsigned t = 0; t < threads; ++t) {
         running.emplace_back([&] {

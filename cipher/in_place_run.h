@@ -181,7 +181,6 @@ class InPlaceRun {
     // thread of its own.
     void Checkpoint();
     void FoldCheckpoint();
-    void LastCheckpoint(std::int64_t from);
     void LastCheckpoint(std::int64_t from, const JournalEntry& folded);
     // Flushes the whole file and moves the checkpoint to doneEnd (with done,
     // into the Done phase).
