@@ -232,9 +232,13 @@ void JournalLog::WriteAt(std::unique_lock<std::mutex>& lock, Segment& segment, s
     const int error = PutAt(segment.fd, frame, at);
     lock.lock();
     segment.writing.erase(std::find(segment.writing.begin(), segment.writing.end(), at));
-    if (error == 0) return;
+    if (error != 0) BreakLocked(segment, at, error);
+}
+
+void JournalLog::BreakLocked(Segment& segment, std::int64_t at, int error) {
     // The frames after a torn one are never read, so the segment takes no
-    // new member and no flush beyond it counts; its members fail instead.
+    // new member and no flush beyond it counts; its members fail instead,
+    // and new ones go to a segment of their own.
     segment.brokenAt = std::min(segment.brokenAt, at);
     segment.brokenError = error;
     if (current_.get() == &segment) {
@@ -356,11 +360,7 @@ void JournalLog::DropAll(const std::vector<Member>& members) {
         // never races the segment's deletion by another thread's.
         const std::int64_t at = ReserveLocked(segment, slot.second.front(), frames.size());
         segment.writing.pop_back();
-        if (const int error = PutAt(segment.fd, frames, at)) {
-            segment.brokenAt = std::min(segment.brokenAt, at);
-            segment.brokenError = error;
-            throw LogError(segment.path, error);
-        }
+        if (const int error = PutAt(segment.fd, frames, at)) BreakLocked(segment, at, error);
     }
 }
 

@@ -96,6 +96,9 @@ class JournalLog {
     // Writes a reserved frame with the lock let go meanwhile.
     void WriteAt(std::unique_lock<std::mutex>& lock, Segment& segment, std::int64_t at,
                  const std::string& frame);
+    // Marks the segment torn at a frame that failed to be written and
+    // throws that error.
+    [[noreturn]] void BreakLocked(Segment& segment, std::int64_t at, int error);
     // Up to where the segment is written whole.
     static std::int64_t WrittenLocked(const Segment& segment);
     void FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segment, std::int64_t wanted);

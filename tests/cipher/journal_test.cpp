@@ -352,6 +352,37 @@ TEST(JournalLog, SegmentFramesReadBackMemberByMember) {
     EXPECT_TRUE(JournalLog::EntriesIn("not a segment").empty());
 }
 
+// A log whose segment fails a write stops using it: the failure is told once,
+// and members attached afterwards go to a new segment. Here the drops fail,
+// the segment's descriptor swapped for one that cannot write.
+TEST(JournalLog, ASegmentThatFailsADropTakesNoNewMember) {
+    TempDir dir;
+    const std::string folder = dir.File("journal");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    JournalLog log(folder, 4);
+    const JournalLog::Member first = log.Attach(Stored(SampleEntry()));
+    log.Flush(first);
+    const std::string segment = SegmentsIn(folder).at(0);
+    int segmentFd = -1;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(fd.path(), error) == segment) {
+            segmentFd = std::stoi(fd.path().filename().string());
+        }
+    }
+    ASSERT_GE(segmentFd, 0);
+    const int readOnly = ::open(segment.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    ASSERT_EQ(::dup2(readOnly, segmentFd), segmentFd);
+    ::close(readOnly);
+
+    EXPECT_THROW(log.Drop(first), FileError);
+    const JournalLog::Member second = log.Attach(Stored(SampleEntry()));
+    EXPECT_NE(second.segment, first.segment);
+    log.Flush(second);
+    EXPECT_EQ(SegmentsIn(folder).size(), 2u);
+}
+
 // Threads write their frames side by side, outside the log's lock: each
 // frame lands whole in a place of its own, and a member whose flush returned
 // reads back complete from what is in the segment at that moment.
