@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -38,6 +40,11 @@ constexpr std::size_t kFrameTail = 8;
 // huge file; one far larger is not ours.
 constexpr std::int64_t kSegmentRotateAt = 4 << 20;
 constexpr std::int64_t kFirstAllocation = 256 << 10;
+// Frames wait in memory and go out together: with each flush, or once this
+// many bytes wait. Threads writing frames one by one would queue on the
+// segment's lock in the kernel instead.
+constexpr std::size_t kWriteOutAt = 64 << 10;
+
 constexpr off_t kMaxSegmentFile = 256 << 20;
 
 FileError LogError(const std::string& path, int errnum) {
@@ -48,6 +55,22 @@ using journal_files::OpenRetrying;
 
 using journal_files::FlushData;
 using journal_files::FlushFolder;
+
+// Waiting for a count to change, and telling every waiter it did, without
+// the spinning of the standard library's atomic waits: many threads may wait
+// for one flush.
+void WaitForChange(std::atomic<std::uint32_t>& count, std::uint32_t seen) {
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    while (count.load() == seen) {
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&count), FUTEX_WAIT_PRIVATE, seen,
+                  nullptr, nullptr, 0);
+    }
+}
+
+void WakeAll(std::atomic<std::uint32_t>& count) {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&count), FUTEX_WAKE_PRIVATE, INT_MAX,
+              nullptr, nullptr, 0);
+}
 
 // Writes all of bytes at offset; 0, or the error.
 int PutAt(int fd, const std::string& bytes, std::int64_t offset) {
@@ -128,9 +151,16 @@ struct JournalLog::Segment {
     std::atomic<std::int64_t> flushedSeen{0};
     std::atomic<bool> namedSeen{false};
     std::atomic<std::uint32_t> flushes{0};
-    // Frames are written outside the lock, side by side, each at the place
-    // it was given; these are the places of those still being written.
+    // Frames given their place but not yet written: pending holds the bytes
+    // from pendingAt to end.
+    std::string pending;
+    std::int64_t pendingAt = 0;
+    // Stretches of pending bytes are written outside the lock, side by side;
+    // these are where those still being written begin.
     std::vector<std::int64_t> writing;
+    // Threads writing or flushing the segment outside the lock: its
+    // descriptor is closed only once none is left.
+    int busy = 0;
     // Where a frame failed to be written: nothing from there on is relied on.
     std::int64_t brokenAt = INT64_MAX;
     int brokenError = 0;
@@ -149,7 +179,13 @@ JournalLog::JournalLog(std::string journalDirectory, std::uint64_t token)
 
 JournalLog::~JournalLog() {
     for (const std::shared_ptr<Segment>& segment : segments_) {
-        if (segment->members == 0 && !segment->deleted) ::unlink(segment->path.c_str());
+        if (segment->members == 0 && !segment->deleted) {
+            ::unlink(segment->path.c_str());
+        } else if (!segment->pending.empty() && segment->brokenAt == INT64_MAX) {
+            // The next journal settles what is left of it: its frames are
+            // written out as they would have been with the next flush.
+            PutAt(segment->fd, segment->pending, segment->pendingAt);
+        }
         if (segment->fd >= 0) ::close(segment->fd);
     }
 }
@@ -195,20 +231,21 @@ std::shared_ptr<JournalLog::Segment> JournalLog::CurrentLocked() {
     }
     segment->end = static_cast<std::int64_t>(sizeof kMagic);
     segment->allocated = segment->end;
+    segment->pendingAt = segment->end;
     segments_.push_back(segment);
     current_ = segment;
     return segment;
 }
 
-std::int64_t JournalLog::ReserveLocked(Segment& segment, std::uint32_t id, std::size_t size) {
+void JournalLog::AddLocked(Segment& segment, std::uint32_t id, const std::string& frames) {
     if (segment.brokenAt != INT64_MAX) throw LogError(segment.path, segment.brokenError);
-    const std::int64_t at = segment.end;
-    const std::int64_t needed = at + static_cast<std::int64_t>(size);
+    const std::int64_t needed = segment.end + static_cast<std::int64_t>(frames.size());
     if (needed > segment.allocated) {
         // The segment is written ahead as zeros, so that the frames after go
         // into blocks it has already: a flush then writes just those pages,
         // with no block to allocate, no size to record and no bitmap shared
-        // with the files being worked on. A reader stops at the zeros.
+        // with the files being worked on. A reader stops at the zeros. Every
+        // frame given a place so far lies below them.
         std::int64_t grown = std::max<std::int64_t>(segment.allocated * 2, kFirstAllocation);
         while (grown < needed) grown *= 2;
         const std::string zeros(static_cast<std::size_t>(grown - segment.allocated), '\0');
@@ -217,22 +254,33 @@ std::int64_t JournalLog::ReserveLocked(Segment& segment, std::uint32_t id, std::
         }
         segment.allocated = grown;
     }
+    segment.pending += frames;
     segment.end = needed;
-    segment.writing.push_back(at);
     if (id >= segment.lastEnd.size()) segment.lastEnd.resize(id + 1, 0);
     segment.lastEnd[id] = needed;
-    return at;
 }
 
-void JournalLog::WriteAt(std::unique_lock<std::mutex>& lock, Segment& segment, std::int64_t at,
-                         const std::string& frame) {
-    // The member's frames keep the segment open: it is deleted only once
-    // every member is dropped.
+void JournalLog::WriteOutLocked(std::unique_lock<std::mutex>& lock, Segment& segment) {
+    if (segment.pending.empty()) return;
+    std::string bytes;
+    bytes.swap(segment.pending);
+    const std::int64_t at = segment.pendingAt;
+    segment.pendingAt = segment.end;
+    segment.writing.push_back(at);
+    ++segment.busy;
     lock.unlock();
-    const int error = PutAt(segment.fd, frame, at);
+    const int error = PutAt(segment.fd, bytes, at);
     lock.lock();
     segment.writing.erase(std::find(segment.writing.begin(), segment.writing.end(), at));
-    if (error != 0) BreakLocked(segment, at, error);
+    IdleLocked(segment);
+    if (error != 0 && !segment.deleted) BreakLocked(segment, at, error);
+}
+
+void JournalLog::IdleLocked(Segment& segment) {
+    if (--segment.busy == 0 && segment.deleted && segment.fd >= 0) {
+        ::close(segment.fd);
+        segment.fd = -1;
+    }
 }
 
 void JournalLog::BreakLocked(Segment& segment, std::int64_t at, int error) {
@@ -249,7 +297,7 @@ void JournalLog::BreakLocked(Segment& segment, std::int64_t at, int error) {
 }
 
 std::int64_t JournalLog::WrittenLocked(const Segment& segment) {
-    std::int64_t written = segment.end;
+    std::int64_t written = segment.pending.empty() ? segment.end : segment.pendingAt;
     for (const std::int64_t at : segment.writing) written = std::min(written, at);
     return std::min(written, segment.brokenAt);
 }
@@ -258,11 +306,10 @@ JournalLog::Member JournalLog::Attach(const std::string& bytes) {
     std::unique_lock<std::mutex> lock(mutex_);
     std::shared_ptr<Segment> segment = CurrentLocked();
     const std::uint32_t id = segment->nextId;
-    const std::string frame = Frame(id, kReplaceFrame, bytes);
-    const std::int64_t at = ReserveLocked(*segment, id, frame.size());
+    AddLocked(*segment, id, Frame(id, kReplaceFrame, bytes));
     ++segment->nextId;
     ++segment->members;
-    WriteAt(lock, *segment, at, frame);
+    if (segment->pending.size() >= kWriteOutAt) WriteOutLocked(lock, *segment);
     return {segment, id};
 }
 
@@ -277,8 +324,9 @@ void JournalLog::Replace(const Member& member, const std::string& bytes) {
 void JournalLog::Put(const Member& member, std::uint8_t kind, const std::string& bytes) {
     const std::string frame = Frame(member.id, kind, bytes);
     std::unique_lock<std::mutex> lock(mutex_);
-    const std::int64_t at = ReserveLocked(*member.segment, member.id, frame.size());
-    WriteAt(lock, *member.segment, at, frame);
+    Segment& segment = *member.segment;
+    AddLocked(segment, member.id, frame);
+    if (segment.pending.size() >= kWriteOutAt) WriteOutLocked(lock, segment);
 }
 
 void JournalLog::Flush(const Member& member) {
@@ -300,7 +348,7 @@ void JournalLog::FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segmen
             // it covered goes on without queueing for the lock.
             const std::uint32_t count = segment.flushes.load();
             lock.unlock();
-            segment.flushes.wait(count);
+            WaitForChange(segment.flushes, count);
             if (segment.flushedSeen.load() >= wanted && segment.namedSeen.load()) {
                 lock.lock();
                 return;
@@ -308,17 +356,29 @@ void JournalLog::FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segmen
             lock.lock();
             continue;
         }
-        // This thread flushes for every thread waiting: all that is written
-        // by now goes with it, and what is written meanwhile goes with the
-        // next flush. A frame still being written ends what this flush
-        // covers, so the segment is whole up to there.
+        // This thread flushes for every thread waiting: all that is given a
+        // place by now goes with it, and what comes meanwhile goes with the
+        // next flush. A stretch still being written by another thread ends
+        // what this flush covers, so the segment is whole up to there.
         segment.flushing = true;
+        std::string bytes;
+        bytes.swap(segment.pending);
+        const std::int64_t at = segment.pendingAt;
+        segment.pendingAt = segment.end;
         const std::int64_t target = WrittenLocked(segment);
+        if (!bytes.empty()) segment.writing.push_back(at);
         const bool naming = !segment.named;
+        ++segment.busy;
         lock.unlock();
-        int error = FlushData(segment.fd);
+        int error = bytes.empty() ? 0 : PutAt(segment.fd, bytes, at);
+        const bool written = error == 0;
+        if (error == 0) error = FlushData(segment.fd);
         if (error == 0 && naming) error = FlushFolder(folder_);
         lock.lock();
+        if (!bytes.empty()) {
+            segment.writing.erase(std::find(segment.writing.begin(), segment.writing.end(), at));
+        }
+        IdleLocked(segment);
         segment.flushing = false;
         if (error == 0) {
             segment.flushed = std::max(segment.flushed, target);
@@ -327,7 +387,9 @@ void JournalLog::FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segmen
             segment.namedSeen.store(segment.named);
         }
         segment.flushes.fetch_add(1);
-        segment.flushes.notify_all();
+        WakeAll(segment.flushes);
+        if (error != 0 && segment.deleted) return;
+        if (!written) BreakLocked(segment, at, error);
         if (error != 0) throw LogError(segment.path, error);
     }
 }
@@ -337,7 +399,7 @@ void JournalLog::Drop(const Member& member) {
 }
 
 void JournalLog::DropAll(const std::vector<Member>& members) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     std::map<Segment*, std::pair<std::shared_ptr<Segment>, std::vector<std::uint32_t>>> bySegment;
     for (const Member& m : members) {
         auto& slot = bySegment[m.segment.get()];
@@ -356,20 +418,22 @@ void JournalLog::DropAll(const std::vector<Member>& members) {
         if (segment.brokenAt != INT64_MAX) continue;  // its members are read no further
         std::string frames;
         for (const std::uint32_t id : slot.second) frames += Frame(id, kDropFrame, {});
-        // Drops are small and written under the lock, so that the last one
-        // never races the segment's deletion by another thread's.
-        const std::int64_t at = ReserveLocked(segment, slot.second.front(), frames.size());
-        segment.writing.pop_back();
-        if (const int error = PutAt(segment.fd, frames, at)) BreakLocked(segment, at, error);
+        // Written with the next flush (FlushDrops) or the frames after.
+        AddLocked(segment, slot.second.front(), frames);
     }
 }
 
 void JournalLog::DeleteIfDoneLocked(const std::shared_ptr<Segment>& segment) {
     if (!segment->retired || segment->members > 0 || segment->deleted) return;
     // Unlinked while still locked, so no other process settles it meanwhile.
+    // Its frames still waiting are of no use now; a thread still writing or
+    // flushing it closes it when done.
     ::unlink(segment->path.c_str());
-    ::close(segment->fd);
-    segment->fd = -1;
+    segment->pending.clear();
+    if (segment->busy == 0) {
+        ::close(segment->fd);
+        segment->fd = -1;
+    }
     segment->deleted = true;
     segments_.erase(std::remove(segments_.begin(), segments_.end(), segment), segments_.end());
 }

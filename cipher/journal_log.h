@@ -49,12 +49,13 @@ class JournalLog {
         std::uint32_t id = 0;
     };
 
-    // A new member in the current segment, its bytes written (not flushed).
+    // A new member in the current segment. Its frame, like every other,
+    // may wait in memory until the next flush writes it.
     Member Attach(const std::string& bytes);
     // Appends to a member's bytes, or replaces them all (not flushed).
     void Append(const Member& member, const std::string& bytes);
     void Replace(const Member& member, const std::string& bytes);
-    // Returns once everything written to the member's segment so far is on
+    // Returns once everything given to the member's segment so far is on
     // the disk, the segment's name included. Threads that ask at the same
     // time share one flush.
     void Flush(const Member& member);
@@ -89,13 +90,15 @@ class JournalLog {
 
   private:
     std::shared_ptr<Segment> CurrentLocked();
-    // Writes a frame of the member's (Append, Replace).
+    // Adds a frame of the member's (Append, Replace).
     void Put(const Member& member, std::uint8_t kind, const std::string& bytes);
-    // Gives a frame of size bytes its place at the segment's end.
-    std::int64_t ReserveLocked(Segment& segment, std::uint32_t id, std::size_t size);
-    // Writes a reserved frame with the lock let go meanwhile.
-    void WriteAt(std::unique_lock<std::mutex>& lock, Segment& segment, std::int64_t at,
-                 const std::string& frame);
+    // Gives frames of member id their place at the segment's end, waiting
+    // in memory to be written.
+    void AddLocked(Segment& segment, std::uint32_t id, const std::string& frames);
+    // Writes the frames waiting, with the lock let go meanwhile.
+    void WriteOutLocked(std::unique_lock<std::mutex>& lock, Segment& segment);
+    // A thread is done writing or flushing the segment outside the lock.
+    static void IdleLocked(Segment& segment);
     // Marks the segment torn at a frame that failed to be written and
     // throws that error.
     [[noreturn]] void BreakLocked(Segment& segment, std::int64_t at, int error);

@@ -335,7 +335,7 @@ TEST(JournalLog, SegmentFramesReadBackMemberByMember) {
     log.Flush(mc);
     const std::string beforeDrop = ReadAll(SegmentsIn(folder).at(0));
     log.Drop(mc);
-    log.Flush(ma);
+    log.FlushDrops();
     const std::string stored = ReadAll(SegmentsIn(folder).at(0));
 
     JournalEntry aDone = a;
@@ -353,8 +353,9 @@ TEST(JournalLog, SegmentFramesReadBackMemberByMember) {
 }
 
 // A log whose segment fails a write stops using it: the failure is told once,
-// and members attached afterwards go to a new segment. Here the drops fail,
-// the segment's descriptor swapped for one that cannot write.
+// and members attached afterwards go to a new segment. Here the drops fail
+// when they are written out, the segment's descriptor swapped for one that
+// cannot write.
 TEST(JournalLog, ASegmentThatFailsADropTakesNoNewMember) {
     TempDir dir;
     const std::string folder = dir.File("journal");
@@ -376,7 +377,8 @@ TEST(JournalLog, ASegmentThatFailsADropTakesNoNewMember) {
     ASSERT_EQ(::dup2(readOnly, segmentFd), segmentFd);
     ::close(readOnly);
 
-    EXPECT_THROW(log.Drop(first), FileError);
+    log.Drop(first);
+    EXPECT_THROW(log.FlushDrops(), FileError);
     const JournalLog::Member second = log.Attach(Stored(SampleEntry()));
     EXPECT_NE(second.segment, first.segment);
     log.Flush(second);
