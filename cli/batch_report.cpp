@@ -28,13 +28,15 @@ BatchReport::BatchReport(Io& io, std::string_view command, Verbosity verbosity)
       verbosity_(verbosity),
       progress_(io, verbosity != Verbosity::Quiet) {}
 
-void BatchReport::Begin(const std::vector<ListedPath>& paths) {
+void BatchReport::Begin(const std::vector<ListedPath>& paths,
+                        const std::vector<std::int64_t>& sizes) {
+    const bool known = sizes.size() == paths.size();
     std::size_t files = 0;
     std::int64_t bytes = 0;
-    for (const ListedPath& path : paths) {
-        if (path.kind != ListedPath::Kind::File) continue;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        if (paths[k].kind != ListedPath::Kind::File) continue;
         ++files;
-        bytes += SizeOrZero(path.path);
+        bytes += known ? sizes[k] : SizeOrZero(paths[k].path);
     }
     progress_.StartBatch(files, bytes);
 }

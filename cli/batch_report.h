@@ -28,7 +28,9 @@ class BatchReport {
 
     // The command is about to go through these paths: the progress counts
     // their files and sizes from here.
-    void Begin(const std::vector<ListedPath>& paths);
+    // sizes, when given, are the files' sizes in the list's order (0 for
+    // what is not a regular file), already looked up by the caller.
+    void Begin(const std::vector<ListedPath>& paths, const std::vector<std::int64_t>& sizes = {});
     // Says what the walk found that is no file to process (a line under
     // --verbose for what it left out, always for a folder it could not read)
     // and returns false; returns true for a file the command takes in hand.

@@ -30,7 +30,6 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
     const char* done = encrypting ? "encrypted" : "decrypted";
     const bool verbose = report.verbosity() == Verbosity::Verbose;
     session.progress = report.progress();
-    report.Begin(paths);
 
     // The files are flushed together once all are written; the journal keeps
     // each one's entry until then. Every file is lasting when the command
@@ -69,6 +68,10 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
     const std::vector<SideBySideItem> items = PlanSideBySide(
         names, static_cast<std::int64_t>(session.pacing.pagesPerChunk * kJournalPageSize / 4),
         session.context.useKeyFile ? session.context.keyFilePath : std::string());
+    std::vector<std::int64_t> sizes;
+    sizes.reserve(items.size());
+    for (const SideBySideItem& item : items) sizes.push_back(item.size);
+    report.Begin(paths, sizes);
     std::optional<std::string> failure;
 
     SideBySideWork work;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -111,17 +113,31 @@ class Walk {
 
     void AddFile(const std::string& path) {
         const std::string name = FileNameOf(path);
-        struct stat folder {};
-        if (!name.empty() && name != "." && name != ".." &&
-            stat(FolderOf(path).c_str(), &folder) == 0) {
-            if (!seen_.insert(EntryKey{folder.st_dev, folder.st_ino, name}).second) return;
+        if (!name.empty() && name != "." && name != "..") {
+            if (const Identity* folder = FolderIdentity(FolderOf(path))) {
+                if (!seen_.insert(EntryKey{folder->first, folder->second, name}).second) return;
+            }
         }
         listed_.push_back({path, ListedPath::Kind::File, {}});
+    }
+
+    // The folder's device and inode, or null when it cannot be looked at.
+    // Operands are mostly names in a few folders: each is looked at once.
+    const Identity* FolderIdentity(const std::string& folder) {
+        auto found = folders_.find(folder);
+        if (found == folders_.end()) {
+            struct stat info {};
+            std::optional<Identity> identity;
+            if (stat(folder.c_str(), &info) == 0) identity = Identity{info.st_dev, info.st_ino};
+            found = folders_.emplace(folder, identity).first;
+        }
+        return found->second ? &*found->second : nullptr;
     }
 
     std::vector<std::pair<Identity, std::string>> excluded_;
     std::vector<Identity> open_;  // the folders from the operand down to the one walked
     std::set<EntryKey> seen_;
+    std::map<std::string, std::optional<Identity>> folders_;
     std::vector<ListedPath> listed_;
 };
 
