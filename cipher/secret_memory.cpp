@@ -39,7 +39,51 @@ SpareBlocks& Spares() {
     return *spares;
 }
 
+// Each thread keeps a few blocks of its own, taken and given back without
+// the shared list's lock, which the threads of a batch would otherwise queue
+// for several times a file. What it keeps goes to the shared list when the
+// thread ends.
+struct ThreadSpares {
+    static constexpr std::size_t kMost = 16;
+    // Cleared as the thread ends: a secret freed after that (by another
+    // object ending with the thread) goes straight to the shared list.
+    bool alive = true;
+    std::size_t count = 0;
+    SpareBlocks::Spare blocks[kMost]{};
+
+    ~ThreadSpares();
+
+    void* Take(std::size_t bytes) {
+        if (!alive) return nullptr;
+        for (std::size_t k = count; k-- > 0;) {
+            if (blocks[k].bytes == bytes) {
+                void* p = blocks[k].pointer;
+                blocks[k] = blocks[--count];
+                return p;
+            }
+        }
+        return nullptr;
+    }
+
+    bool Keep(void* pointer, std::size_t bytes) {
+        if (!alive || count == kMost) return false;
+        blocks[count++] = {pointer, bytes};
+        return true;
+    }
+};
+
+thread_local ThreadSpares threadSpares;
+
+void GiveToShared(void* pointer, std::size_t bytes) noexcept;
+
+ThreadSpares::~ThreadSpares() {
+    alive = false;
+    for (std::size_t k = 0; k < count; ++k) GiveToShared(blocks[k].pointer, blocks[k].bytes);
+    count = 0;
+}
+
 void* TakeSpare(std::size_t bytes) {
+    if (void* own = threadSpares.Take(bytes)) return own;
     SpareBlocks& spares = Spares();
     std::lock_guard<std::mutex> lock(spares.mutex);
     for (std::size_t k = spares.blocks.size(); k-- > 0;) {
@@ -80,6 +124,14 @@ void FreeSecret(void* pointer, std::size_t bytes) noexcept {
     if (pointer == nullptr) return;
     if (bytes == 0) bytes = 1;
     sodium_memzero(pointer, bytes);
+    if (threadSpares.Keep(pointer, bytes)) return;
+    GiveToShared(pointer, bytes);
+}
+
+namespace {
+
+// A wiped block: kept in the shared list, or given back to the system.
+void GiveToShared(void* pointer, std::size_t bytes) noexcept {
     SpareBlocks& spares = Spares();
     {
         std::lock_guard<std::mutex> lock(spares.mutex);
@@ -96,6 +148,8 @@ void FreeSecret(void* pointer, std::size_t bytes) noexcept {
     }
     sodium_free(pointer);
 }
+
+}  // namespace
 
 void WipeSecret(void* pointer, std::size_t bytes) noexcept {
     if (pointer != nullptr && bytes > 0) sodium_memzero(pointer, bytes);
