@@ -33,6 +33,9 @@ struct Batch {
     std::size_t workersWaiting = 0;
     std::vector<ItemState> state;
     std::size_t next = 0;  // the next item to begin: items begin in list order
+    // The item the caller waits to deliver: only its end wakes the caller,
+    // which then delivers every finished item after it without waiting.
+    std::size_t callerWaitsFor = 0;
     bool aloneRunning = false;
     bool stop = false;
     std::exception_ptr failure;
@@ -59,7 +62,7 @@ struct Batch {
         state[k] = thrown ? ItemState::Failed : ItemState::Finished;
         if (thrown && !failure) failure = thrown;
         if (!go) stop = true;
-        forCaller.notify_one();
+        if (k == callerWaitsFor || stop) forCaller.notify_one();
         if (workersWaiting > 0) forWorkers.notify_all();
     }
 
@@ -89,7 +92,7 @@ struct Batch {
             }
             if (stop) {
                 state[k] = ItemState::Passed;
-                forCaller.notify_one();
+                if (k == callerWaitsFor) forCaller.notify_one();
                 if (workersWaiting > 0) forWorkers.notify_all();
                 continue;
             }
@@ -135,6 +138,7 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
 
     std::unique_lock<std::mutex> lock(batch.mutex);
     for (std::size_t k = 0; k < items.size(); ++k) {
+        batch.callerWaitsFor = k;
         batch.forCaller.wait(lock, [&] {
             return batch.Finished(k) || (batch.state[k] == ItemState::NotBegun &&
                                          (batch.stop || (batch.next == k && items[k].alone)));
