@@ -42,9 +42,10 @@ SpareBlocks& Spares() {
 // Each thread keeps a few blocks of its own, taken and given back without
 // the shared list's lock, which the threads of a batch would otherwise queue
 // for several times a file. What it keeps goes to the shared list when the
-// thread ends.
+// thread ends. Only a few: blocks kept by one thread are blocks another
+// must map anew, and a large file's run has threads of its own.
 struct ThreadSpares {
-    static constexpr std::size_t kMost = 16;
+    static constexpr std::size_t kMost = 4;
     // Cleared as the thread ends: a secret freed after that (by another
     // object ending with the thread) goes straight to the shared list.
     bool alive = true;
