@@ -148,7 +148,9 @@ rows_text_filters() {
             verify) input=$work/text.mac ;;
         esac
         local ours=() pipe=()
-        for ((r = 0; r < rounds; r++)); do
+        # A tenth of a second each: one stall of the machine moves a median
+        # of three, so these take three times the rounds.
+        for ((r = 0; r < 3 * rounds; r++)); do
             ours+=("$(seconds sh -c "cat '$input' | '$cli' $name --password-file '$work/password' 2>/dev/null | cat")")
             pipe+=("$(seconds sh -c "cat '$input' | cat")")
         done
