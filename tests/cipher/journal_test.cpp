@@ -432,6 +432,31 @@ TEST(JournalLog, FramesWrittenSideBySideReadBackWhole) {
     }
 }
 
+// Frames wait in memory for the next flush, but not without bound: once many
+// wait they are written without one. Those still waiting when the log ends
+// are written out, for the next journal to settle.
+TEST(JournalLog, WaitingFramesAreWrittenOnceManyWaitAndWhenTheLogEnds) {
+    TempDir dir;
+    const std::string folder = dir.File("journal");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    auto log = std::make_unique<JournalLog>(folder, 5);
+    std::vector<JournalEntry> attached;
+    // Well over what may wait (64 KiB) in all.
+    while (attached.size() < 2000) {
+        JournalEntry e = SampleEntry();
+        e.identity.inode = 100 + attached.size();
+        log->Attach(Stored(e));
+        attached.push_back(e);
+    }
+    const std::vector<JournalEntry> early =
+        JournalLog::EntriesIn(ReadAll(SegmentsIn(folder).at(0)));
+    EXPECT_GT(early.size(), 0u) << "nothing was written before a flush";
+    EXPECT_LT(early.size(), attached.size()) << "the last frames were not kept waiting";
+
+    log.reset();
+    EXPECT_EQ(JournalLog::EntriesIn(ReadAll(SegmentsIn(folder).at(0))), attached);
+}
+
 // A segment's process holds it locked while it lives. Once it is gone, the
 // next look at the journal writes each entry still in it out as an entry
 // file of its own, unless the file has one already (taken up again after the
