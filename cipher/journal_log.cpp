@@ -151,6 +151,8 @@ struct JournalLog::Segment {
     std::atomic<std::int64_t> flushedSeen{0};
     std::atomic<bool> namedSeen{false};
     std::atomic<std::uint32_t> flushes{0};
+    // Whether a flush is under way, for the same threads.
+    std::atomic<bool> flushingSeen{false};
     // Frames given their place but not yet written: pending holds the bytes
     // from pendingAt to end.
     std::string pending;
@@ -345,13 +347,21 @@ void JournalLog::FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segmen
         if (segment.brokenAt < wanted) throw LogError(segment.path, segment.brokenError);
         if (segment.flushing) {
             // Woken with the others at the flush's end, a thread whose frames
-            // it covered goes on without queueing for the lock.
-            const std::uint32_t count = segment.flushes.load();
+            // it covered goes on without queueing for the lock, and returns
+            // without it. One whose frames came too late for it finds the
+            // next flush begun, which covers them, and waits for that one
+            // too; only when none is under way does it take the lock.
+            const auto covered = [&] {
+                return segment.flushedSeen.load() >= wanted && segment.namedSeen.load();
+            };
+            std::uint32_t seen = segment.flushes.load();
             lock.unlock();
-            WaitForChange(segment.flushes, count);
-            if (segment.flushedSeen.load() >= wanted && segment.namedSeen.load()) {
-                lock.lock();
-                return;
+            for (;;) {
+                WaitForChange(segment.flushes, seen);
+                if (covered()) return;
+                seen = segment.flushes.load();
+                if (!segment.flushingSeen.load()) break;
+                if (covered()) return;
             }
             lock.lock();
             continue;
@@ -361,6 +371,7 @@ void JournalLog::FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segmen
         // next flush. A stretch still being written by another thread ends
         // what this flush covers, so the segment is whole up to there.
         segment.flushing = true;
+        segment.flushingSeen.store(true);
         std::string bytes;
         bytes.swap(segment.pending);
         const std::int64_t at = segment.pendingAt;
@@ -380,6 +391,7 @@ void JournalLog::FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segmen
         }
         IdleLocked(segment);
         segment.flushing = false;
+        segment.flushingSeen.store(false);
         if (error == 0) {
             segment.flushed = std::max(segment.flushed, target);
             if (naming) segment.named = true;
@@ -454,8 +466,11 @@ void JournalLog::FlushDrops() {
     for (const std::shared_ptr<Segment>& segment : segments_) {
         if (segment->end > segment->flushed) open.push_back(segment);
     }
-    for (const std::shared_ptr<Segment>& segment : open) FlushLocked(lock, *segment, segment->end);
-    lock.unlock();
+    for (const std::shared_ptr<Segment>& segment : open) {
+        if (!lock.owns_lock()) lock.lock();
+        FlushLocked(lock, *segment, segment->end);
+    }
+    if (lock.owns_lock()) lock.unlock();
     if (any) {
         if (const int error = FlushFolder(folder_)) throw LogError(folder_, error);
     }

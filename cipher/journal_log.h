@@ -104,6 +104,8 @@ class JournalLog {
     [[noreturn]] void BreakLocked(Segment& segment, std::int64_t at, int error);
     // Up to where the segment is written whole.
     static std::int64_t WrittenLocked(const Segment& segment);
+    // Returns once the segment is flushed up to wanted: with the lock held,
+    // or let go when another thread's flush covered it.
     void FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segment, std::int64_t wanted);
     void DeleteIfDoneLocked(const std::shared_ptr<Segment>& segment);
     void EnsureFolderLocked();
