@@ -50,12 +50,14 @@ std::string KeyCheckOf(const std::int32_t* table) {
     crypto_generichash_state state;
     crypto_generichash_init(&state, reinterpret_cast<const unsigned char*>(kKeyCheckContext.data()),
                             kKeyCheckContext.size(), sizeof digest);
-    unsigned char bytes[4];
+    // The entries as four bytes each, least significant first, hashed in
+    // one go: one update a byte group costs more than the hash itself.
+    unsigned char bytes[4 * kKeyTableSize];
     for (int k = 0; k < kKeyTableSize; ++k) {
         const auto v = static_cast<std::uint32_t>(table[k]);
-        for (int b = 0; b < 4; ++b) bytes[b] = static_cast<unsigned char>(v >> (8 * b));
-        crypto_generichash_update(&state, bytes, sizeof bytes);
+        for (int b = 0; b < 4; ++b) bytes[4 * k + b] = static_cast<unsigned char>(v >> (8 * b));
     }
+    crypto_generichash_update(&state, bytes, sizeof bytes);
     crypto_generichash_final(&state, digest, sizeof digest);
     sodium_memzero(&state, sizeof state);
     sodium_memzero(bytes, sizeof bytes);

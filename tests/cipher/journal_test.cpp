@@ -524,6 +524,23 @@ TEST(JournalLog, ASharedEntryLeftBehindIsWrittenOutWhenItsRecordGoes) {
     EXPECT_FALSE(Exists(journal.EntryPath(f.identity)));
 }
 
+// The key check entries store is keyed BLAKE2b of the key table's entries,
+// four bytes each, least significant first: entries written by any copy of
+// the program must match the check of the same password in any other. The
+// value here is Python's hashlib.blake2b over the same bytes.
+TEST(Journal, TheKeyCheckIsTheStoredDigestOfTheTable) {
+    std::int32_t table[kKeyTableSize];
+    for (int k = 0; k < kKeyTableSize; ++k) table[k] = (k * 37 + 11) % 255;
+    const std::string check = KeyCheckOf(table);
+    std::string hex;
+    for (const char c : check) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        hex += kDigits[(static_cast<unsigned char>(c) >> 4) & 15];
+        hex += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    EXPECT_EQ(hex, "da65b24648b9f08df30ae92aa72f884c");
+}
+
 // --- What the journal never holds ------------------------------------------
 
 // An entry tells which bytes are done, and nothing that gives the key away:
