@@ -411,7 +411,7 @@ void JournalLog::Drop(const Member& member) {
 }
 
 void JournalLog::DropAll(const std::vector<Member>& members) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     std::map<Segment*, std::pair<std::shared_ptr<Segment>, std::vector<std::uint32_t>>> bySegment;
     for (const Member& m : members) {
         auto& slot = bySegment[m.segment.get()];

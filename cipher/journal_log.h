@@ -63,7 +63,8 @@ class JournalLog {
     // no member is deleted once it is no longer the current one.
     void Drop(const Member& member);
     // Drops many at once: a segment left with none is deleted without the
-    // frames, the others get theirs in one write.
+    // frames, the others get theirs, which go out with the next flush
+    // (FlushDrops).
     void DropAll(const std::vector<Member>& members);
 
     // New members go to a new segment from now on, so that the present ones
