@@ -262,12 +262,18 @@ void JournalLog::AddLocked(Segment& segment, std::uint32_t id, const std::string
     segment.lastEnd[id] = needed;
 }
 
-void JournalLog::WriteOutLocked(std::unique_lock<std::mutex>& lock, Segment& segment) {
-    if (segment.pending.empty()) return;
-    std::string bytes;
+std::int64_t JournalLog::TakePendingLocked(Segment& segment, std::string& bytes) {
+    bytes.clear();
     bytes.swap(segment.pending);
     const std::int64_t at = segment.pendingAt;
     segment.pendingAt = segment.end;
+    return at;
+}
+
+void JournalLog::WriteOutLocked(std::unique_lock<std::mutex>& lock, Segment& segment) {
+    if (segment.pending.empty()) return;
+    std::string bytes;
+    const std::int64_t at = TakePendingLocked(segment, bytes);
     segment.writing.push_back(at);
     ++segment.busy;
     lock.unlock();
@@ -373,9 +379,7 @@ void JournalLog::FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segmen
         segment.flushing = true;
         segment.flushingSeen.store(true);
         std::string bytes;
-        bytes.swap(segment.pending);
-        const std::int64_t at = segment.pendingAt;
-        segment.pendingAt = segment.end;
+        const std::int64_t at = TakePendingLocked(segment, bytes);
         const std::int64_t target = WrittenLocked(segment);
         if (!bytes.empty()) segment.writing.push_back(at);
         const bool naming = !segment.named;

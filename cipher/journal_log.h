@@ -96,6 +96,9 @@ class JournalLog {
     // Gives frames of member id their place at the segment's end, waiting
     // in memory to be written.
     void AddLocked(Segment& segment, std::uint32_t id, const std::string& frames);
+    // Takes the frames waiting into bytes, to be written by the caller;
+    // returns where they go.
+    static std::int64_t TakePendingLocked(Segment& segment, std::string& bytes);
     // Writes the frames waiting, with the lock let go meanwhile.
     void WriteOutLocked(std::unique_lock<std::mutex>& lock, Segment& segment);
     // A thread is done writing or flushing the segment outside the lock.
