@@ -1,9 +1,12 @@
 #include "cipher/secret_memory.h"
 
 #include <sodium.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -22,15 +25,23 @@ std::atomic<bool> gDumpsOff{false};
 
 // Wiped blocks kept for reuse, by exact size.
 struct SpareBlocks {
-    // Enough for the files a batch takes side by side, each holding a few
-    // tables at once.
+    // Of the large blocks, which sodium_malloc maps one by one, a few are
+    // kept; a slab's small ones all are (see MapSlab).
     static constexpr std::size_t kPerSize = 64;
-    struct Spare {
-        void* pointer;
+    struct OfSize {
         std::size_t bytes;
+        std::vector<void*> blocks;
     };
     std::mutex mutex;
-    std::vector<Spare> blocks;
+    std::vector<OfSize> sizes;  // a handful: each kind of secret has its own
+
+    std::vector<void*>& Of(std::size_t bytes) {
+        for (OfSize& s : sizes) {
+            if (s.bytes == bytes) return s.blocks;
+        }
+        sizes.push_back({bytes, {}});
+        return sizes.back().blocks;
+    }
 };
 
 SpareBlocks& Spares() {
@@ -50,7 +61,11 @@ struct ThreadSpares {
     // object ending with the thread) goes straight to the shared list.
     bool alive = true;
     std::size_t count = 0;
-    SpareBlocks::Spare blocks[kMost]{};
+    struct Spare {
+        void* pointer;
+        std::size_t bytes;
+    };
+    Spare blocks[kMost]{};
 
     ~ThreadSpares();
 
@@ -87,12 +102,11 @@ void* TakeSpare(std::size_t bytes) {
     if (void* own = threadSpares.Take(bytes)) return own;
     SpareBlocks& spares = Spares();
     std::lock_guard<std::mutex> lock(spares.mutex);
-    for (std::size_t k = spares.blocks.size(); k-- > 0;) {
-        if (spares.blocks[k].bytes == bytes) {
-            void* p = spares.blocks[k].pointer;
-            spares.blocks.erase(spares.blocks.begin() + static_cast<std::ptrdiff_t>(k));
-            return p;
-        }
+    for (SpareBlocks::OfSize& s : spares.sizes) {
+        if (s.bytes != bytes || s.blocks.empty()) continue;
+        void* p = s.blocks.back();
+        s.blocks.pop_back();
+        return p;
     }
     return nullptr;
 }
@@ -109,13 +123,89 @@ void KeepSecretsOutOfDumps() noexcept {
     setrlimit(RLIMIT_CORE, &none);
 }
 
+namespace {
+
+// Small blocks are mapped many at a time: a batch of small files holds a few
+// key tables for each file in hand, and mapping, guarding, locking and
+// marking each one on its own takes five calls that every thread of the
+// batch queues for (they change the process's map). A slab is one mapping:
+// each block on pages of its own, ending right before a guard page (as
+// sodium_malloc places its blocks), the whole locked (when the lock limit
+// allows) and left out of dumps. Its blocks are never unmapped; they go to
+// the spares, so a slab is only ever as large as the most blocks of its
+// size held at once, and each new one for a size is twice the last.
+constexpr std::size_t kSlabLargest = 16 * 1024;
+constexpr std::size_t kSlabMostBlocks = 64;
+
+struct SlabGrowth {
+    std::mutex mutex;
+    std::vector<std::pair<std::size_t, std::size_t>> next;  // size, blocks of its next slab
+};
+
+SlabGrowth& Growth() {
+    static SlabGrowth* growth = new SlabGrowth;
+    return *growth;
+}
+
+std::size_t NextSlabBlocks(std::size_t bytes) {
+    SlabGrowth& growth = Growth();
+    std::lock_guard<std::mutex> lock(growth.mutex);
+    for (auto& [size, blocks] : growth.next) {
+        if (size != bytes) continue;
+        const std::size_t now = blocks;
+        blocks = std::min(kSlabMostBlocks, 2 * blocks);
+        return now;
+    }
+    growth.next.emplace_back(bytes, 2);
+    return 1;
+}
+
+// Maps a slab for blocks of this size; returns one block and gives the
+// others to the spares. nullptr when the mapping fails.
+void* MapSlab(std::size_t bytes) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t dataPages = (bytes + page - 1) / page;
+    const std::size_t blocks = NextSlabBlocks(bytes);
+    const std::size_t stride = (dataPages + 1) * page;  // a block's pages and the guard after them
+    const std::size_t length = page + blocks * stride;  // a guard first, too
+    void* const mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    auto* const base = static_cast<unsigned char*>(mapped);
+#ifdef MADV_DONTDUMP
+    ::madvise(base, length, MADV_DONTDUMP);
+#endif
+    // As sodium_malloc: locked when the limit allows, and kept either way.
+    ::mlock(base, length);
+    bool guarded = ::mprotect(base, page, PROT_NONE) == 0;
+    for (std::size_t k = 0; k < blocks && guarded; ++k) {
+        guarded = ::mprotect(base + page + k * stride + dataPages * page, page, PROT_NONE) == 0;
+    }
+    if (!guarded) {
+        ::munlock(base, length);
+        ::munmap(base, length);
+        return nullptr;
+    }
+    auto blockAt = [&](std::size_t k) {
+        return base + page + k * stride + dataPages * page - bytes;
+    };
+    for (std::size_t k = 1; k < blocks; ++k) GiveToShared(blockAt(k), bytes);
+    return blockAt(0);
+}
+
+}  // namespace
+
 void* AllocateSecret(std::size_t bytes) {
     EnsureSodium();
     KeepSecretsOutOfDumps();
-    // sodium_malloc locks the pages (when the lock limit allows) and marks
-    // them to be left out of dumps; guard pages catch overruns.
     if (bytes == 0) bytes = 1;
     if (void* spare = TakeSpare(bytes)) return spare;
+    if (bytes <= kSlabLargest) {
+        if (void* block = MapSlab(bytes)) return block;
+        throw std::bad_alloc();
+    }
+    // sodium_malloc locks the pages (when the lock limit allows) and marks
+    // them to be left out of dumps; guard pages catch overruns.
     void* p = sodium_malloc(bytes);
     if (p == nullptr) throw std::bad_alloc();
     return p;
@@ -136,15 +226,17 @@ void GiveToShared(void* pointer, std::size_t bytes) noexcept {
     SpareBlocks& spares = Spares();
     {
         std::lock_guard<std::mutex> lock(spares.mutex);
-        std::size_t same = 0;
-        for (const SpareBlocks::Spare& s : spares.blocks) same += s.bytes == bytes ? 1 : 0;
-        if (same < SpareBlocks::kPerSize) {
-            try {
-                spares.blocks.push_back({pointer, bytes});
+        try {
+            std::vector<void*>& same = spares.Of(bytes);
+            // A slab's blocks always stay: it is never unmapped.
+            if (bytes <= kSlabLargest || same.size() < SpareBlocks::kPerSize) {
+                same.push_back(pointer);
                 return;
-            } catch (...) {
-                // No room to keep it: give it back below.
             }
+        } catch (...) {
+            // No room to keep it: a slab's block stays where it is, wiped;
+            // another is given back below.
+            if (bytes <= kSlabLargest) return;
         }
     }
     sodium_free(pointer);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "cipher/key_schedule.h"
 #include "cipher/processing_context.h"
@@ -99,6 +100,40 @@ TEST(SecretMemory, AReusedBlockIsWipedAndStaysSecret) {
     for (std::size_t k = 0; k < kBytes; ++k) ASSERT_EQ(again[k], 0) << k;
     EXPECT_NE(MappingFlags(again).find(" dd"), std::string::npos);
     FreeSecret(again, kBytes);
+}
+
+// Blocks of a size come many to a mapping, each still ending right before a
+// page no one may touch: a write past the end stops the program, and blocks
+// taken together never share a page.
+TEST(SecretMemory, EachBlockEndsAtAGuardPage) {
+    constexpr std::size_t kBytes = 2008;  // a key table
+    std::vector<unsigned char*> blocks;
+    for (int k = 0; k < 8; ++k)
+        blocks.push_back(static_cast<unsigned char*>(AllocateSecret(kBytes)));
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const auto end = reinterpret_cast<std::uintptr_t>(blocks[k]) + kBytes;
+        EXPECT_EQ(end % page, 0u) << k;
+        for (std::size_t j = 0; j < k; ++j) {
+            EXPECT_NE(reinterpret_cast<std::uintptr_t>(blocks[j]) / page,
+                      reinterpret_cast<std::uintptr_t>(blocks[k]) / page);
+        }
+        EXPECT_NE(MappingFlags(blocks[k]).find(" dd"), std::string::npos);
+    }
+    unsigned char* const last = blocks.back();
+    EXPECT_DEATH(
+        {
+            volatile unsigned char* past = last + kBytes;
+            *past = 1;
+        },
+        "");
+    for (unsigned char* block : blocks) FreeSecret(block, kBytes);
+    // A large block comes from a mapping of its own, guarded the same way.
+    constexpr std::size_t kLarge = 100000;
+    auto* large = static_cast<unsigned char*>(AllocateSecret(kLarge));
+    large[kLarge - 1] = 7;
+    EXPECT_NE(MappingFlags(large).find(" dd"), std::string::npos);
+    FreeSecret(large, kLarge);
 }
 
 TEST(SecretMemory, TheRecordsKeepTheirPasswordsAsSecrets) {
