@@ -1,5 +1,7 @@
 #include "cipher/journal_log.h"
 
+#include "cipher/fibers.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -338,6 +340,9 @@ void JournalLog::Put(const Member& member, std::uint8_t kind, const std::string&
 }
 
 void JournalLog::Flush(const Member& member) {
+    // Files in hand beside this one on the same thread add their frames
+    // first, so that the flush covers theirs too.
+    LetOtherFibersRun();
     std::unique_lock<std::mutex> lock(mutex_);
     const Segment& segment = *member.segment;
     const std::int64_t wanted =

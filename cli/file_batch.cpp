@@ -159,7 +159,7 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
                 break;
         }
     };
-    RunSideBySide(session, items, work, SideBySideThreads());
+    RunSideBySide(session, items, work, SideBySideThreads(), SideBySideFibers());
 
     const auto flushed = makeLasting();
     if (failure) {

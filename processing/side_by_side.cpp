@@ -7,9 +7,12 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
+#include "cipher/fibers.h"
 #include "files/letter_case.h"
 
 namespace tw {
@@ -59,11 +62,7 @@ struct Batch {
             thrown = std::current_exception();
         }
         lock.lock();
-        state[k] = thrown ? ItemState::Failed : ItemState::Finished;
-        if (thrown && !failure) failure = thrown;
-        if (!go) stop = true;
-        if (k == callerWaitsFor || stop) forCaller.notify_one();
-        if (workersWaiting > 0) forWorkers.notify_all();
+        Ended(k, go, thrown);
     }
 
     template <class Ready>
@@ -76,6 +75,103 @@ struct Batch {
     void StopAll() {
         stop = true;
         forWorkers.notify_all();
+    }
+
+    bool MayBegin() const {
+        return !stop && next < items.size() && !aloneRunning && !items[next].alone;
+    }
+    bool EarlierFinished(std::size_t k) const {
+        return std::all_of(items[k].after.begin(), items[k].after.end(),
+                           [this](std::size_t earlier) { return Finished(earlier); });
+    }
+
+    // Notes how item k's work ended.
+    void Ended(std::size_t k, bool go, const std::exception_ptr& thrown) {
+        state[k] = thrown ? ItemState::Failed : ItemState::Finished;
+        if (thrown && !failure) failure = thrown;
+        if (!go) stop = true;
+        if (k == callerWaitsFor || stop) forCaller.notify_one();
+        if (workersWaiting > 0) forWorkers.notify_all();
+    }
+
+    // A worker whose items take turns on fibers, one session each: an item
+    // that would wait for the shared log's flush lets the next one begin,
+    // and the flush that the oldest then asks for covers them all.
+    void FiberWorker(FiberGroup& group, std::vector<Session>& sessions) {
+        struct InHand {
+            std::size_t item = 0;
+            bool go = false;
+            std::exception_ptr thrown;
+        };
+        const std::size_t count = group.slots();
+        std::vector<InHand> slots(count);
+        std::vector<std::size_t> free;
+        for (std::size_t s = count; s-- > 0;) free.push_back(s);
+        // The slots whose fiber let the others run, oldest first: a ring, so
+        // that nothing is allocated while fibers wait.
+        std::vector<std::size_t> waiting(count);
+        std::size_t oldest = 0;
+        std::size_t waitingCount = 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        // Runs a slot's fiber (begun or resumed) with the batch let go.
+        auto run = [&](std::size_t s, bool begin) {
+            lock.unlock();
+            bool more;
+            if (begin) {
+                more = group.Start(s, [this, &slots, &sessions, s] {
+                    InHand& hand = slots[s];
+                    try {
+                        hand.go = work.work(sessions[s], hand.item);
+                    } catch (...) {
+                        hand.thrown = std::current_exception();
+                    }
+                });
+            } else {
+                more = group.Resume(s);
+            }
+            lock.lock();
+            if (more) {
+                waiting[(oldest + waitingCount++) % count] = s;
+                return;
+            }
+            Ended(slots[s].item, slots[s].go, slots[s].thrown);
+            slots[s] = InHand{};
+            free.push_back(s);
+        };
+        for (;;) {
+            // An item that waits for an earlier one is begun only by a worker
+            // with nothing else in hand, which may then wait for it: the
+            // earlier one may be on one of its own fibers.
+            if (!free.empty() && MayBegin() && (waitingCount == 0 || EarlierFinished(next))) {
+                const std::size_t k = next++;
+                state[k] = ItemState::Running;
+                for (const std::size_t earlier : items[k].after) {
+                    WorkerWait(lock, [this, earlier] { return Finished(earlier); });
+                }
+                if (stop) {
+                    state[k] = ItemState::Passed;
+                    if (k == callerWaitsFor) forCaller.notify_one();
+                    if (workersWaiting > 0) forWorkers.notify_all();
+                    continue;
+                }
+                const std::size_t s = free.back();
+                free.pop_back();
+                slots[s].item = k;
+                run(s, true);
+                continue;
+            }
+            if (waitingCount > 0) {
+                const std::size_t s = waiting[oldest];
+                oldest = (oldest + 1) % count;
+                --waitingCount;
+                run(s, false);
+                continue;
+            }
+            if (stop || next >= items.size()) return;
+            WorkerWait(lock, [this] {
+                return stop || next >= items.size() || (!aloneRunning && !items[next].alone);
+            });
+        }
     }
 
     void Worker(Session& session) {
@@ -104,11 +200,15 @@ struct Batch {
 }  // namespace
 
 void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
-                   const SideBySideWork& work, unsigned threads) {
+                   const SideBySideWork& work, unsigned threads, unsigned fibersPerThread) {
     const auto sideBySide = static_cast<std::size_t>(std::count_if(
         items.begin(), items.end(), [](const SideBySideItem& i) { return !i.alone; }));
-    const std::size_t workers = std::min<std::size_t>(threads, sideBySide);
-    if (workers <= 1) {
+    const std::size_t fibers = std::max(1u, fibersPerThread);
+    // No more threads than the items side by side need, nor more fibers.
+    const std::size_t workers = std::min<std::size_t>(threads, (sideBySide + fibers - 1) / fibers);
+    const std::size_t perWorker =
+        workers == 0 ? 1 : std::min(fibers, (sideBySide + workers - 1) / workers);
+    if (workers <= 1 && perWorker <= 1) {
         for (std::size_t k = 0; k < items.size(); ++k) {
             const bool go = work.work(session, k);
             work.deliver(k);
@@ -118,7 +218,11 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
     }
 
     Batch batch(items, work);
-    std::vector<Session> copies(workers, session);
+    std::vector<std::vector<Session>> copies(workers);
+    for (auto& own : copies) {
+        own.assign(perWorker, session);
+        for (Session& copy : own) copy.progress = nullptr;
+    }
     std::vector<std::thread> threadsRunning;
     struct Join {
         Batch& b;
@@ -131,9 +235,23 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
             for (std::thread& t : running) t.join();
         }
     } join{batch, threadsRunning};
-    for (Session& copy : copies) {
-        copy.progress = nullptr;
-        threadsRunning.emplace_back([&batch, &copy] { batch.Worker(copy); });
+    for (std::vector<Session>& own : copies) {
+        threadsRunning.emplace_back([&batch, &own] {
+            if (own.size() > 1) {
+                std::optional<FiberGroup> group;
+                try {
+                    group.emplace(own.size());
+                } catch (const std::system_error&) {
+                }
+                // Without room for the fibers' stacks the thread takes its
+                // items one at a time.
+                if (group) {
+                    batch.FiberWorker(*group, own);
+                    return;
+                }
+            }
+            batch.Worker(own.front());
+        });
     }
 
     std::unique_lock<std::mutex> lock(batch.mutex);
@@ -170,14 +288,20 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
 }
 
 unsigned SideBySideThreads() {
-    // Much of a small file's time is spent waiting for the shared log's
-    // flush, which covers every file waiting for it at once: with several
-    // threads a core, one flush covers dozens of files while the other
-    // threads go on. Beyond that they only queue for the kernel's locks
-    // (measured with 10,000 files on 15 cores: 64 threads did the batch in
-    // about 0.80 of the time of 16, 128 in 0.84, 256 in 0.97).
+    // Much of a small file's time is spent waiting: for the shared log's
+    // flush, which the fibers of a thread share (see SideBySideFibers), and
+    // in calls that block the whole thread, such as the cut of a decrypted
+    // file, which the file system may follow with a discard it waits for.
+    // Those overlap only across threads: two a core (measured with 10,000
+    // files on 15 cores, 32 threads of 4 fibers against 64 threads of one:
+    // encrypting in 0.85 of the time, decrypting in 0.91; 16 of 8 encrypted
+    // faster still but decrypted more slowly).
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp(4 * cores, 8u, 64u);
+    return std::clamp(2 * cores, 8u, 32u);
+}
+
+unsigned SideBySideFibers() {
+    return 4;
 }
 
 std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths,

@@ -39,15 +39,20 @@ struct SideBySideWork {
     std::function<void(std::size_t)> deliver;
 };
 
-// threads: how many items may be worked on at once (1: one after another on
-// the calling thread, no thread started). An exception escaping work ends the
+// threads: how many threads work on the items (1: one after another on the
+// calling thread, no thread started). fibersPerThread: how many items each
+// thread has in hand at once, taking turns on fibers of their own (see
+// FiberGroup); an item lets the next one go on where it would wait for the
+// journal's shared log to be flushed. An exception escaping work ends the
 // batch as a false would, and is thrown again once the items before it were
 // delivered.
 void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
-                   const SideBySideWork& work, unsigned threads);
+                   const SideBySideWork& work, unsigned threads, unsigned fibersPerThread = 1);
 
-// How many files a batch takes side by side on this machine.
+// How many threads a batch takes small files on with, on this machine, and
+// how many files each has in hand at once.
 unsigned SideBySideThreads();
+unsigned SideBySideFibers();
 
 // Plans a batch of paths: a file larger than smallLimit bytes (or one that
 // cannot be looked at) is worked on alone; a path naming the same file as an

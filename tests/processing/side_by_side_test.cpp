@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "cipher/fibers.h"
 #include "tests/support/temp_dir.h"
 
 namespace tw {
@@ -48,8 +49,12 @@ SideBySideWork Traced(Trace& trace, Session& caller, const std::vector<SideBySid
             trace.onCaller[k] = &s == &caller;
             if (items[k].alone) trace.runningWhenAlone.push_back(now);
         }
-        // Long enough that the others would run beside it if they could.
-        std::this_thread::sleep_for(std::chrono::microseconds((k * 7919) % 500));
+        // Long enough that the others would run beside it if they could;
+        // halfway, the others on this thread's fibers may, as at a file's
+        // flush.
+        std::this_thread::sleep_for(std::chrono::microseconds((k * 7919) % 250));
+        LetOtherFibersRun();
+        std::this_thread::sleep_for(std::chrono::microseconds((k * 7717) % 250));
         {
             std::lock_guard<std::mutex> lock(trace.mutex);
             trace.ended[k] = ++trace.clock;
@@ -67,18 +72,28 @@ std::vector<std::size_t> Upto(std::size_t n) {
     return all;
 }
 
-TEST(SideBySide, DeliversInListOrderWhileWorkingSideBySide) {
+// Each case runs with threads of one item at a time and with threads whose
+// items take turns on fibers.
+class SideBySide : public ::testing::TestWithParam<unsigned> {
+  protected:
+    unsigned fibers() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(FibersPerThread, SideBySide, ::testing::Values(1u, 4u));
+
+TEST_P(SideBySide, DeliversInListOrderWhileWorkingSideBySide) {
     Session session;
     const std::vector<SideBySideItem> items(200);
     Trace trace(items.size());
-    RunSideBySide(session, items, Traced(trace, session, items), 8);
+    RunSideBySide(session, items, Traced(trace, session, items), 8, fibers());
     EXPECT_EQ(trace.delivered, Upto(items.size()));
-    EXPECT_GT(trace.mostAtOnce, 1);
-    EXPECT_LE(trace.mostAtOnce, 8);
+    // With fibers, more items are in hand at once than there are threads.
+    EXPECT_GT(trace.mostAtOnce, fibers() == 1 ? 1 : 8);
+    EXPECT_LE(trace.mostAtOnce, static_cast<int>(8 * fibers()));
     for (std::size_t k = 0; k < items.size(); ++k) EXPECT_FALSE(trace.onCaller[k]) << k;
 }
 
-TEST(SideBySide, OneThreadWorksEveryItemInTurnOnTheCallersSession) {
+TEST_P(SideBySide, OneThreadWorksEveryItemInTurnOnTheCallersSession) {
     Session session;
     const std::vector<SideBySideItem> items(20);
     Trace trace(items.size());
@@ -88,12 +103,38 @@ TEST(SideBySide, OneThreadWorksEveryItemInTurnOnTheCallersSession) {
     for (std::size_t k = 0; k < items.size(); ++k) EXPECT_TRUE(trace.onCaller[k]) << k;
 }
 
-TEST(SideBySide, AnItemAloneRunsOnTheCallersSessionAfterEverythingBeforeIt) {
+// One thread of fibers: its items take turns, each on a session of its own.
+TEST(SideBySideFibers, OneThreadOfFibersHasSeveralItemsInHand) {
+    Session session;
+    const std::vector<SideBySideItem> items(40);
+    Trace trace(items.size());
+    std::vector<const Session*> sessions(items.size());
+    SideBySideWork work = Traced(trace, session, items);
+    work.work = [inner = work.work, &sessions](Session& s, std::size_t k) {
+        sessions[k] = &s;
+        return inner(s, k);
+    };
+    RunSideBySide(session, items, work, 1, 4);
+    EXPECT_EQ(trace.delivered, Upto(items.size()));
+    EXPECT_EQ(trace.mostAtOnce, 4);
+    for (std::size_t k = 0; k < items.size(); ++k) EXPECT_FALSE(trace.onCaller[k]) << k;
+    // Items in hand at once never share a session.
+    for (std::size_t k = 0; k + 1 < items.size(); ++k) {
+        for (std::size_t j = k + 1; j < items.size(); ++j) {
+            const bool overlapped = trace.began[j] < trace.ended[k];
+            if (overlapped) {
+                EXPECT_NE(sessions[k], sessions[j]) << k << " and " << j;
+            }
+        }
+    }
+}
+
+TEST_P(SideBySide, AnItemAloneRunsOnTheCallersSessionAfterEverythingBeforeIt) {
     Session session;
     std::vector<SideBySideItem> items(60);
     for (const std::size_t k : {0u, 17u, 18u, 40u, 59u}) items[k].alone = true;
     Trace trace(items.size());
-    RunSideBySide(session, items, Traced(trace, session, items), 6);
+    RunSideBySide(session, items, Traced(trace, session, items), 6, fibers());
     EXPECT_EQ(trace.delivered, Upto(items.size()));
     EXPECT_THAT(trace.runningWhenAlone, ElementsAre(1, 1, 1, 1, 1));
     for (std::size_t k = 0; k < items.size(); ++k) {
@@ -109,27 +150,53 @@ TEST(SideBySide, AnItemAloneRunsOnTheCallersSessionAfterEverythingBeforeIt) {
     }
 }
 
-TEST(SideBySide, AnItemWaitsForTheEarlierOnesItNames) {
+TEST_P(SideBySide, AnItemWaitsForTheEarlierOnesItNames) {
     Session session;
     std::vector<SideBySideItem> items(100);
     for (std::size_t k = 10; k < items.size(); k += 10) items[k].after = {k - 9, k - 10};
+    // Right behind the one it names: on fibers, that one is likely in the
+    // same thread's hand.
+    for (std::size_t k = 5; k < items.size(); k += 10) items[k].after = {k - 1};
     Trace trace(items.size());
-    RunSideBySide(session, items, Traced(trace, session, items), 16);
+    RunSideBySide(session, items, Traced(trace, session, items), 16, fibers());
     EXPECT_EQ(trace.delivered, Upto(items.size()));
     for (std::size_t k = 10; k < items.size(); k += 10) {
         EXPECT_LT(trace.ended[k - 9], trace.began[k]) << k;
         EXPECT_LT(trace.ended[k - 10], trace.began[k]) << k;
     }
+    for (std::size_t k = 5; k < items.size(); k += 10) {
+        EXPECT_LT(trace.ended[k - 1], trace.began[k]) << k;
+    }
 }
 
-TEST(SideBySide, FalseEndsTheBatchAndWhatWasBegunIsStillDelivered) {
+// On one thread of fibers, an item named by the next one is in the same
+// hand: the next waits for it without holding the thread up.
+TEST(SideBySideFibers, AnItemWaitsForOneOnAFiberOfItsOwnThread) {
+    Session session;
+    std::vector<SideBySideItem> items(30);
+    for (std::size_t k = 1; k < items.size(); k += 3) items[k].after = {k - 1};
+    Trace trace(items.size());
+    RunSideBySide(session, items, Traced(trace, session, items), 1, 4);
+    EXPECT_EQ(trace.delivered, Upto(items.size()));
+    for (std::size_t k = 1; k < items.size(); k += 3) {
+        EXPECT_LT(trace.ended[k - 1], trace.began[k]) << k;
+    }
+}
+
+TEST_P(SideBySide, FalseEndsTheBatchAndWhatWasBegunIsStillDelivered) {
     Session session;
     const std::vector<SideBySideItem> items(100);
     Trace trace(items.size());
-    RunSideBySide(session, items, Traced(trace, session, items, /*stopAt=*/30), 4);
+    RunSideBySide(session, items, Traced(trace, session, items, /*stopAt=*/30), 4, fibers());
     ASSERT_GE(trace.delivered.size(), 31u);
-    // Only those begun beside item 30 may follow it: at most one per other thread.
-    EXPECT_LE(trace.delivered.size(), 34u);
+    // Only those begun while item 30 was in hand may follow it, and the few
+    // whose slots were taken while its false was on its way.
+    std::size_t late = 0;
+    for (std::size_t k = 31; k < trace.delivered.size(); ++k) {
+        if (trace.began[k] > trace.ended[30]) ++late;
+    }
+    EXPECT_LE(late, 4 * fibers());
+    EXPECT_LT(trace.delivered.size(), items.size());
     EXPECT_EQ(trace.delivered, Upto(trace.delivered.size()));
     for (std::size_t k = trace.delivered.size(); k < items.size(); ++k) {
         EXPECT_EQ(trace.began[k], 0) << k << " was begun after the batch ended";
@@ -138,7 +205,7 @@ TEST(SideBySide, FalseEndsTheBatchAndWhatWasBegunIsStillDelivered) {
 
 // An item waiting for an earlier one when the batch ends is never worked on,
 // and not delivered; those worked beside it still are.
-TEST(SideBySide, AnItemStillWaitingWhenTheBatchEndsIsPassedOver) {
+TEST_P(SideBySide, AnItemStillWaitingWhenTheBatchEndsIsPassedOver) {
     Session session;
     std::vector<SideBySideItem> items(20);
     items[1].after = {0};
@@ -153,24 +220,25 @@ TEST(SideBySide, AnItemStillWaitingWhenTheBatchEndsIsPassedOver) {
         return false;
     };
     work.deliver = [&delivered](std::size_t k) { delivered.push_back(k); };
-    RunSideBySide(session, items, work, 3);
+    RunSideBySide(session, items, work, 3, fibers());
     EXPECT_FALSE(worked[1]);
     std::vector<std::size_t> expected = {0};
     for (std::size_t k = 2; k < items.size(); ++k) expected.push_back(k);
     EXPECT_EQ(delivered, expected);
 }
 
-TEST(SideBySide, AnExceptionIsThrownAgainOnceTheItemsBeforeItAreDelivered) {
+TEST_P(SideBySide, AnExceptionIsThrownAgainOnceTheItemsBeforeItAreDelivered) {
     Session session;
     const std::vector<SideBySideItem> items(50);
     std::vector<std::size_t> delivered;
     SideBySideWork work;
     work.work = [](Session&, std::size_t k) {
+        LetOtherFibersRun();
         if (k == 20) throw std::runtime_error("item 20 failed");
         return true;
     };
     work.deliver = [&delivered](std::size_t k) { delivered.push_back(k); };
-    EXPECT_THROW(RunSideBySide(session, items, work, 4), std::runtime_error);
+    EXPECT_THROW(RunSideBySide(session, items, work, 4, fibers()), std::runtime_error);
     EXPECT_EQ(delivered, Upto(20));
 }
 
