@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "files/file_error.h"
 
@@ -27,6 +30,40 @@ int OpenFolder(const std::string& folder) {
         fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// Lets go of many files at once. Each close takes the kernel a few
+// microseconds (the file's lock goes with it), which for thousands of files
+// adds up to a good part of a batch's end; a few threads share them. Without
+// threads they are let go here, one after another.
+void LetGoAll(std::vector<PosixFile>& files) {
+    constexpr std::size_t kPerThread = 1024;
+    constexpr std::size_t kMostThreads = 8;
+    const std::size_t parts = std::min(kMostThreads, files.size() / kPerThread);
+    if (parts < 2) {
+        files.clear();
+        return;
+    }
+    std::vector<std::vector<PosixFile>> shares;
+    std::vector<std::thread> closing;
+    try {
+        closing.reserve(parts);
+        shares.resize(parts);
+        for (std::vector<PosixFile>& share : shares) share.reserve(files.size() / parts + 1);
+    } catch (const std::bad_alloc&) {
+        files.clear();
+        return;
+    }
+    for (std::size_t k = 0; k < files.size(); ++k) shares[k % parts].push_back(std::move(files[k]));
+    files.clear();
+    for (std::vector<PosixFile>& share : shares) {
+        try {
+            closing.emplace_back([&share] { share.clear(); });
+        } catch (const std::system_error&) {
+            share.clear();
+        }
+    }
+    for (std::thread& t : closing) t.join();
 }
 
 }  // namespace
@@ -180,7 +217,7 @@ void LastingBatch::MakeLastingLocked() {
         }
     }
     // The files are let go (their locks with them) only now.
-    waiting_.files.clear();
+    LetGoAll(waiting_.files);
     waiting_.held.clear();
 }
 
