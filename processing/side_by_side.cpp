@@ -77,6 +77,22 @@ struct Batch {
         forWorkers.notify_all();
     }
 
+    // Takes the next item and waits for the earlier ones it names. Passed
+    // when the batch ended meanwhile: it is not to be worked on.
+    std::size_t TakeNext(std::unique_lock<std::mutex>& lock) {
+        const std::size_t k = next++;
+        state[k] = ItemState::Running;
+        for (const std::size_t earlier : items[k].after) {
+            WorkerWait(lock, [this, earlier] { return Finished(earlier); });
+        }
+        if (stop) {
+            state[k] = ItemState::Passed;
+            if (k == callerWaitsFor) forCaller.notify_one();
+            if (workersWaiting > 0) forWorkers.notify_all();
+        }
+        return k;
+    }
+
     bool MayBegin() const {
         return !stop && next < items.size() && !aloneRunning && !items[next].alone;
     }
@@ -143,17 +159,8 @@ struct Batch {
             // with nothing else in hand, which may then wait for it: the
             // earlier one may be on one of its own fibers.
             if (!free.empty() && MayBegin() && (waitingCount == 0 || EarlierFinished(next))) {
-                const std::size_t k = next++;
-                state[k] = ItemState::Running;
-                for (const std::size_t earlier : items[k].after) {
-                    WorkerWait(lock, [this, earlier] { return Finished(earlier); });
-                }
-                if (stop) {
-                    state[k] = ItemState::Passed;
-                    if (k == callerWaitsFor) forCaller.notify_one();
-                    if (workersWaiting > 0) forWorkers.notify_all();
-                    continue;
-                }
+                const std::size_t k = TakeNext(lock);
+                if (state[k] == ItemState::Passed) continue;
                 const std::size_t s = free.back();
                 free.pop_back();
                 slots[s].item = k;
@@ -181,17 +188,8 @@ struct Batch {
                 return stop || next >= items.size() || (!aloneRunning && !items[next].alone);
             });
             if (stop || next >= items.size()) return;
-            const std::size_t k = next++;
-            state[k] = ItemState::Running;
-            for (const std::size_t earlier : items[k].after) {
-                WorkerWait(lock, [this, earlier] { return Finished(earlier); });
-            }
-            if (stop) {
-                state[k] = ItemState::Passed;
-                if (k == callerWaitsFor) forCaller.notify_one();
-                if (workersWaiting > 0) forWorkers.notify_all();
-                continue;
-            }
+            const std::size_t k = TakeNext(lock);
+            if (state[k] == ItemState::Passed) continue;
             Work(lock, session, k);
         }
     }
