@@ -36,7 +36,7 @@ int OpenFolder(const std::string& folder) {
 // microseconds (the file's lock goes with it), which for thousands of files
 // adds up to a good part of a batch's end; a few threads share them. Without
 // threads they are let go here, one after another.
-void LetGoAll(std::vector<PosixFile>& files) {
+void LetGoAll(std::deque<PosixFile>& files) {
     constexpr std::size_t kPerThread = 1024;
     constexpr std::size_t kMostThreads = 8;
     const std::size_t parts = std::min(kMostThreads, files.size() / kPerThread);
@@ -95,6 +95,7 @@ void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
     const struct stat fileStat = file.Stat();
     // Thousands may wait; none needs its descriptor any more.
     if (entry) entry->CloseFile();
+    const std::string journalFolder = entry ? FolderOf(entry->path()) : std::string();
     std::lock_guard<std::mutex> lock(mutex_);
     const auto device = static_cast<std::uint64_t>(fileStat.st_dev);
     const bool known = std::any_of(fileSystems_.begin(), fileSystems_.end(),
@@ -113,7 +114,6 @@ void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
         }
     }
     if (entry) {
-        const std::string journalFolder = FolderOf(entry->path());
         if (std::find(journalFolders_.begin(), journalFolders_.end(), journalFolder) ==
             journalFolders_.end()) {
             journalFolders_.push_back(journalFolder);
@@ -123,7 +123,10 @@ void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
                 logs_.push_back(entry->log());
             }
             waiting_.files.push_back(std::move(file));
-            waiting_.held.emplace(device, static_cast<std::uint64_t>(fileStat.st_ino));
+            const auto inode = static_cast<std::uint64_t>(fileStat.st_ino);
+            HeldShard& shard = ShardOf(inode);
+            std::lock_guard<std::mutex> held(shard.mutex);
+            if (shard.files.emplace(device, inode).second) ++heldCount_;
         }
         waiting_.entries.push_back(std::move(*entry));
     } else {
@@ -156,17 +159,14 @@ bool LastingBatch::Holds(const std::string& entryPath) const {
 }
 
 bool LastingBatch::HoldsFileAt(const std::string& path) const {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (waiting_.held.empty()) return false;
-    }
+    if (heldCount_.load() == 0) return false;
     // Looked up without the batch held, which other threads want meanwhile.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
-    const std::pair<std::uint64_t, std::uint64_t> named(static_cast<std::uint64_t>(st.st_dev),
-                                                        static_cast<std::uint64_t>(st.st_ino));
-    std::lock_guard<std::mutex> lock(mutex_);
-    return waiting_.held.count(named) > 0;
+    const auto inode = static_cast<std::uint64_t>(st.st_ino);
+    HeldShard& shard = ShardOf(inode);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    return shard.files.count({static_cast<std::uint64_t>(st.st_dev), inode}) > 0;
 }
 
 void LastingBatch::MakeLasting() {
@@ -218,7 +218,11 @@ void LastingBatch::MakeLastingLocked() {
     }
     // The files are let go (their locks with them) only now.
     LetGoAll(waiting_.files);
-    waiting_.held.clear();
+    for (HeldShard& shard : held_) {
+        std::lock_guard<std::mutex> held(shard.mutex);
+        shard.files.clear();
+    }
+    heldCount_ = 0;
 }
 
 }  // namespace tw

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,13 +64,23 @@ class LastingBatch {
         std::string folder;
     };
     // The entries go before the files they guard (members are destroyed
-    // last to first).
+    // last to first). Kept in deques: thousands of them, never moved as
+    // more come.
     struct Waiting {
-        std::vector<PosixFile> files;
-        std::set<std::pair<std::uint64_t, std::uint64_t>> held;  // their device and inode
-        std::vector<JournalRecord> entries;
+        std::deque<PosixFile> files;
+        std::deque<JournalRecord> entries;
         std::size_t unjournaled = 0;
     };
+    // The device and inode of every file kept open, looked up before each
+    // file of a batch is opened: in shards by inode, each with a lock of its
+    // own, so that the lookups of the threads of a batch neither queue for
+    // the batch's lock nor for one another's.
+    struct HeldShard {
+        std::mutex mutex;
+        std::set<std::pair<std::uint64_t, std::uint64_t>> files;
+    };
+    static constexpr std::size_t kHeldShards = 16;
+    HeldShard& ShardOf(std::uint64_t inode) const { return held_[inode % kHeldShards]; }
 
     std::size_t WaitingLocked() const { return waiting_.entries.size() + waiting_.unjournaled; }
     // The whole flush runs with the batch held: files written while a file
@@ -80,6 +93,9 @@ class LastingBatch {
     std::vector<std::shared_ptr<JournalLog>> logs_;
     // A file whose folder is not on its own file system: flush everything.
     bool syncAll_ = false;
+    // Taken with the batch held first, when both are.
+    mutable std::array<HeldShard, kHeldShards> held_;
+    std::atomic<std::size_t> heldCount_{0};
     Waiting waiting_;
 };
 
