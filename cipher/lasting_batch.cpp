@@ -39,31 +39,29 @@ int OpenFolder(const std::string& folder) {
 void LetGoAll(std::deque<PosixFile>& files) {
     constexpr std::size_t kPerThread = 1024;
     constexpr std::size_t kMostThreads = 8;
-    const std::size_t parts = std::min(kMostThreads, files.size() / kPerThread);
-    if (parts < 2) {
-        files.clear();
-        return;
-    }
-    std::vector<std::vector<PosixFile>> shares;
+    std::size_t parts = std::min(kMostThreads, files.size() / kPerThread);
+    // Each thread lets go of every parts-th file, from its own first on.
+    auto letGo = [&files](std::size_t first, std::size_t step) {
+        for (std::size_t k = first; k < files.size(); k += step) {
+            const PosixFile gone(std::move(files[k]));
+        }
+    };
     std::vector<std::thread> closing;
     try {
         closing.reserve(parts);
-        shares.resize(parts);
-        for (std::vector<PosixFile>& share : shares) share.reserve(files.size() / parts + 1);
     } catch (const std::bad_alloc&) {
-        files.clear();
-        return;
+        parts = 1;
     }
-    for (std::size_t k = 0; k < files.size(); ++k) shares[k % parts].push_back(std::move(files[k]));
-    files.clear();
-    for (std::vector<PosixFile>& share : shares) {
+    for (std::size_t t = 1; t < parts; ++t) {
         try {
-            closing.emplace_back([&share] { share.clear(); });
+            closing.emplace_back(letGo, t, parts);
         } catch (const std::system_error&) {
-            share.clear();
+            letGo(t, parts);
         }
     }
+    letGo(0, std::max<std::size_t>(parts, 1));
     for (std::thread& t : closing) t.join();
+    files.clear();
 }
 
 }  // namespace

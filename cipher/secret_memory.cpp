@@ -31,16 +31,17 @@ struct SpareBlocks {
     struct OfSize {
         std::size_t bytes;
         std::vector<void*> blocks;
+        std::size_t nextSlab = 1;  // blocks in the next slab mapped for this size
     };
     std::mutex mutex;
     std::vector<OfSize> sizes;  // a handful: each kind of secret has its own
 
-    std::vector<void*>& Of(std::size_t bytes) {
+    OfSize& Of(std::size_t bytes) {
         for (OfSize& s : sizes) {
-            if (s.bytes == bytes) return s.blocks;
+            if (s.bytes == bytes) return s;
         }
         sizes.push_back({bytes, {}});
-        return sizes.back().blocks;
+        return sizes.back();
     }
 };
 
@@ -137,27 +138,14 @@ namespace {
 constexpr std::size_t kSlabLargest = 16 * 1024;
 constexpr std::size_t kSlabMostBlocks = 64;
 
-struct SlabGrowth {
-    std::mutex mutex;
-    std::vector<std::pair<std::size_t, std::size_t>> next;  // size, blocks of its next slab
-};
-
-SlabGrowth& Growth() {
-    static SlabGrowth* growth = new SlabGrowth;
-    return *growth;
-}
-
+// How many blocks the next slab of this size has, doubling each time.
 std::size_t NextSlabBlocks(std::size_t bytes) {
-    SlabGrowth& growth = Growth();
-    std::lock_guard<std::mutex> lock(growth.mutex);
-    for (auto& [size, blocks] : growth.next) {
-        if (size != bytes) continue;
-        const std::size_t now = blocks;
-        blocks = std::min(kSlabMostBlocks, 2 * blocks);
-        return now;
-    }
-    growth.next.emplace_back(bytes, 2);
-    return 1;
+    SpareBlocks& spares = Spares();
+    std::lock_guard<std::mutex> lock(spares.mutex);
+    SpareBlocks::OfSize& size = spares.Of(bytes);
+    const std::size_t now = size.nextSlab;
+    size.nextSlab = std::min(kSlabMostBlocks, 2 * now);
+    return now;
 }
 
 // Maps a slab for blocks of this size; returns one block and gives the
@@ -227,7 +215,7 @@ void GiveToShared(void* pointer, std::size_t bytes) noexcept {
     {
         std::lock_guard<std::mutex> lock(spares.mutex);
         try {
-            std::vector<void*>& same = spares.Of(bytes);
+            std::vector<void*>& same = spares.Of(bytes).blocks;
             // A slab's blocks always stay: it is never unmapped.
             if (bytes <= kSlabLargest || same.size() < SpareBlocks::kPerSize) {
                 same.push_back(pointer);
