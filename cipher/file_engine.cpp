@@ -37,7 +37,8 @@ class EngineWork {
         entry_.keyCheck = KeyCheckOf(initial_.data());
         if (options.journal) {
             bool damaged = false;
-            if (options.journal->Find(entry_.identity, &damaged) || damaged) {
+            if (!options.journalChecked &&
+                (options.journal->Find(entry_.identity, &damaged) || damaged)) {
                 throw FileError(file.path(), "Cannot process \"" + file.path() + "\". It is half " +
                                                  Doing(entry_.encrypt) + " from an earlier run. " +
                                                  kRecoverAdvice);
@@ -50,7 +51,8 @@ class EngineWork {
                     options.lastingLater &&
                     entry_.runEnd <=
                         static_cast<std::int64_t>(options.pacing.pagesPerWindow * kJournalPageSize);
-                record_.emplace(JournalRecord::Create(*options.journal, entry_, shared));
+                record_.emplace(JournalRecord::Create(*options.journal, entry_, shared,
+                                                      options.journalChecked));
             } catch (const FileError& e) {
                 throw FileError(file.path(),
                                 std::string(e.what()) + ". \"" + file.path() + "\" is unchanged.");

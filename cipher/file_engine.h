@@ -42,6 +42,9 @@ struct FileEngineOptions {
     // The caller flushes the file later with the rest of its batch (see
     // LastingBatch); the entry is then returned still naming its windows.
     bool lastingLater = false;
+    // The caller found no entry for the file in the journal after it locked
+    // the file: the work need not look again before it starts one.
+    bool journalChecked = false;
 };
 
 // On a file the caller has opened and locked (detection ran on the same open

@@ -264,13 +264,13 @@ std::optional<JournalEntry> Journal::Find(const FileIdentity& file, bool* damage
     return entry;
 }
 
-JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& entry,
-                                    bool shared) {
+JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& entry, bool shared,
+                                    bool knownAbsent) {
     journal.EnsureDirectory();
     JournalRecord record(journal.directory(), journal.EntryPath(entry.identity), entry,
                          journal.spares_);
     struct stat st {};
-    if (lstat(record.path_.c_str(), &st) == 0) {
+    if (!knownAbsent && lstat(record.path_.c_str(), &st) == 0) {
         throw FileError(record.path_, "Cannot start the journal entry \"" + record.path_ +
                                           "\". One is there already.");
     }

@@ -68,9 +68,11 @@ class JournalRecord {
     // Writes a new entry (there must be none for the file yet). shared puts
     // it in the journal's shared log rather than a file of its own: for a
     // small file of a batch, whose entry lives only until the batch is
-    // flushed, and whose file the batch keeps locked until then.
+    // flushed, and whose file the batch keeps locked until then. knownAbsent:
+    // the caller has just found none, with the file locked, so the journal
+    // is not asked again.
     static JournalRecord Create(const Journal& journal, const JournalEntry& entry,
-                                bool shared = false);
+                                bool shared = false, bool knownAbsent = false);
     // Takes over an entry already in the journal, as recovery finds it.
     static JournalRecord Adopt(const Journal& journal, const JournalEntry& entry);
 

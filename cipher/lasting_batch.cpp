@@ -90,12 +90,11 @@ LastingBatch::~LastingBatch() {
 }
 
 void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
-    const struct stat fileStat = file.Stat();
     // Thousands may wait; none needs its descriptor any more.
     if (entry) entry->CloseFile();
     const std::string journalFolder = entry ? FolderOf(entry->path()) : std::string();
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto device = static_cast<std::uint64_t>(fileStat.st_dev);
+    const std::uint64_t device = file.device();
     const bool known = std::any_of(fileSystems_.begin(), fileSystems_.end(),
                                    [device](const FileSystem& fs) { return fs.device == device; });
     if (!known) {
@@ -121,7 +120,7 @@ void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
                 logs_.push_back(entry->log());
             }
             waiting_.files.push_back(std::move(file));
-            const auto inode = static_cast<std::uint64_t>(fileStat.st_ino);
+            const std::uint64_t inode = file.inode();
             HeldShard& shard = ShardOf(inode);
             std::lock_guard<std::mutex> held(shard.mutex);
             if (shard.files.emplace(device, inode).second) ++heldCount_;
@@ -158,13 +157,17 @@ bool LastingBatch::Holds(const std::string& entryPath) const {
 
 bool LastingBatch::HoldsFileAt(const std::string& path) const {
     if (heldCount_.load() == 0) return false;
-    // Looked up without the batch held, which other threads want meanwhile.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
-    const auto inode = static_cast<std::uint64_t>(st.st_ino);
+    return HoldsFile(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+}
+
+bool LastingBatch::HoldsFile(std::uint64_t device, std::uint64_t inode) const {
+    if (heldCount_.load() == 0) return false;
+    // Looked up without the batch held, which other threads want meanwhile.
     HeldShard& shard = ShardOf(inode);
     std::lock_guard<std::mutex> lock(shard.mutex);
-    return shard.files.count({static_cast<std::uint64_t>(st.st_dev), inode}) > 0;
+    return shard.files.count({device, inode}) > 0;
 }
 
 void LastingBatch::MakeLasting() {

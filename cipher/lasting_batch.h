@@ -51,6 +51,8 @@ class LastingBatch {
     bool Holds(const std::string& entryPath) const;
     // Whether the file at path is one the batch keeps locked.
     bool HoldsFileAt(const std::string& path) const;
+    // The same for the file with this device and inode.
+    bool HoldsFile(std::uint64_t device, std::uint64_t inode) const;
     std::size_t waiting() const;
 
     // Flushes every file system the waiting files are on, then drops their

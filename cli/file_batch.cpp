@@ -92,8 +92,9 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
         result.onCaller = &s == &session;
         if (result.onCaller) report.StartFile(path);
         try {
-            result.outcome =
-                ProcessListedFile(s, path, [&] { result.formatBefore = FormatDisplay(context); });
+            result.outcome = ProcessListedFile(
+                s, path, [&] { result.formatBefore = FormatDisplay(context); },
+                verbose && encrypting);
         } catch (const FileError& error) {
             result.failure = error.what();
             return false;

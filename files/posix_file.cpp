@@ -67,6 +67,11 @@ std::string NotRegularFileReason(const std::string& path) {
 }
 
 PosixFile PosixFile::Open(const std::string& path, FileAccess access) {
+    return Open(path, access, {});
+}
+
+PosixFile PosixFile::Open(const std::string& path, FileAccess access,
+                          const std::function<void(const struct stat&)>& beforeLock) {
     // Look before opening: opening some devices has effects of its own.
     struct stat before {};
     if (stat(path.c_str(), &before) != 0)
@@ -91,8 +96,12 @@ PosixFile PosixFile::Open(const std::string& path, FileAccess access) {
     struct stat after {};
     if (fstat(fd, &after) != 0) throw FileError::FromErrno(path, "Cannot open file", errno);
     if (!S_ISREG(after.st_mode)) throw NotRegular(path, after.st_mode);
-    const int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    file.device_ = static_cast<std::uint64_t>(after.st_dev);
+    file.inode_ = static_cast<std::uint64_t>(after.st_ino);
+    // Of the flags F_SETFL sets, only O_NONBLOCK was asked for: clearing
+    // them all clears it.
+    fcntl(fd, F_SETFL, 0);
+    if (beforeLock) beforeLock(before);
 
     const int lock = (access == FileAccess::ReadWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
     int rc;
@@ -114,13 +123,22 @@ PosixFile PosixFile::Open(const std::string& path, FileAccess access) {
 }
 
 PosixFile::PosixFile(PosixFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      device_(other.device_),
+      inode_(other.inode_),
+      birthAsked_(other.birthAsked_),
+      birth_(other.birth_) {}
 
 PosixFile& PosixFile::operator=(PosixFile&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
+        device_ = other.device_;
+        inode_ = other.inode_;
+        birthAsked_ = other.birthAsked_;
+        birth_ = other.birth_;
     }
     return *this;
 }
@@ -144,13 +162,15 @@ struct stat PosixFile::Stat() const {
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> PosixFile::BirthTime() const {
+    if (birthAsked_) return birth_;
     struct statx sx {};
-    if (::statx(fd_, "", AT_EMPTY_PATH, STATX_BTIME, &sx) != 0 ||
-        (sx.stx_mask & STATX_BTIME) == 0) {
-        return std::nullopt;
+    if (::statx(fd_, "", AT_EMPTY_PATH, STATX_BTIME, &sx) != 0) return std::nullopt;
+    birthAsked_ = true;
+    if ((sx.stx_mask & STATX_BTIME) != 0) {
+        birth_.emplace(static_cast<std::int64_t>(sx.stx_btime.tv_sec),
+                       static_cast<std::int64_t>(sx.stx_btime.tv_nsec));
     }
-    return std::pair<std::int64_t, std::int64_t>{static_cast<std::int64_t>(sx.stx_btime.tv_sec),
-                                                 static_cast<std::int64_t>(sx.stx_btime.tv_nsec)};
+    return birth_;
 }
 
 void PosixFile::StartWriteback(std::int64_t offset, std::int64_t length) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,6 +35,11 @@ enum class FileAccess { ReadWrite, ReadOnly };
 class PosixFile {
   public:
     static PosixFile Open(const std::string& path, FileAccess access = FileAccess::ReadWrite);
+    // The same, with beforeLock told what stat found at the path before it
+    // was opened (a regular file), after opening and before locking: a
+    // caller that may hold the file locked itself can let go of it there.
+    static PosixFile Open(const std::string& path, FileAccess access,
+                          const std::function<void(const struct stat&)>& beforeLock);
 
     PosixFile(PosixFile&& other) noexcept;
     PosixFile& operator=(PosixFile&& other) noexcept;
@@ -45,8 +51,12 @@ class PosixFile {
     std::int64_t Size() const;
     // What fstat says of the open file.
     struct stat Stat() const;
+    // The device and inode of the open file, as found when it was opened
+    // (they cannot change while it is open).
+    std::uint64_t device() const { return device_; }
+    std::uint64_t inode() const { return inode_; }
     // When the file was made (seconds, nanoseconds), where the file system
-    // keeps it.
+    // keeps it. Asked once: it cannot change while the file is open.
     std::optional<std::pair<std::int64_t, std::int64_t>> BirthTime() const;
 
     // Reads up to count bytes at offset, retrying short reads, and returns how
@@ -76,6 +86,10 @@ class PosixFile {
 
     int fd_ = -1;
     std::string path_;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
+    mutable bool birthAsked_ = false;
+    mutable std::optional<std::pair<std::int64_t, std::int64_t>> birth_;
 };
 
 // Why a path cannot be processed as a regular file, or empty when it can.

@@ -13,19 +13,14 @@ EncodingFormat FormatForEngine(std::uint8_t engine) {
 }
 
 FileOutcome ProcessListedFile(Session& session, const std::string& path,
-                              const std::function<void()>& shown) {
+                              const std::function<void()>& shown, bool readBackFormat) {
     using Kind = FileOutcome::Kind;
     ProcessingContext& context = session.context;
     FileOutcome outcome;
     if (!StatusOf(path).IsFile()) return outcome;
 
     context.currentFile = path;
-    // Named twice in one batch (a link): the batch keeps the file locked
-    // until the first time's work is lasting.
-    if (session.lastingBatch && session.lastingBatch->HoldsFileAt(path)) {
-        session.lastingBatch->MakeLasting();
-    }
-    PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
+    PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite, HeldFileLetGo(session));
     if (session.journal) {
         bool damaged = false;
         auto entry = JournalEntryFor(*session.journal, file, &damaged);
@@ -66,7 +61,8 @@ FileOutcome ProcessListedFile(Session& session, const std::string& path,
     if (context.IsEncrypt()) context.encodingFormat = FormatForEngine(session.settings.engine);
 
     std::optional<JournalRecord> journalEntry;
-    if (auto refusal = ProcessFile(session, file, journalEntry)) {
+    if (auto refusal = ProcessFile(session, file, journalEntry,
+                                   /*journalChecked=*/session.journal.has_value())) {
         outcome.kind = Kind::Refused;
         outcome.refusal = std::move(*refusal);
         return outcome;
@@ -77,7 +73,7 @@ FileOutcome ProcessListedFile(Session& session, const std::string& path,
     context.currentFile = path;
     outcome.renamed = RenameProcessedFile(session);
     outcome.kind = outcome.renamed.succeeded ? Kind::Done : Kind::KeptName;
-    if (context.IsEncrypt()) {
+    if (context.IsEncrypt() && readBackFormat) {
         ProcessingContext probe;
         try {
             DetectEncodingFormat(probe, file);

@@ -30,8 +30,9 @@ struct FileOutcome {
     FileRefusal refusal;
     RenameResult renamed;
     std::optional<InterruptedFile> interrupted;
-    // Of an encrypted file: its format as read back from it once written
-    // (the batch may keep the file locked for a while after the step).
+    // Of an encrypted file, when asked for: its format as read back from it
+    // once written (the batch may keep the file locked for a while after
+    // the step).
     std::string formatWritten;
 };
 
@@ -54,8 +55,9 @@ EncodingFormat FormatForEngine(std::uint8_t engine);
 // so both front ends take every file the same way and differ only in how they
 // show the outcome. shown, when given, runs as soon as the file's format is
 // known (the context describes it), so a window can follow the batch file by
-// file. File errors propagate as FileError and end the command.
+// file. readBackFormat fills formatWritten. File errors propagate as
+// FileError and end the command.
 FileOutcome ProcessListedFile(Session& session, const std::string& path,
-                              const std::function<void()>& shown = {});
+                              const std::function<void()>& shown = {}, bool readBackFormat = false);
 
 }  // namespace tw

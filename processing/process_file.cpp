@@ -1,8 +1,11 @@
 #include "processing/process_file.h"
 
+#include <sys/stat.h>
+
 #include "cipher/file_engine.h"
 #include "cipher/key_import.h"
 #include "cipher/key_schedule.h"
+#include "cipher/lasting_batch.h"
 #include "files/file_status.h"
 
 namespace tw {
@@ -36,11 +39,20 @@ FileRefusal Refuse(ProcessingContext& context, MessageKind kind, const std::stri
 
 }  // namespace
 
+std::function<void(const struct stat&)> HeldFileLetGo(Session& session) {
+    LastingBatch* batch = session.lastingBatch;
+    if (!batch) return {};
+    return [batch](const struct stat& st) {
+        if (batch->HoldsFile(static_cast<std::uint64_t>(st.st_dev),
+                             static_cast<std::uint64_t>(st.st_ino))) {
+            batch->MakeLasting();
+        }
+    };
+}
+
 std::optional<FileRefusal> ProcessFile(Session& session) {
-    if (session.lastingBatch && session.lastingBatch->HoldsFileAt(session.context.currentFile)) {
-        session.lastingBatch->MakeLasting();
-    }
-    PosixFile file = PosixFile::Open(session.context.currentFile, FileAccess::ReadWrite);
+    PosixFile file =
+        PosixFile::Open(session.context.currentFile, FileAccess::ReadWrite, HeldFileLetGo(session));
     std::optional<JournalRecord> journalEntry;
     auto refusal = ProcessFile(session, file, journalEntry);
     if (session.lastingBatch && !refusal) {
@@ -53,7 +65,8 @@ std::optional<FileRefusal> ProcessFile(Session& session) {
 }
 
 std::optional<FileRefusal> ProcessFile(Session& session, PosixFile& file,
-                                       std::optional<JournalRecord>& journalEntry) {
+                                       std::optional<JournalRecord>& journalEntry,
+                                       bool journalChecked) {
     ProcessingContext& context = session.context;
     context.skip = false;
 
@@ -78,8 +91,10 @@ std::optional<FileRefusal> ProcessFile(Session& session, PosixFile& file,
     session.schedule.params = text ? TextParams : BinaryParams;
     BuildKeySchedule(session.schedule, session.generator, context.password);
 
+    FileEngineOptions options = EngineOptionsOf(session);
+    options.journalChecked = journalChecked;
     if (context.IsEncrypt()) {
-        journalEntry = EncodeFile(session, file, text, EngineOptionsOf(session));
+        journalEntry = EncodeFile(session, file, text, options);
         return std::nullopt;
     }
 
@@ -87,7 +102,7 @@ std::optional<FileRefusal> ProcessFile(Session& session, PosixFile& file,
         return Refuse(context, MessageKind::Warning,
                       "You have provided an incorrect password for this file.");
     }
-    journalEntry = DecodeFile(session, file, context.trailerLength, text, EngineOptionsOf(session));
+    journalEntry = DecodeFile(session, file, context.trailerLength, text, options);
     return std::nullopt;
 }
 

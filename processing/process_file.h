@@ -27,7 +27,15 @@ struct FileRefusal {
 // The same on the file the caller has opened and locked for the whole step
 // (detection ran on it). The engine's journal entry, when there is one, is
 // handed back in journalEntry for the caller to drop once the file is renamed.
+// journalChecked: the caller has found no entry for the file in the journal
+// since it locked the file, so none is looked for again.
 [[nodiscard]] std::optional<FileRefusal> ProcessFile(Session& session, PosixFile& file,
-                                                     std::optional<JournalRecord>& journalEntry);
+                                                     std::optional<JournalRecord>& journalEntry,
+                                                     bool journalChecked = false);
+
+// For PosixFile::Open: a file that the session's batch still keeps locked
+// (one named twice in a batch, through a link) is made lasting and let go
+// before it is locked again. Nothing when the session has no batch.
+std::function<void(const struct stat&)> HeldFileLetGo(Session& session);
 
 }  // namespace tw
