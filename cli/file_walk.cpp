@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "files/file_path.h"
@@ -27,6 +28,15 @@ using Identity = std::pair<dev_t, ino_t>;
 // the name. Two spellings of one path ("a/b", "./a/b") give the same entry;
 // two hard links to one file do not, and both are the user's to process.
 using EntryKey = std::tuple<dev_t, ino_t, std::string>;
+
+struct EntryKeyHash {
+    std::size_t operator()(const EntryKey& key) const {
+        const std::size_t folder = std::hash<std::uint64_t>()(
+            static_cast<std::uint64_t>(std::get<0>(key)) * 0x9E3779B97F4A7C15ull ^
+            static_cast<std::uint64_t>(std::get<1>(key)));
+        return folder ^ (std::hash<std::string>()(std::get<2>(key)) * 31);
+    }
+};
 
 class Walk {
   public:
@@ -136,7 +146,7 @@ class Walk {
 
     std::vector<std::pair<Identity, std::string>> excluded_;
     std::vector<Identity> open_;  // the folders from the operand down to the one walked
-    std::set<EntryKey> seen_;
+    std::unordered_set<EntryKey, EntryKeyHash> seen_;
     std::map<std::string, std::optional<Identity>> folders_;
     std::vector<ListedPath> listed_;
 };

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "cipher/fibers.h"
@@ -302,13 +302,57 @@ unsigned SideBySideFibers() {
     return 4;
 }
 
+namespace {
+
+// What stat says of every path (nullopt where it fails). Thousands of them
+// cost the planning thread some milliseconds each thousand, while the
+// batch's threads wait for the plan: a few threads share them.
+std::vector<std::optional<struct stat>> StatAll(const std::vector<std::string>& paths) {
+    std::vector<std::optional<struct stat>> found(paths.size());
+    const auto look = [&paths, &found](std::size_t first, std::size_t step) {
+        for (std::size_t k = first; k < paths.size(); k += step) {
+            struct stat st {};
+            if (::stat(paths[k].c_str(), &st) == 0) found[k] = st;
+        }
+    };
+    constexpr std::size_t kPerThread = 1024;
+    constexpr std::size_t kMostThreads = 8;
+    const std::size_t parts = std::clamp<std::size_t>(paths.size() / kPerThread, 1, kMostThreads);
+    std::vector<std::thread> looking;
+    for (std::size_t t = 1; t < parts; ++t) {
+        try {
+            looking.emplace_back(look, t, parts);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (looking.size() + 1 < parts) {
+        // Fewer threads than planned: the ones started keep their share,
+        // the rest is looked at here.
+        for (std::size_t t = looking.size() + 1; t < parts; ++t) look(t, parts);
+    }
+    look(0, parts);
+    for (std::thread& t : looking) t.join();
+    return found;
+}
+
+}  // namespace
+
 std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths,
                                            std::int64_t smallLimit, const std::string& readByAll) {
     std::vector<SideBySideItem> items(paths.size());
     struct stat shared {};
     const bool sharedKnown = !readByAll.empty() && ::stat(readByAll.c_str(), &shared) == 0;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> lastOfFile;
-    std::map<std::string, std::size_t> lastOfName;
+    const std::vector<std::optional<struct stat>> found = StatAll(paths);
+    struct PairHash {
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const {
+            return std::hash<std::uint64_t>()(p.first * 0x9E3779B97F4A7C15ull ^ p.second);
+        }
+    };
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, PairHash> lastOfFile;
+    std::unordered_map<std::string, std::size_t> lastOfName;
+    lastOfFile.reserve(paths.size());
+    lastOfName.reserve(paths.size());
     for (std::size_t k = 0; k < paths.size(); ++k) {
         SideBySideItem& item = items[k];
         const auto note = [&item](std::size_t earlier) {
@@ -316,8 +360,8 @@ std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths
                 item.after.push_back(earlier);
             }
         };
-        struct stat st {};
-        if (::stat(paths[k].c_str(), &st) == 0) {
+        if (found[k]) {
+            const struct stat& st = *found[k];
             if (S_ISREG(st.st_mode)) item.size = st.st_size;
             item.alone = (S_ISREG(st.st_mode) && st.st_size > smallLimit) ||
                          (sharedKnown && st.st_dev == shared.st_dev && st.st_ino == shared.st_ino);

@@ -274,5 +274,36 @@ TEST(SideBySidePlan, TheSameFileOrNameWaitsAndLargeOrMissingFilesGoAlone) {
     EXPECT_TRUE(withKey[2].alone);
 }
 
+// A long list is looked at by several threads, each taking every n-th path:
+// every path must still get its own size, and a file named again far down
+// the list (on another thread's share) must still wait for the first time.
+TEST(SideBySidePlan, ALongListKeepsEachPathsOwnFindings) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int k = 0; k < 3000; ++k) {
+        paths.push_back(
+            dir.Write("f" + std::to_string(k), std::string(static_cast<std::size_t>(k % 7), 'x')));
+    }
+    const std::string big = dir.Write("big", std::string(5000, 'y'));
+    paths[1234] = big;
+    const std::string hard = dir.File("hard");
+    ASSERT_EQ(::link(paths[5].c_str(), hard.c_str()), 0);
+    paths.push_back(hard);
+    paths.push_back(dir.File("missing"));
+
+    const std::vector<SideBySideItem> items = PlanSideBySide(paths, /*smallLimit=*/4096);
+    ASSERT_EQ(items.size(), paths.size());
+    for (std::size_t k = 0; k < 3000; ++k) {
+        if (k == 1234) continue;
+        ASSERT_EQ(items[k].size, static_cast<std::int64_t>(k % 7)) << k;
+        ASSERT_FALSE(items[k].alone) << k;
+        ASSERT_THAT(items[k].after, IsEmpty()) << k;
+    }
+    EXPECT_TRUE(items[1234].alone);
+    EXPECT_EQ(items[1234].size, 5000);
+    EXPECT_THAT(items[3000].after, ElementsAre(5u));
+    EXPECT_TRUE(items[3001].alone);
+}
+
 }  // namespace
 }  // namespace tw
