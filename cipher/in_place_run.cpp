@@ -31,12 +31,12 @@ std::string Range(std::int64_t from, std::int64_t to) {
 
 }  // namespace
 
+InPlaceRun::Snapshot::Snapshot(const EngineCursor& c) : index(c.index), running(c.running) {
+    std::copy(c.table, c.table + kKeyTableSize, table.data());
+}
+
 InPlaceRun::Snapshot InPlaceRun::Snapshot::Of(const EngineCursor& c) {
-    Snapshot s;
-    std::copy(c.table, c.table + kKeyTableSize, s.table.data());
-    s.index = c.index;
-    s.running = c.running;
-    return s;
+    return Snapshot(c);
 }
 
 void InPlaceRun::Snapshot::RestoreInto(EngineCursor& c) const {
@@ -93,7 +93,7 @@ InPlaceRun::InPlaceRun(PosixFile& file, JournalEntry entry, const SecretKeyTable
     ExpectFileAsNow();
     // A run that starts at the beginning knows its state there; one that
     // resumes past a checkpoint rebuilds it from the file.
-    if (entry_.checkpoint == 0) checkpointState_ = Snapshot::Of(cursor_);
+    if (entry_.checkpoint == 0) checkpointState_.emplace(cursor_);
 }
 
 TransformFunction InPlaceRun::Forward() const {
@@ -707,7 +707,6 @@ void InPlaceRun::RunToEnd() {
         const std::size_t stretchPiece = std::min(stretchBytes, pieceBytes);
         if (RunHashedAhead(windowBytes, stretchBytes, stretchPiece)) return;
     }
-    scratch_.Reserve(pieceBytes);
     // A window that fits in memory is read once: hashed, transformed and
     // hashed again in one pass.
     buffer_.Reserve(static_cast<std::size_t>(
@@ -719,13 +718,18 @@ void InPlaceRun::RunToEnd() {
         JournalWindow window;
         window.start = at;
         window.pages.resize(PagesIn(length));
-        Snapshot before = Snapshot::Of(cursor_);
-        TransformStretch(at, length, pieceBytes, window, before);
-
-        // The journal names the window before the first byte of it changes.
-        if (record_) record_->AppendWindow(window);
-        entry_.windows.push_back(std::move(window));
-        windowStates_.push_back(std::move(before));
+        // The engine's state before the window is kept where it stays (a
+        // key table is a secret block of its own: no copy of it is made).
+        windowStates_.emplace_back(cursor_);
+        try {
+            TransformStretch(at, length, pieceBytes, window, windowStates_.back());
+            // The journal names the window before the first byte of it changes.
+            if (record_) record_->AppendWindow(window);
+            entry_.windows.push_back(std::move(window));
+        } catch (...) {
+            windowStates_.pop_back();
+            throw;
+        }
         BeforeFirstChange();
         WriteStretch(at, length);
         if (entry_.windows.size() >= 2 * pacing_.windowsPerCheckpoint && doneEnd_ < entry_.runEnd) {
@@ -745,7 +749,11 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
                                   JournalWindow& window, const Snapshot& before) {
     const TransformFunction forward = Forward();
     const std::size_t firstPage = static_cast<std::size_t>((at - window.start) / kPage);
-    unsigned char* const piece = scratch_.data();
+    // A stretch of one piece is small enough to stay in the cache where it
+    // lands, and is read straight into the buffer.
+    const bool whole = length <= pieceBytes;
+    if (!whole) scratch_.Reserve(pieceBytes);
+    unsigned char* const piece = whole ? buffer_.data() : scratch_.data();
     try {
         for (std::size_t off = 0; off < length; off += pieceBytes) {
             const std::size_t n = std::min(pieceBytes, length - off);
@@ -757,7 +765,7 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
             HashPages(piece, n, first, window.pages, &PageHashes::before);
             forward(cursor_, piece, n);
             HashPages(piece, n, first, window.pages, &PageHashes::after);
-            std::memcpy(buffer_.data() + off, piece, n);
+            if (!whole) std::memcpy(buffer_.data() + off, piece, n);
         }
     } catch (...) {
         // Nothing of the stretch was written: the engine goes back to where

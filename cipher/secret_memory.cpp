@@ -189,6 +189,13 @@ void* AllocateSecret(std::size_t bytes) {
     if (bytes == 0) bytes = 1;
     if (void* spare = TakeSpare(bytes)) return spare;
     if (bytes <= kSlabLargest) {
+        // One thread maps at a time: threads that found no spare at once
+        // would each map a slab, many times the blocks wanted, and every
+        // guard page is a call that waits for the whole process's map. The
+        // others take the spares of the slab just mapped.
+        static std::mutex mapping;
+        const std::lock_guard<std::mutex> lock(mapping);
+        if (void* spare = TakeSpare(bytes)) return spare;
         if (void* block = MapSlab(bytes)) return block;
         throw std::bad_alloc();
     }
