@@ -1228,7 +1228,8 @@ void CompleteRun(InPlaceRun& run, PosixFile& file, JournalRecord* record, bool l
     run.BeforeFirstChange();
     if (trailerStays) {
         run.WriteOwn(e.dataLength, e.trailer.data(), e.trailer.size(), when);
-        if (file.Size() != withTrailer) run.TruncateOwn(withTrailer, when);
+        // The size as the write left it (its note looked).
+        if (run.expectedSize() != withTrailer) run.TruncateOwn(withTrailer, when);
     } else {
         run.TruncateOwn(e.dataLength, when);
     }

@@ -82,7 +82,8 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
         const std::string& path = listed.path;
         // A name that is no file at all is a bad argument, passed over with
         // a word; the window's list only ever holds files.
-        result.notAFile = NotAFileReason(path);
+        // As the plan found it a moment ago; the step looks again.
+        result.notAFile = NotAFileReason(items[k].status);
         if (!result.notAFile.empty()) return true;
         ProcessingContext& context = s.context;
         // Detecting an encrypted file earlier in the batch rewrote the flag;

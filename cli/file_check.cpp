@@ -8,7 +8,10 @@
 namespace tw::cli {
 
 std::string NotAFileReason(const std::string& path) {
-    const FileStatus status = StatusOf(path);
+    return NotAFileReason(StatusOf(path));
+}
+
+std::string NotAFileReason(const FileStatus& status) {
     if (!status.IsThere()) {
         return status.error == ENOENT || status.error == ENOTDIR ? "no such file"
                                                                  : std::strerror(status.error);

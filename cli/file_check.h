@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "files/file_status.h"
+
 namespace tw::cli {
 
 // Why a path named on the command line is not a file to work on ("no such
@@ -9,5 +11,7 @@ namespace tw::cli {
 // one. The core refuses devices and FIFOs as well, but as an input/output
 // failure that ends the whole command; a bad argument is only passed over.
 std::string NotAFileReason(const std::string& path);
+// The same from a look already taken at the path.
+std::string NotAFileReason(const FileStatus& status);
 
 }  // namespace tw::cli

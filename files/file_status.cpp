@@ -7,12 +7,19 @@
 namespace tw {
 
 FileStatus StatusOf(const std::string& path) {
-    FileStatus status;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        status.error = errno;
-        return status;
-    }
+    if (::stat(path.c_str(), &st) != 0) return StatusFromError(errno);
+    return StatusFromStat(st);
+}
+
+FileStatus StatusFromError(int error) {
+    FileStatus status;
+    status.error = error;
+    return status;
+}
+
+FileStatus StatusFromStat(const struct stat& st) {
+    FileStatus status;
     status.mode = st.st_mode;
     if (S_ISREG(st.st_mode)) {
         status.kind = FileStatus::Kind::Regular;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+struct stat;
+
 namespace tw {
 
 // What a name leads to, symbolic links followed: the one look at a path that
@@ -21,6 +23,9 @@ struct FileStatus {
 };
 
 FileStatus StatusOf(const std::string& path);
+// The same from what stat found, or from the error it failed with.
+FileStatus StatusFromStat(const struct stat& st);
+FileStatus StatusFromError(int error);
 
 // Whether anything has this name, a dangling symbolic link included.
 bool PathExists(const std::string& path);

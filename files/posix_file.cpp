@@ -71,11 +71,15 @@ PosixFile PosixFile::Open(const std::string& path, FileAccess access) {
 }
 
 PosixFile PosixFile::Open(const std::string& path, FileAccess access,
-                          const std::function<void(const struct stat&)>& beforeLock) {
+                          const std::function<void(const struct stat&)>& beforeLock,
+                          const struct stat* lookedAt) {
     // Look before opening: opening some devices has effects of its own.
     struct stat before {};
-    if (stat(path.c_str(), &before) != 0)
+    if (lookedAt) {
+        before = *lookedAt;
+    } else if (stat(path.c_str(), &before) != 0) {
         throw FileError::FromErrno(path, "Cannot open file", errno);
+    }
     if (!S_ISREG(before.st_mode)) throw NotRegular(path, before.st_mode);
 
     // O_NONBLOCK so that a FIFO swapped in after the check cannot hang us.

@@ -38,8 +38,11 @@ class PosixFile {
     // The same, with beforeLock told what stat found at the path before it
     // was opened (a regular file), after opening and before locking: a
     // caller that may hold the file locked itself can let go of it there.
+    // lookedAt: what stat found at the path a moment ago, taken as the look
+    // before opening instead of a new one.
     static PosixFile Open(const std::string& path, FileAccess access,
-                          const std::function<void(const struct stat&)>& beforeLock);
+                          const std::function<void(const struct stat&)>& beforeLock,
+                          const struct stat* lookedAt = nullptr);
 
     PosixFile(PosixFile&& other) noexcept;
     PosixFile& operator=(PosixFile&& other) noexcept;

@@ -1,5 +1,7 @@
 #include "processing/file_step.h"
 
+#include <sys/stat.h>
+
 #include "cipher/format_detection.h"
 #include "cipher/format_display.h"
 #include "files/file_error.h"
@@ -17,10 +19,12 @@ FileOutcome ProcessListedFile(Session& session, const std::string& path,
     using Kind = FileOutcome::Kind;
     ProcessingContext& context = session.context;
     FileOutcome outcome;
-    if (!StatusOf(path).IsFile()) return outcome;
+    struct stat lookedAt {};
+    if (::stat(path.c_str(), &lookedAt) != 0 || !StatusFromStat(lookedAt).IsFile()) return outcome;
 
     context.currentFile = path;
-    PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite, HeldFileLetGo(session));
+    PosixFile file =
+        PosixFile::Open(path, FileAccess::ReadWrite, HeldFileLetGo(session), &lookedAt);
     if (session.journal) {
         bool damaged = false;
         auto entry = JournalEntryFor(*session.journal, file, &damaged);

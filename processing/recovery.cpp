@@ -48,7 +48,16 @@ std::string Refusal(const InterruptedFile& f, const std::string& why) {
 
 std::optional<JournalEntry> JournalEntryFor(const Journal& journal, const PosixFile& file,
                                             bool* damaged) {
-    return journal.Find(IdentityOf(file), damaged);
+    // An entry is found by what cannot change while the file is open: its
+    // device, inode and birth time.
+    FileIdentity identity;
+    identity.device = file.device();
+    identity.inode = file.inode();
+    if (const auto birth = file.BirthTime()) {
+        identity.birthSeconds = birth->first;
+        identity.birthNanoseconds = birth->second;
+    }
+    return journal.Find(identity, damaged);
 }
 
 InterruptedLookup FindInterruptedFiles(const Journal& journal,

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -304,15 +305,26 @@ unsigned SideBySideFibers() {
 
 namespace {
 
-// What stat says of every path (nullopt where it fails). Thousands of them
-// cost the planning thread some milliseconds each thousand, while the
-// batch's threads wait for the plan: a few threads share them.
-std::vector<std::optional<struct stat>> StatAll(const std::vector<std::string>& paths) {
-    std::vector<std::optional<struct stat>> found(paths.size());
-    const auto look = [&paths, &found](std::size_t first, std::size_t step) {
+// What stat says of every path: found[k] is set where it succeeded, and
+// errors[k] holds why it failed elsewhere. Thousands of them cost the
+// planning thread some milliseconds each thousand, while the batch's threads
+// wait for the plan: a few threads share them.
+struct Looks {
+    std::vector<std::optional<struct stat>> found;
+    std::vector<int> errors;
+};
+
+Looks StatAll(const std::vector<std::string>& paths) {
+    Looks looks{std::vector<std::optional<struct stat>>(paths.size()),
+                std::vector<int>(paths.size(), 0)};
+    const auto look = [&paths, &looks](std::size_t first, std::size_t step) {
         for (std::size_t k = first; k < paths.size(); k += step) {
             struct stat st {};
-            if (::stat(paths[k].c_str(), &st) == 0) found[k] = st;
+            if (::stat(paths[k].c_str(), &st) == 0) {
+                looks.found[k] = st;
+            } else {
+                looks.errors[k] = errno;
+            }
         }
     };
     constexpr std::size_t kPerThread = 1024;
@@ -326,14 +338,11 @@ std::vector<std::optional<struct stat>> StatAll(const std::vector<std::string>& 
             break;
         }
     }
-    if (looking.size() + 1 < parts) {
-        // Fewer threads than planned: the ones started keep their share,
-        // the rest is looked at here.
-        for (std::size_t t = looking.size() + 1; t < parts; ++t) look(t, parts);
-    }
+    // Fewer threads than planned: the rest of the shares are looked at here.
+    for (std::size_t t = looking.size() + 1; t < parts; ++t) look(t, parts);
     look(0, parts);
     for (std::thread& t : looking) t.join();
-    return found;
+    return looks;
 }
 
 }  // namespace
@@ -343,7 +352,7 @@ std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths
     std::vector<SideBySideItem> items(paths.size());
     struct stat shared {};
     const bool sharedKnown = !readByAll.empty() && ::stat(readByAll.c_str(), &shared) == 0;
-    const std::vector<std::optional<struct stat>> found = StatAll(paths);
+    const Looks looks = StatAll(paths);
     struct PairHash {
         std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const {
             return std::hash<std::uint64_t>()(p.first * 0x9E3779B97F4A7C15ull ^ p.second);
@@ -360,8 +369,9 @@ std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths
                 item.after.push_back(earlier);
             }
         };
-        if (found[k]) {
-            const struct stat& st = *found[k];
+        if (looks.found[k]) {
+            const struct stat& st = *looks.found[k];
+            item.status = StatusFromStat(st);
             if (S_ISREG(st.st_mode)) item.size = st.st_size;
             item.alone = (S_ISREG(st.st_mode) && st.st_size > smallLimit) ||
                          (sharedKnown && st.st_dev == shared.st_dev && st.st_ino == shared.st_ino);
@@ -373,6 +383,7 @@ std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths
                 at->second = k;
             }
         } else {
+            item.status = StatusFromError(looks.errors[k]);
             // Whatever it is, a name that cannot be looked at now is taken
             // on its own, as the batch would have taken it one by one.
             item.alone = true;

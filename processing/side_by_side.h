@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_status.h"
 #include "session/session.h"
 
 namespace tw {
@@ -29,6 +30,8 @@ struct SideBySideItem {
     std::vector<std::size_t> after;
     // The file's size when the batch was planned (0 for no regular file).
     std::int64_t size = 0;
+    // What the path led to then.
+    FileStatus status;
 };
 
 struct SideBySideWork {
