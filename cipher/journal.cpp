@@ -195,10 +195,23 @@ void Journal::SettleLog() const {
 std::string Journal::EntryPath(const FileIdentity& file) const {
     const auto birth = static_cast<std::uint64_t>(file.birthSeconds) * 1000000000u +
                        static_cast<std::uint64_t>(file.birthNanoseconds);
-    char name[96];
-    std::snprintf(name, sizeof name, "%016" PRIx64 "-%016" PRIx64 "-%016" PRIx64 "%s", file.device,
-                  file.inode, birth, kEntrySuffix);
-    return directory_ + "/" + name;
+    // Sixteen hex digits each, as "%016" PRIx64 writes them: asked for every
+    // file of a batch, where the formatting of printf showed.
+    std::string path;
+    path.reserve(directory_.size() + 1 + 3 * 17 + std::strlen(kEntrySuffix));
+    path += directory_;
+    path += '/';
+    const auto hex = [&path](std::uint64_t value) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        for (int shift = 60; shift >= 0; shift -= 4) path += kDigits[(value >> shift) & 0xFu];
+    };
+    hex(file.device);
+    path += '-';
+    hex(file.inode);
+    path += '-';
+    hex(birth);
+    path += kEntrySuffix;
+    return path;
 }
 
 void Journal::EnsureDirectory() const {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -77,11 +77,19 @@ class LastingBatch {
     // file of a batch is opened: in shards by inode, each with a lock of its
     // own, so that the lookups of the threads of a batch neither queue for
     // the batch's lock nor for one another's.
+    static constexpr std::size_t kHeldShards = 16;
+    struct HeldHash {
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& file) const {
+            // The shard took the inode modulo the shard count; the rest of it
+            // still varies from file to file.
+            return std::hash<std::uint64_t>()(file.second / kHeldShards ^
+                                              file.first * 0x9E3779B97F4A7C15ull);
+        }
+    };
     struct HeldShard {
         std::mutex mutex;
-        std::set<std::pair<std::uint64_t, std::uint64_t>> files;
+        std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, HeldHash> files;
     };
-    static constexpr std::size_t kHeldShards = 16;
     HeldShard& ShardOf(std::uint64_t inode) const { return held_[inode % kHeldShards]; }
 
     std::size_t WaitingLocked() const { return waiting_.entries.size() + waiting_.unjournaled; }

@@ -258,6 +258,20 @@ TEST(Journal, SparesOfProcessesThatAreGoneAreDeleted) {
     EXPECT_TRUE(Exists(folder + "/" + entry));
 }
 
+// An entry's name is how a later run finds it: device, inode and birth
+// time (in nanoseconds) in sixteen lower-case hex digits each.
+TEST(Journal, AnEntryIsNamedByTheFilesDeviceInodeAndBirth) {
+    const Journal journal("/j");
+    FileIdentity file;
+    file.device = 0xfe00;
+    file.inode = 0xABCDEF0123456789ull;
+    file.birthSeconds = 1;
+    file.birthNanoseconds = 5;
+    EXPECT_EQ(journal.EntryPath(file), "/j/000000000000fe00-abcdef0123456789-000000003b9aca05.twj");
+    EXPECT_EQ(journal.EntryPath(FileIdentity{}),
+              "/j/0000000000000000-0000000000000000-0000000000000000.twj");
+}
+
 // A crash can leave a torn record at the end of an entry. The entry taken
 // over by recovery must not keep it, or the windows named after it would be
 // lost to the next reading.
