@@ -102,6 +102,13 @@ std::uint64_t GetU64(const unsigned char* p) {
     return v;
 }
 
+// A frame's checksum covers its lead (size, member and kind) and its bytes.
+void SealFrame(std::string& frame) {
+    frame.resize(frame.size() - kFrameTail);
+    const std::uint64_t sum = XXH3_64bits(frame.data(), frame.size());
+    for (int k = 0; k < 8; ++k) frame.push_back(static_cast<char>(sum >> (8 * k)));
+}
+
 std::string Frame(std::uint32_t id, std::uint8_t kind, const std::string& bytes) {
     std::string frame;
     frame.reserve(kFrameLead + bytes.size() + kFrameTail);
@@ -109,9 +116,16 @@ std::string Frame(std::uint32_t id, std::uint8_t kind, const std::string& bytes)
     PutU32(frame, id);
     frame.push_back(static_cast<char>(kind));
     frame += bytes;
-    const std::uint64_t sum = XXH3_64bits(frame.data(), frame.size());
-    for (int k = 0; k < 8; ++k) frame.push_back(static_cast<char>(sum >> (8 * k)));
+    frame.append(kFrameTail, '\0');
+    SealFrame(frame);
     return frame;
+}
+
+// Puts the member's id into a frame made for another and seals it anew.
+void SetFrameMember(std::string& frame, std::uint32_t id) {
+    for (int k = 0; k < 4; ++k)
+        frame[4 + static_cast<std::size_t>(k)] = static_cast<char>(id >> (8 * k));
+    SealFrame(frame);
 }
 
 bool EndsWith(const std::string& s, const char* end) {
@@ -159,6 +173,10 @@ struct JournalLog::Segment {
     // from pendingAt to end.
     std::string pending;
     std::int64_t pendingAt = 0;
+    // A buffer written out before, kept for pending to grow in: frames come
+    // a few hundred bytes at a time, and a fresh string would be grown and
+    // copied again and again under the lock.
+    std::string spare;
     // Stretches of pending bytes are written outside the lock, side by side;
     // these are where those still being written begin.
     std::vector<std::int64_t> writing;
@@ -267,6 +285,8 @@ void JournalLog::AddLocked(Segment& segment, std::uint32_t id, const std::string
 std::int64_t JournalLog::TakePendingLocked(Segment& segment, std::string& bytes) {
     bytes.clear();
     bytes.swap(segment.pending);
+    segment.pending.swap(segment.spare);
+    segment.pending.clear();
     const std::int64_t at = segment.pendingAt;
     segment.pendingAt = segment.end;
     return at;
@@ -282,8 +302,16 @@ void JournalLog::WriteOutLocked(std::unique_lock<std::mutex>& lock, Segment& seg
     const int error = PutAt(segment.fd, bytes, at);
     lock.lock();
     segment.writing.erase(std::find(segment.writing.begin(), segment.writing.end(), at));
+    KeepSpareLocked(segment, bytes);
     IdleLocked(segment);
     if (error != 0 && !segment.deleted) BreakLocked(segment, at, error);
+}
+
+void JournalLog::KeepSpareLocked(Segment& segment, std::string& written) {
+    if (written.capacity() > segment.spare.capacity()) {
+        written.clear();
+        segment.spare.swap(written);
+    }
 }
 
 void JournalLog::IdleLocked(Segment& segment) {
@@ -313,10 +341,14 @@ std::int64_t JournalLog::WrittenLocked(const Segment& segment) {
 }
 
 JournalLog::Member JournalLog::Attach(const std::string& bytes) {
+    // Made before the lock is taken, for member 0, and given its member
+    // under the lock: the threads of a batch attach one file after another.
+    std::string frame = Frame(0, kReplaceFrame, bytes);
     std::unique_lock<std::mutex> lock(mutex_);
     std::shared_ptr<Segment> segment = CurrentLocked();
     const std::uint32_t id = segment->nextId;
-    AddLocked(*segment, id, Frame(id, kReplaceFrame, bytes));
+    if (id != 0) SetFrameMember(frame, id);
+    AddLocked(*segment, id, frame);
     ++segment->nextId;
     ++segment->members;
     if (segment->pending.size() >= kWriteOutAt) WriteOutLocked(lock, *segment);
@@ -398,6 +430,7 @@ void JournalLog::FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segmen
         if (!bytes.empty()) {
             segment.writing.erase(std::find(segment.writing.begin(), segment.writing.end(), at));
         }
+        KeepSpareLocked(segment, bytes);
         IdleLocked(segment);
         segment.flushing = false;
         segment.flushingSeen.store(false);

@@ -103,6 +103,8 @@ class JournalLog {
     void WriteOutLocked(std::unique_lock<std::mutex>& lock, Segment& segment);
     // A thread is done writing or flushing the segment outside the lock.
     static void IdleLocked(Segment& segment);
+    // Keeps the buffer just written for the segment's next pending frames.
+    static void KeepSpareLocked(Segment& segment, std::string& written);
     // Marks the segment torn at a frame that failed to be written and
     // throws that error.
     [[noreturn]] void BreakLocked(Segment& segment, std::int64_t at, int error);

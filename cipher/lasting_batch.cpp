@@ -93,8 +93,10 @@ void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
     // Thousands may wait; none needs its descriptor any more.
     if (entry) entry->CloseFile();
     const std::string journalFolder = entry ? FolderOf(entry->path()) : std::string();
-    std::lock_guard<std::mutex> lock(mutex_);
     const std::uint64_t device = file.device();
+    const std::uint64_t inode = file.inode();
+    const bool held = entry && entry->shared();
+    std::unique_lock<std::mutex> lock(mutex_);
     const bool known = std::any_of(fileSystems_.begin(), fileSystems_.end(),
                                    [device](const FileSystem& fs) { return fs.device == device; });
     if (!known) {
@@ -120,16 +122,26 @@ void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
                 logs_.push_back(entry->log());
             }
             waiting_.files.push_back(std::move(file));
-            const std::uint64_t inode = file.inode();
-            HeldShard& shard = ShardOf(inode);
-            std::lock_guard<std::mutex> held(shard.mutex);
-            if (shard.files.emplace(device, inode).second) ++heldCount_;
         }
         waiting_.entries.push_back(std::move(*entry));
     } else {
         ++waiting_.unjournaled;
     }
-    if (WaitingLocked() >= MaxWaiting()) MakeLastingLocked();
+    const auto noteHeld = [this, device, inode] {
+        HeldShard& shard = ShardOf(inode);
+        std::lock_guard<std::mutex> shardLock(shard.mutex);
+        if (shard.files.emplace(device, inode).second) ++heldCount_;
+    };
+    if (WaitingLocked() >= MaxWaiting()) {
+        if (held) noteHeld();
+        MakeLastingLocked();
+        return;
+    }
+    lock.unlock();
+    // Noted once the batch is let go, which the other threads want: a flush
+    // that comes in between lets the file go before it is noted, and the note
+    // left behind only makes a later lookup flush a batch for nothing.
+    if (held) noteHeld();
 }
 
 std::size_t LastingBatch::MaxWaiting() {
