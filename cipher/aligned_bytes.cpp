@@ -14,9 +14,13 @@ struct KeptBuffers {
     static constexpr std::size_t kMost = 8;
     std::array<std::pair<unsigned char*, std::size_t>, kMost> kept{};
     std::size_t count = 0;
+    // Cleared as the thread ends: a buffer given back after that is freed.
+    bool alive = true;
 
     ~KeptBuffers() {
+        alive = false;
         for (std::size_t k = 0; k < count; ++k) std::free(kept[k].first);
+        count = 0;
     }
 };
 
@@ -51,7 +55,7 @@ void AlignedBytes::Release() {
     if (data_ == nullptr) return;
     if (size_ <= kKeptSize) {
         KeptBuffers& kept = Kept();
-        if (kept.count < KeptBuffers::kMost) {
+        if (kept.alive && kept.count < KeptBuffers::kMost) {
             kept.kept[kept.count++] = {data_, size_};
             data_ = nullptr;
             size_ = 0;

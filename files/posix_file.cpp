@@ -105,7 +105,7 @@ PosixFile PosixFile::Open(const std::string& path, FileAccess access,
     // Of the flags F_SETFL sets, only O_NONBLOCK was asked for: clearing
     // them all clears it.
     fcntl(fd, F_SETFL, 0);
-    if (beforeLock) beforeLock(before);
+    if (beforeLock) beforeLock(after);
 
     const int lock = (access == FileAccess::ReadWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
     int rc;

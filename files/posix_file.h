@@ -35,9 +35,9 @@ enum class FileAccess { ReadWrite, ReadOnly };
 class PosixFile {
   public:
     static PosixFile Open(const std::string& path, FileAccess access = FileAccess::ReadWrite);
-    // The same, with beforeLock told what stat found at the path before it
-    // was opened (a regular file), after opening and before locking: a
-    // caller that may hold the file locked itself can let go of it there.
+    // The same, with beforeLock told what fstat found of the file just
+    // opened, before it is locked: a caller that may hold the file locked
+    // itself can let go of it there.
     // lookedAt: what stat found at the path a moment ago, taken as the look
     // before opening instead of a new one.
     static PosixFile Open(const std::string& path, FileAccess access,

@@ -331,6 +331,7 @@ Looks StatAll(const std::vector<std::string>& paths) {
     constexpr std::size_t kMostThreads = 8;
     const std::size_t parts = std::clamp<std::size_t>(paths.size() / kPerThread, 1, kMostThreads);
     std::vector<std::thread> looking;
+    looking.reserve(parts);
     for (std::size_t t = 1; t < parts; ++t) {
         try {
             looking.emplace_back(look, t, parts);
