@@ -32,16 +32,23 @@ int OpenFolder(const std::string& folder) {
     return fd;
 }
 
-// Lets go of many files at once. Each close takes the kernel a few
-// microseconds (the file's lock goes with it), which for thousands of files
-// adds up to a good part of a batch's end; a few threads share them. Without
-// threads they are let go here, one after another.
-void LetGoAll(std::deque<PosixFile>& files) {
+// Lets go of many files at once, and of the records of their entries, which
+// are done with by then (dropped or removed). Each close takes the kernel a
+// few microseconds (the file's lock goes with it), and each record some
+// memory to give back, which for thousands of files adds up to a good part of
+// a batch's end; a few threads share them. Without threads they are let go
+// here, one after another.
+void LetGoAll(std::deque<PosixFile>& files, std::deque<JournalRecord>& records) {
     constexpr std::size_t kPerThread = 1024;
     constexpr std::size_t kMostThreads = 8;
-    std::size_t parts = std::min(kMostThreads, files.size() / kPerThread);
-    // Each thread lets go of every parts-th file, from its own first on.
-    auto letGo = [&files](std::size_t first, std::size_t step) {
+    const std::size_t count = std::max(files.size(), records.size());
+    std::size_t parts = std::min(kMostThreads, count / kPerThread);
+    // Each thread lets go of every parts-th file and record, from its own
+    // first on.
+    auto letGo = [&files, &records](std::size_t first, std::size_t step) {
+        for (std::size_t k = first; k < records.size(); k += step) {
+            const JournalRecord gone(std::move(records[k]));
+        }
         for (std::size_t k = first; k < files.size(); k += step) {
             const PosixFile gone(std::move(files[k]));
         }
@@ -61,6 +68,7 @@ void LetGoAll(std::deque<PosixFile>& files) {
     }
     letGo(0, std::max<std::size_t>(parts, 1));
     for (std::thread& t : closing) t.join();
+    records.clear();
     files.clear();
 }
 
@@ -211,7 +219,9 @@ void LastingBatch::MakeLastingLocked() {
             record.Remove();
         }
     }
-    waiting_.entries.clear();
+    // Let go of with the files, below.
+    std::deque<JournalRecord> done;
+    done.swap(waiting_.entries);
     for (const auto& log : logs_) {
         std::vector<JournalLog::Member> members;
         for (auto& [owner, member] : shared) {
@@ -230,7 +240,7 @@ void LastingBatch::MakeLastingLocked() {
         }
     }
     // The files are let go (their locks with them) only now.
-    LetGoAll(waiting_.files);
+    LetGoAll(waiting_.files, done);
     for (HeldShard& shard : held_) {
         std::lock_guard<std::mutex> held(shard.mutex);
         shard.files.clear();
