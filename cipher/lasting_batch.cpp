@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
-#include <system_error>
-#include <thread>
 
+#include "cipher/share_out.h"
 #include "files/file_error.h"
 
 namespace tw {
@@ -36,38 +34,17 @@ int OpenFolder(const std::string& folder) {
 // are done with by then (dropped or removed). Each close takes the kernel a
 // few microseconds (the file's lock goes with it), and each record some
 // memory to give back, which for thousands of files adds up to a good part of
-// a batch's end; a few threads share them. Without threads they are let go
-// here, one after another.
+// a batch's end.
 void LetGoAll(std::deque<PosixFile>& files, std::deque<JournalRecord>& records) {
-    constexpr std::size_t kPerThread = 1024;
-    constexpr std::size_t kMostThreads = 8;
-    const std::size_t count = std::max(files.size(), records.size());
-    std::size_t parts = std::min(kMostThreads, count / kPerThread);
-    // Each thread lets go of every parts-th file and record, from its own
-    // first on.
-    auto letGo = [&files, &records](std::size_t first, std::size_t step) {
-        for (std::size_t k = first; k < records.size(); k += step) {
-            const JournalRecord gone(std::move(records[k]));
-        }
-        for (std::size_t k = first; k < files.size(); k += step) {
-            const PosixFile gone(std::move(files[k]));
-        }
-    };
-    std::vector<std::thread> closing;
-    try {
-        closing.reserve(parts);
-    } catch (const std::bad_alloc&) {
-        parts = 1;
-    }
-    for (std::size_t t = 1; t < parts; ++t) {
-        try {
-            closing.emplace_back(letGo, t, parts);
-        } catch (const std::system_error&) {
-            letGo(t, parts);
-        }
-    }
-    letGo(0, std::max<std::size_t>(parts, 1));
-    for (std::thread& t : closing) t.join();
+    ShareOut(std::max(files.size(), records.size()),
+             [&files, &records](std::size_t first, std::size_t step) {
+                 for (std::size_t k = first; k < records.size(); k += step) {
+                     const JournalRecord gone(std::move(records[k]));
+                 }
+                 for (std::size_t k = first; k < files.size(); k += step) {
+                     const PosixFile gone(std::move(files[k]));
+                 }
+             });
     records.clear();
     files.clear();
 }

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "cipher/fibers.h"
+#include "cipher/share_out.h"
 #include "files/letter_case.h"
 
 namespace tw {
@@ -308,7 +309,7 @@ namespace {
 // What stat says of every path: found[k] is set where it succeeded, and
 // errors[k] holds why it failed elsewhere. Thousands of them cost the
 // planning thread some milliseconds each thousand, while the batch's threads
-// wait for the plan: a few threads share them.
+// wait for the plan: they are shared out.
 struct Looks {
     std::vector<std::optional<struct stat>> found;
     std::vector<int> errors;
@@ -327,22 +328,7 @@ Looks StatAll(const std::vector<std::string>& paths) {
             }
         }
     };
-    constexpr std::size_t kPerThread = 1024;
-    constexpr std::size_t kMostThreads = 8;
-    const std::size_t parts = std::clamp<std::size_t>(paths.size() / kPerThread, 1, kMostThreads);
-    std::vector<std::thread> looking;
-    looking.reserve(parts);
-    for (std::size_t t = 1; t < parts; ++t) {
-        try {
-            looking.emplace_back(look, t, parts);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    // Fewer threads than planned: the rest of the shares are looked at here.
-    for (std::size_t t = looking.size() + 1; t < parts; ++t) look(t, parts);
-    look(0, parts);
-    for (std::thread& t : looking) t.join();
+    ShareOut(paths.size(), look);
     return looks;
 }
 
