@@ -78,7 +78,9 @@ class EngineWork {
     // Runs the data from the start, then the end of the run. Returns the
     // journal entry, at its Done phase.
     std::optional<JournalRecord> Run(ProgressReport& report) {
-        run_.emplace(file_, entry_, initial_, record(), &report, options_.pacing);
+        // The entry was made from the open file just now.
+        run_.emplace(file_, entry_, initial_, record(), &report, options_.pacing,
+                     InPlaceRun::Expect::AsIdentified);
         run_->SetBeforeFirstChange(std::move(beforeFirstChange_));
         try {
             run_->RunToEnd();

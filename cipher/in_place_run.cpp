@@ -80,7 +80,8 @@ FileIdentity IdentityOf(const PosixFile& file) {
 }
 
 InPlaceRun::InPlaceRun(PosixFile& file, JournalEntry entry, const SecretKeyTable& initialTable,
-                       JournalRecord* record, ProgressReport* report, const RunPacing& pacing)
+                       JournalRecord* record, ProgressReport* report, const RunPacing& pacing,
+                       Expect expect)
     : file_(file),
       entry_(std::move(entry)),
       direction_(entry_.RunEnciphers() ? Direction::Encrypt : Direction::Decrypt),
@@ -90,7 +91,15 @@ InPlaceRun::InPlaceRun(PosixFile& file, JournalEntry entry, const SecretKeyTable
       table_(initialTable),
       cursor_(EngineCursor::Start(table_.data())),
       doneEnd_(entry_.checkpoint) {
-    ExpectFileAsNow();
+    if (expect == Expect::AsIdentified) {
+        // The checks then also cover the time since the entry was made.
+        expectedSize_.store(entry_.identity.size, std::memory_order_relaxed);
+        expectedMtime_.store(
+            entry_.identity.mtimeSeconds * 1'000'000'000 + entry_.identity.mtimeNanoseconds,
+            std::memory_order_relaxed);
+    } else {
+        ExpectFileAsNow();
+    }
     // A run that starts at the beginning knows its state there; one that
     // resumes past a checkpoint rebuilds it from the file.
     if (entry_.checkpoint == 0) checkpointState_.emplace(cursor_);
@@ -708,9 +717,13 @@ void InPlaceRun::RunToEnd() {
         if (RunHashedAhead(windowBytes, stretchBytes, stretchPiece)) return;
     }
     // A window that fits in memory is read once: hashed, transformed and
-    // hashed again in one pass.
-    buffer_.Reserve(static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(chunkBytes), entry_.runEnd - doneEnd_)));
+    // hashed again in one pass. The encoder's trailer follows the last
+    // stretch in the same write, which is as if it came right after it.
+    const bool trailerAfter = entry_.encrypt && !entry_.rollingBack &&
+                              entry_.runEnd == entry_.dataLength && !entry_.trailer.empty();
+    buffer_.Reserve(static_cast<std::size_t>(std::min<std::int64_t>(
+                        static_cast<std::int64_t>(chunkBytes), entry_.runEnd - doneEnd_)) +
+                    (trailerAfter ? entry_.trailer.size() : 0));
     while (doneEnd_ < entry_.runEnd) {
         const std::int64_t at = doneEnd_;
         const auto length = static_cast<std::size_t>(
@@ -731,7 +744,8 @@ void InPlaceRun::RunToEnd() {
             throw;
         }
         BeforeFirstChange();
-        WriteStretch(at, length);
+        const bool last = at + static_cast<std::int64_t>(length) == entry_.runEnd;
+        WriteStretch(at, length, trailerAfter && last);
         if (entry_.windows.size() >= 2 * pacing_.windowsPerCheckpoint && doneEnd_ < entry_.runEnd) {
             Checkpoint();
         }
@@ -826,8 +840,14 @@ void InPlaceRun::ReadStretchAgain(std::int64_t at, std::size_t length, unsigned 
     }
 }
 
-void InPlaceRun::WriteStretch(std::int64_t at, std::size_t length) {
-    WriteOwn(at, buffer_.data(), length, "while it was being processed");
+void InPlaceRun::WriteStretch(std::int64_t at, std::size_t length, bool withTrailer) {
+    std::size_t count = length;
+    if (withTrailer) {
+        std::memcpy(buffer_.data() + length, entry_.trailer.data(), entry_.trailer.size());
+        count += entry_.trailer.size();
+    }
+    WriteOwn(at, buffer_.data(), count, "while it was being processed");
+    trailerWritten_ = withTrailer;
     StartWritingBack(at, length,
                      at > 0 || doneEnd_ + static_cast<std::int64_t>(length) < entry_.runEnd);
     Written(at, length);
@@ -1227,7 +1247,8 @@ void CompleteRun(InPlaceRun& run, PosixFile& file, JournalRecord* record, bool l
     if (record) record->EnsureNamed();
     run.BeforeFirstChange();
     if (trailerStays) {
-        run.WriteOwn(e.dataLength, e.trailer.data(), e.trailer.size(), when);
+        if (!run.trailerWritten())
+            run.WriteOwn(e.dataLength, e.trailer.data(), e.trailer.size(), when);
         // The size as the write left it (its note looked).
         if (run.expectedSize() != withTrailer) run.TruncateOwn(withTrailer, when);
     } else {
@@ -1240,7 +1261,8 @@ void CompleteRun(InPlaceRun& run, PosixFile& file, JournalRecord* record, bool l
     if (lastingLater && !e.rollingBack) {
         // The Done phase must not reach the disk before the data does, so the
         // entry is not touched: its windows settle every page either way.
-        run.CheckUnchanged("while its trailer was written");
+        // The last change was the run's own and was just noted: a look now
+        // would cover only the moment since.
         return;
     }
     file.Sync();

@@ -95,8 +95,14 @@ class PageInDoubtError : public std::runtime_error {
 // windows are settled by their hashes before the run goes on.
 class InPlaceRun {
   public:
+    // What the checks compare with at first: the file as it is now, or as
+    // the entry's identity says it was when it was looked at (a fresh run,
+    // whose entry was made from the open file just before).
+    enum class Expect { FileAsNow, AsIdentified };
+
     InPlaceRun(PosixFile& file, JournalEntry entry, const SecretKeyTable& initialTable,
-               JournalRecord* record, ProgressReport* report, const RunPacing& pacing);
+               JournalRecord* record, ProgressReport* report, const RunPacing& pacing,
+               Expect expect = Expect::FileAsNow);
 
     const JournalEntry& entry() const { return entry_; }
     Direction direction() const { return direction_; }
@@ -113,6 +119,11 @@ class InPlaceRun {
 
     // Transforms from where the run stands to runEnd, window by window.
     void RunToEnd();
+
+    // Whether the last stretch of an encrypting run went out with the
+    // entry's trailer after it, in one write (RunToEnd does so when the
+    // stretch was in memory whole).
+    bool trailerWritten() const { return trailerWritten_; }
 
     // Where everything below is transformed (written, though perhaps not yet
     // flushed). Valid after RunToEnd and after a failure inside it.
@@ -161,7 +172,7 @@ class InPlaceRun {
                           std::size_t pieceBytes, const JournalWindow& window,
                           const Snapshot& before, FollowingTransform& first,
                           FollowingTransform* second, std::size_t split);
-    void WriteStretch(std::int64_t at, std::size_t length);
+    void WriteStretch(std::int64_t at, std::size_t length, bool withTrailer = false);
     // What WriteStretch does after the write: its writing back started, its
     // progress told.
     void StartWritingBack(std::int64_t at, std::size_t length, bool goesOn);
@@ -212,6 +223,7 @@ class InPlaceRun {
     // The engine's state where each of the run's own open windows began.
     std::vector<Snapshot> windowStates_;
     std::function<void()> beforeFirstChange_;
+    bool trailerWritten_ = false;
     AlignedBytes buffer_;
     AlignedBytes scratch_;  // one piece of a window, kept in the cache
     // While a large run goes: the thread that starts the writing back of

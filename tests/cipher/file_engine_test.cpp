@@ -464,29 +464,34 @@ TEST_F(FileEngineOnSmallDisk, FullDiskRefusesTheFileUntouched) {
 
 // A sparse file larger than the free space: overwriting its holes needs new
 // pages, so the disk fills in the middle of the file, after blocks have
-// already been enciphered.
+// already been enciphered. The larger file is hashed ahead and written
+// stretch by stretch; the smaller one is held whole and goes out with its
+// trailer in one write, which fails part-way.
 TEST_F(FileEngineOnSmallDisk, SpaceFailureMidFileRestoresTheOriginal) {
     Mount(512 * 1024);
-    for (bool chained : {false, true}) {
-        const std::string path = dir_.File("sparse");
-        {
-            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(ftruncate(fd, 2 * 1024 * 1024), 0);
-            close(fd);
+    for (const std::int64_t size : {std::int64_t{2 * 1024 * 1024}, std::int64_t{640 * 1024}}) {
+        for (bool chained : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (chained ? " chained" : " plain"));
+            const std::string path = dir_.File("sparse");
+            {
+                const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(ftruncate(fd, size), 0);
+                close(fd);
+            }
+            Session s = Prepared(Member::Binary, chained);
+            try {
+                EncodeBinaryFile(s, path, EngineOptionsOf(s));
+                ADD_FAILURE() << "encryption succeeded beyond the disk's size";
+            } catch (const FileError& e) {
+                EXPECT_THAT(e.what(), HasSubstr("No space left on device"));
+                EXPECT_THAT(e.what(), HasSubstr("restored and is unchanged"));
+            }
+            EXPECT_EQ(test::SizeOf(path), size);
+            EXPECT_TRUE(ReadAll(path) == std::string(static_cast<std::size_t>(size), '\0'))
+                << "original bytes not intact";
+            ASSERT_EQ(unlink(path.c_str()), 0);
         }
-        Session s = Prepared(Member::Binary, chained);
-        try {
-            EncodeBinaryFile(s, path, EngineOptionsOf(s));
-            ADD_FAILURE() << "encryption succeeded beyond the disk's size";
-        } catch (const FileError& e) {
-            EXPECT_THAT(e.what(), HasSubstr("No space left on device"));
-            EXPECT_THAT(e.what(), HasSubstr("restored and is unchanged"));
-        }
-        EXPECT_EQ(test::SizeOf(path), 2 * 1024 * 1024);
-        EXPECT_TRUE(ReadAll(path) == std::string(2 * 1024 * 1024, '\0'))
-            << "original bytes not intact";
-        ASSERT_EQ(unlink(path.c_str()), 0);
     }
 }
 
