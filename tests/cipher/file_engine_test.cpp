@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -440,6 +441,16 @@ class FileEngineOnSmallDisk : public ::testing::Test {
         }
         close(fd);
     }
+    // Encrypts path, which must fail with a message that says each of says.
+    static void EncodeFails(Session& s, const std::string& path,
+                            std::initializer_list<const char*> says) {
+        try {
+            EncodeBinaryFile(s, path, EngineOptionsOf(s));
+            ADD_FAILURE() << "encryption succeeded without the room it needs";
+        } catch (const FileError& e) {
+            for (const char* part : says) EXPECT_THAT(e.what(), HasSubstr(part));
+        }
+    }
     TempDir dir_;
 };
 
@@ -449,13 +460,7 @@ TEST_F(FileEngineOnSmallDisk, FullDiskRefusesTheFileUntouched) {
     const std::string path = dir_.Write("victim", plain);
     Fill();
     Session s = Prepared(Member::Binary, true);
-    try {
-        EncodeBinaryFile(s, path, EngineOptionsOf(s));
-        ADD_FAILURE() << "encryption succeeded on a full disk";
-    } catch (const FileError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("No space left on device"));
-        EXPECT_THAT(e.what(), HasSubstr("The file is unchanged"));
-    }
+    EncodeFails(s, path, {"No space left on device", "The file is unchanged"});
     EXPECT_TRUE(ReadAll(path) == plain);
     ProcessingContext c;
     DetectEncodingFormat(c, path);
@@ -480,13 +485,7 @@ TEST_F(FileEngineOnSmallDisk, SpaceFailureMidFileRestoresTheOriginal) {
                 close(fd);
             }
             Session s = Prepared(Member::Binary, chained);
-            try {
-                EncodeBinaryFile(s, path, EngineOptionsOf(s));
-                ADD_FAILURE() << "encryption succeeded beyond the disk's size";
-            } catch (const FileError& e) {
-                EXPECT_THAT(e.what(), HasSubstr("No space left on device"));
-                EXPECT_THAT(e.what(), HasSubstr("restored and is unchanged"));
-            }
+            EncodeFails(s, path, {"No space left on device", "restored and is unchanged"});
             EXPECT_EQ(test::SizeOf(path), size);
             EXPECT_TRUE(ReadAll(path) == std::string(static_cast<std::size_t>(size), '\0'))
                 << "original bytes not intact";
