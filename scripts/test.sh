@@ -7,12 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 
-# Three builds and the tests' files take about 3 GiB here and in the temporary
-# folder; a fuller disk fails tests in ways that do not say why.
+# The builds and the tests' files take up to about 5 GiB at once, here and in
+# the temporary folder; a fuller disk fails tests in ways that do not say why.
 for place in . "${TMPDIR:-/tmp}"; do
   free_kib=$(df -Pk "$place" | awk 'NR == 2 { print $4 }')
-  if [ "${free_kib:-0}" -lt $((4 * 1024 * 1024)) ]; then
-    echo "warning: only $((free_kib / 1024)) MiB free under $place; building and testing need about 3 GiB" >&2
+  if [ "${free_kib:-0}" -lt $((6 * 1024 * 1024)) ]; then
+    echo "warning: only $((free_kib / 1024)) MiB free under $place; building and testing need up to about 5 GiB" >&2
   fi
 done
 
