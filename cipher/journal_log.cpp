@@ -292,7 +292,7 @@ std::int64_t JournalLog::TakePendingLocked(Segment& segment, std::string& bytes)
     return at;
 }
 
-void JournalLog::WriteOutLocked(std::unique_lock<std::mutex>& lock, Segment& segment) {
+void JournalLog::WriteOutLocked(std::unique_lock<AdaptiveMutex>& lock, Segment& segment) {
     if (segment.pending.empty()) return;
     std::string bytes;
     const std::int64_t at = TakePendingLocked(segment, bytes);
@@ -344,7 +344,7 @@ JournalLog::Member JournalLog::Attach(const std::string& bytes) {
     // Made before the lock is taken, for member 0, and given its member
     // under the lock: the threads of a batch attach one file after another.
     std::string frame = Frame(0, kReplaceFrame, bytes);
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<AdaptiveMutex> lock(mutex_);
     std::shared_ptr<Segment> segment = CurrentLocked();
     const std::uint32_t id = segment->nextId;
     if (id != 0) SetFrameMember(frame, id);
@@ -365,7 +365,7 @@ void JournalLog::Replace(const Member& member, const std::string& bytes) {
 
 void JournalLog::Put(const Member& member, std::uint8_t kind, const std::string& bytes) {
     const std::string frame = Frame(member.id, kind, bytes);
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<AdaptiveMutex> lock(mutex_);
     Segment& segment = *member.segment;
     AddLocked(segment, member.id, frame);
     if (segment.pending.size() >= kWriteOutAt) WriteOutLocked(lock, segment);
@@ -375,14 +375,14 @@ void JournalLog::Flush(const Member& member) {
     // Files in hand beside this one on the same thread add their frames
     // first, so that the flush covers theirs too.
     LetOtherFibersRun();
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<AdaptiveMutex> lock(mutex_);
     const Segment& segment = *member.segment;
     const std::int64_t wanted =
         member.id < segment.lastEnd.size() ? segment.lastEnd[member.id] : segment.end;
     FlushLocked(lock, *member.segment, wanted);
 }
 
-void JournalLog::FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segment,
+void JournalLog::FlushLocked(std::unique_lock<AdaptiveMutex>& lock, Segment& segment,
                              std::int64_t wanted) {
     while (segment.flushed < wanted || !segment.named) {
         // Deleted meanwhile: every member in it was dropped.
@@ -453,7 +453,7 @@ void JournalLog::Drop(const Member& member) {
 }
 
 void JournalLog::DropAll(const std::vector<Member>& members) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<AdaptiveMutex> lock(mutex_);
     std::map<Segment*, std::pair<std::shared_ptr<Segment>, std::vector<std::uint32_t>>> bySegment;
     for (const Member& m : members) {
         auto& slot = bySegment[m.segment.get()];
@@ -493,7 +493,7 @@ void JournalLog::DeleteIfDoneLocked(const std::shared_ptr<Segment>& segment) {
 }
 
 void JournalLog::Rotate() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<AdaptiveMutex> lock(mutex_);
     if (!current_) return;
     current_->retired = true;
     DeleteIfDoneLocked(current_);
@@ -503,7 +503,7 @@ void JournalLog::Rotate() {
 void JournalLog::FlushDrops() {
     // Taken first: the list changes while a flush lets go of the lock.
     std::vector<std::shared_ptr<Segment>> open;
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<AdaptiveMutex> lock(mutex_);
     const bool any = folderReady_;
     for (const std::shared_ptr<Segment>& segment : segments_) {
         if (segment->end > segment->flushed) open.push_back(segment);
@@ -580,7 +580,7 @@ void JournalLog::SettleLeftOvers(const std::function<void(const JournalEntry&)>&
     if (dir == nullptr) return;
     std::vector<std::string> own;
     {
-        std::lock_guard<std::mutex> segmentsLock(mutex_);
+        std::lock_guard<AdaptiveMutex> segmentsLock(mutex_);
         for (const auto& segment : segments_) own.push_back(segment->path);
     }
     std::vector<std::string> names;

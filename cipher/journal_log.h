@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cipher/adaptive_mutex.h"
 #include "cipher/journal_entry.h"
 
 namespace tw {
@@ -100,7 +101,7 @@ class JournalLog {
     // returns where they go.
     static std::int64_t TakePendingLocked(Segment& segment, std::string& bytes);
     // Writes the frames waiting, with the lock let go meanwhile.
-    void WriteOutLocked(std::unique_lock<std::mutex>& lock, Segment& segment);
+    void WriteOutLocked(std::unique_lock<AdaptiveMutex>& lock, Segment& segment);
     // A thread is done writing or flushing the segment outside the lock.
     static void IdleLocked(Segment& segment);
     // Keeps the buffer just written for the segment's next pending frames.
@@ -112,7 +113,7 @@ class JournalLog {
     static std::int64_t WrittenLocked(const Segment& segment);
     // Returns once the segment is flushed up to wanted: with the lock held,
     // or let go when another thread's flush covered it.
-    void FlushLocked(std::unique_lock<std::mutex>& lock, Segment& segment, std::int64_t wanted);
+    void FlushLocked(std::unique_lock<AdaptiveMutex>& lock, Segment& segment, std::int64_t wanted);
     void DeleteIfDoneLocked(const std::shared_ptr<Segment>& segment);
     void EnsureFolderLocked();
 
@@ -122,7 +123,7 @@ class JournalLog {
     std::uint64_t nextSegment_ = 0;
     bool folderReady_ = false;
 
-    std::mutex mutex_;
+    AdaptiveMutex mutex_;
     std::shared_ptr<Segment> current_;
     std::vector<std::shared_ptr<Segment>> segments_;
 

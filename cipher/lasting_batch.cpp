@@ -81,7 +81,7 @@ void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
     const std::uint64_t device = file.device();
     const std::uint64_t inode = file.inode();
     const bool held = entry && entry->shared();
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<AdaptiveMutex> lock(mutex_);
     const bool known = std::any_of(fileSystems_.begin(), fileSystems_.end(),
                                    [device](const FileSystem& fs) { return fs.device == device; });
     if (!known) {
@@ -114,7 +114,7 @@ void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
     }
     const auto noteHeld = [this, device, inode] {
         HeldShard& shard = ShardOf(inode);
-        std::lock_guard<std::mutex> shardLock(shard.mutex);
+        std::lock_guard<AdaptiveMutex> shardLock(shard.mutex);
         if (shard.files.emplace(device, inode).second) ++heldCount_;
     };
     if (WaitingLocked() >= MaxWaiting()) {
@@ -142,12 +142,12 @@ std::size_t LastingBatch::MaxWaiting() {
 }
 
 std::size_t LastingBatch::waiting() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<AdaptiveMutex> lock(mutex_);
     return WaitingLocked();
 }
 
 bool LastingBatch::Holds(const std::string& entryPath) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<AdaptiveMutex> lock(mutex_);
     return std::any_of(waiting_.entries.begin(), waiting_.entries.end(),
                        [&entryPath](const JournalRecord& r) { return r.path() == entryPath; });
 }
@@ -163,12 +163,12 @@ bool LastingBatch::HoldsFile(std::uint64_t device, std::uint64_t inode) const {
     if (heldCount_.load() == 0) return false;
     // Looked up without the batch held, which other threads want meanwhile.
     HeldShard& shard = ShardOf(inode);
-    std::lock_guard<std::mutex> lock(shard.mutex);
+    std::lock_guard<AdaptiveMutex> lock(shard.mutex);
     return shard.files.count({device, inode}) > 0;
 }
 
 void LastingBatch::MakeLasting() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<AdaptiveMutex> lock(mutex_);
     MakeLastingLocked();
 }
 
@@ -219,7 +219,7 @@ void LastingBatch::MakeLastingLocked() {
     // The files are let go (their locks with them) only now.
     LetGoAll(waiting_.files, done);
     for (HeldShard& shard : held_) {
-        std::lock_guard<std::mutex> held(shard.mutex);
+        std::lock_guard<AdaptiveMutex> held(shard.mutex);
         shard.files.clear();
     }
     heldCount_ = 0;

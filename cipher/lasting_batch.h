@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cipher/adaptive_mutex.h"
 #include "cipher/journal.h"
 #include "files/posix_file.h"
 
@@ -87,7 +88,7 @@ class LastingBatch {
         }
     };
     struct HeldShard {
-        std::mutex mutex;
+        AdaptiveMutex mutex;
         std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, HeldHash> files;
     };
     HeldShard& ShardOf(std::uint64_t inode) const { return held_[inode % kHeldShards]; }
@@ -97,7 +98,7 @@ class LastingBatch {
     // system is flushed would make the flush chase them.
     void MakeLastingLocked();
 
-    mutable std::mutex mutex_;
+    mutable AdaptiveMutex mutex_;
     std::vector<FileSystem> fileSystems_;
     std::vector<std::string> journalFolders_;
     std::vector<std::shared_ptr<JournalLog>> logs_;
