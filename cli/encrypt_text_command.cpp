@@ -1,6 +1,7 @@
 #include "cli/encrypt_text_command.h"
 
 #include <atomic>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -86,39 +87,64 @@ int EncryptTextCommand::Run(const std::vector<std::string>& args, Io& io) {
     if (!BuildTextKey(session, boxes)) return kExitSkipped;
 
     // The body is enciphered block by block as the input comes, so memory
-    // stays the same however long the text. The blocks go out on a thread of
-    // their own while the next are read and enciphered, each kept until it
-    // is written.
+    // stays the same however long the text. Three threads pass each block
+    // on: this one reads it, the next enciphers it, the last writes it out,
+    // each kept until it is written. The reading is the one that may wait
+    // for the input, so it stays here, where nothing waits for it to end.
     const TextEngine engine = EngineForFormat(context.encodingFormat);
     TextCipherStream cipher(session.schedule, engine, context.chained, /*encipher=*/true);
     io.out << kBlockStartMarker << kBlockLineBreak;
+    std::exception_ptr thrown;
     {
         InputBlocks inputs(kStreamBlocks, kStreamBlock);
         std::vector<std::string> spelled(kStreamBlocks);
         std::atomic<bool> failed = false;
+        // Once anything failed, nothing more is written: a block may then be
+        // left as it was read.
         PiecesBehind output([&](std::string_view piece) {
+            if (failed) return;
             if (!io.out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
                 failed = true;
             }
         });
+        // Declared after the output, so that it hands over all it has
+        // before the output stops. Every block goes on to the output, so
+        // that the reading, which waits for blocks to be written, goes on.
+        std::size_t enciphered = 0;
+        PiecesBehind encipher([&](std::string_view read) {
+            const std::size_t k = enciphered++;
+            std::string_view piece = read;
+            if (!failed) {
+                try {
+                    char* body = inputs[k % kStreamBlocks];  // where read lies
+                    std::size_t length = read.size();
+                    if (engine == TextEngine::Vavezodav) {
+                        std::string& spaces = spelled[k % kStreamBlocks];
+                        spaces.clear();
+                        AppendSpelledSpaces(read, spaces);
+                        body = spaces.data();
+                        length = spaces.size();
+                    }
+                    cipher.Run(body, length);
+                    piece = std::string_view(body, length);
+                } catch (...) {
+                    thrown = std::current_exception();
+                    failed = true;
+                }
+            }
+            output.Add(piece);
+        });
         for (std::size_t k = 0;; ++k) {
             // This block's buffers are free once what they held is written.
-            output.WaitUntilPending(kStreamBlocks - 1);
+            if (k >= kStreamBlocks) output.WaitUntilTaken(k - kStreamBlocks + 1);
+            if (failed) break;
             char* body = inputs[k % kStreamBlocks];
             const std::size_t n = ReadInputBlock(io, body, kStreamBlock);
-            std::size_t length = n;
-            if (engine == TextEngine::Vavezodav) {
-                std::string& spaces = spelled[k % kStreamBlocks];
-                spaces.clear();
-                AppendSpelledSpaces(std::string_view(body, n), spaces);
-                body = spaces.data();
-                length = spaces.size();
-            }
-            cipher.Run(body, length);
-            output.Add(std::string_view(body, length));
-            if (n < kStreamBlock || failed) break;
+            encipher.Add(std::string_view(body, n));
+            if (n < kStreamBlock) break;
         }
     }
+    if (thrown) std::rethrow_exception(thrown);
     io.out << TextBlockTail(session);
     return OutputWritten(io, Name()) ? kExitOk : kExitIoError;
 }

@@ -29,6 +29,11 @@ void PiecesBehind::WaitUntilPending(std::size_t pending) {
     changed_.wait(lock, [&] { return pieces_.size() <= pending; });
 }
 
+void PiecesBehind::WaitUntilTaken(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return taken_ >= count; });
+}
+
 void PiecesBehind::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -40,6 +45,7 @@ void PiecesBehind::Work() {
         take_(piece);
         lock.lock();
         pieces_.pop_front();
+        ++taken_;
         changed_.notify_all();
     }
 }

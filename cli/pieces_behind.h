@@ -28,6 +28,8 @@ class PiecesBehind {
     // Waits until at most `pending` of the pieces handed over are still to be
     // taken: the oldest are taken first.
     void WaitUntilPending(std::size_t pending);
+    // Waits until `count` pieces in all have been taken since the start.
+    void WaitUntilTaken(std::size_t count);
 
   private:
     void Work();
@@ -37,6 +39,7 @@ class PiecesBehind {
     std::condition_variable changed_;
     // Handed over and not yet taken; the front one is being taken.
     std::deque<std::string_view> pieces_;
+    std::size_t taken_ = 0;
     bool stop_ = false;
     std::thread worker_;
 };

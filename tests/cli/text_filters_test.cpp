@@ -85,10 +85,12 @@ TEST_P(TextFilterModes, RoundTripsAnyBytes) {
 
 // A text several input blocks long (spaces, line breaks and high bytes
 // among it) is enciphered as it streams through; the block is the one the
-// in-memory routine makes of the whole text, and it decrypts back.
+// in-memory routine makes of the whole text, and it decrypts back. The text
+// is longer than the blocks the filter keeps in hand, so they are all used
+// again.
 TEST_P(TextFilterModes, TextLongerThanOneReadGivesTheInMemoryBlock) {
     const FilterRow& row = GetParam();
-    std::string plain = RandomBytes(2 * kStreamBlock + 12345, 21);
+    std::string plain = RandomBytes((kStreamBlocks + 2) * kStreamBlock + 12345, 21);
     for (std::size_t k = 0; k < plain.size(); ++k) {
         if (plain[k] == '\0') plain[k] = ' ';
     }
