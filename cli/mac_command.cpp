@@ -88,22 +88,27 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
 
     io.out << kMacHeader << kMacLineBreak;
     std::atomic<bool> failed = false;
+    // Each block after the first is looked at for a marker on the thread
+    // that writes it, just before: this thread then only reads.
+    std::atomic<bool> refusedLater = false;
     {
         PiecesBehind hashed([&code](std::string_view piece) { code.Update(piece); });
+        std::size_t looked = 0;
         PiecesBehind written([&](std::string_view piece) {
+            if (failed || refusedLater) return;
+            if (looked++ > 0 && refused(piece)) {
+                refusedLater = true;
+                return;
+            }
             if (!io.out.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
                 failed = true;
             }
         });
         for (std::size_t k = 0;; ++k) {
             const std::string_view piece(blocks[k % kStreamBlocks], n);
-            if (k > 0 && refused(piece)) {
-                written.WaitUntilPending(0);
-                return OutputWritten(io, Name()) ? kExitSkipped : kExitIoError;
-            }
             hashed.Add(piece);
             written.Add(piece);
-            if (n < kStreamBlock || failed) break;
+            if (n < kStreamBlock || failed || refusedLater) break;
             // The next block's buffer is free once the code and the output
             // have taken what it held before.
             hashed.WaitUntilPending(kStreamBlocks - 1);
@@ -111,6 +116,7 @@ int MacCommand::Run(const std::vector<std::string>& args, Io& io) {
             n = ReadInputBlock(io, blocks[(k + 1) % kStreamBlocks], kStreamBlock);
         }
     }
+    if (refusedLater) return OutputWritten(io, Name()) ? kExitSkipped : kExitIoError;
     io.out << kMacLineBreak << kMacCodeMarker << code.Code() << kMacEndMarker;
     return OutputWritten(io, Name()) ? kExitOk : kExitIoError;
 }

@@ -298,6 +298,30 @@ TEST_F(TextFilters, MessageLongerThanOneReadIsSealedWhole) {
     }
 }
 
+// A marker of the block further on in a long message, inside a later read
+// or split between two: the blocks before it may be out, but nothing after
+// it, and no code.
+TEST_F(TextFilters, AMarkerFurtherOnStopsTheMessageBeforeTheCode) {
+    const std::string marker(kMacCodeMarker);
+    for (const std::size_t at : {5 * kStreamBlock + 100, 3 * kStreamBlock - 4}) {
+        SCOPED_TRACE(at);
+        std::string message = RandomBytes(10 * kStreamBlock + 7, 23);
+        for (char& c : message) {
+            if (c == 'B') c = 'b';  // no marker by chance
+        }
+        message.replace(at, marker.size(), marker);
+        const CliRun run = Run(With({"mac"}, pw), message);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr("could never be verified"));
+        EXPECT_EQ(run.out.find(kMacCodeMarker), std::string::npos);
+        // At most the reads before the one where the marker ends.
+        const std::size_t before = (at + marker.size() - 1) / kStreamBlock * kStreamBlock;
+        EXPECT_LE(run.out.size(), kMacHeader.size() + 2 + before);
+        EXPECT_TRUE(std::string_view(run.out).substr(kMacHeader.size() + 2) ==
+                    std::string_view(message).substr(0, run.out.size() - kMacHeader.size() - 2));
+    }
+}
+
 TEST_F(TextFilters, VerifyTellsIdenticalFromChanged) {
     const std::string block = Run(With({"mac"}, pw), "Pay Bob 100").out;
     const CliRun ok = Run(With({"verify"}, pw), "From: Alice\n" + block + "\nBye");
