@@ -238,14 +238,15 @@ std::optional<JournalRecord> EncodeFile(CipherState& state, PosixFile& file, boo
 std::optional<JournalRecord> DecodeFile(CipherState& state, PosixFile& file,
                                         std::int64_t trailerLength, bool textMember,
                                         const FileEngineOptions& options) {
-    const std::int64_t size = file.Size();
+    // One look at the file gives both its size and the entry's identity.
+    JournalEntry entry = EntryFor(state, file, false, textMember, options);
+    const std::int64_t size = entry.identity.size;
     if (trailerLength < 0 || trailerLength > size) {
         throw FileError(file.path(), "Cannot decrypt \"" + file.path() + "\". Its trailer of " +
                                          std::to_string(trailerLength) +
                                          " bytes does not fit in its " + std::to_string(size) +
                                          " bytes. The file is unchanged.");
     }
-    JournalEntry entry = EntryFor(state, file, false, textMember, options);
     entry.dataLength = size - trailerLength;
     entry.runEnd = entry.dataLength;
     entry.trailer.resize(static_cast<std::size_t>(trailerLength));
