@@ -35,10 +35,6 @@ InPlaceRun::Snapshot::Snapshot(const EngineCursor& c) : index(c.index), running(
     std::copy(c.table, c.table + kKeyTableSize, table.data());
 }
 
-InPlaceRun::Snapshot InPlaceRun::Snapshot::Of(const EngineCursor& c) {
-    return Snapshot(c);
-}
-
 void InPlaceRun::Snapshot::RestoreInto(EngineCursor& c) const {
     std::copy(table.begin(), table.end(), c.table);
     c.index = index;
@@ -278,7 +274,7 @@ void InPlaceRun::SettlePage(std::int64_t pageStart, std::size_t length, const Pa
 
     // Sector k is new when bit k of the mixture is set.
     const std::size_t sectors = (length + kJournalSectorSize - 1) / kJournalSectorSize;
-    const Snapshot before = Snapshot::Of(cursor_);
+    const Snapshot before(cursor_);
     unsigned char oldForm[kJournalPageSize];
     unsigned char newForm[kJournalPageSize];
     for (std::uint32_t mix = 1; mix + 1 < (1u << sectors); ++mix) {
@@ -912,7 +908,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
     std::condition_variable changed;
     std::deque<Hashed> ready;
     bool stop = false;
-    const Snapshot start = Snapshot::Of(cursor_);
+    const Snapshot start(cursor_);
     const TransformFunction forward = Forward();
 
     // The hashing is two threads: one reads the windows ahead and hashes
@@ -1103,7 +1099,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         if (record_) record_->AppendWindow(current.window);
         for (std::size_t k = 0; k < windowCount; ++k) {
             entry_.windows.push_back(std::move(current.window));
-            windowStates_.push_back(Snapshot::Of(cursor_));
+            windowStates_.emplace_back(cursor_);
             // Every window but the newest, which is named but not yet begun,
             // was written: once the writer is done with what the checkpoint
             // is to pass.
@@ -1143,7 +1139,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
             for (std::size_t off = 0; off < length; off += chunkBytes) {
                 const std::size_t n = std::min(chunkBytes, length - off);
                 const std::int64_t stretch = at + static_cast<std::int64_t>(off);
-                const Snapshot before = off == 0 ? windowStates_.back() : Snapshot::Of(cursor_);
+                const Snapshot before = off == 0 ? windowStates_.back() : Snapshot(cursor_);
                 const std::uint8_t* const middle =
                     current.middles.data() + off / chunkBytes * kPackedState;
                 const bool halves =
@@ -1230,7 +1226,7 @@ void InPlaceRun::FoldAll(bool done) {
     entry_.windows.clear();
     windowStates_.clear();
     if (done) entry_.phase = JournalPhase::Done;
-    checkpointState_ = Snapshot::Of(cursor_);
+    checkpointState_.emplace(cursor_);
     if (record_) record_->Replace(entry_);
 }
 

@@ -160,9 +160,7 @@ class InPlaceRun {
         SecretKeyTable table;
         std::uint32_t index = 0;
         std::uint32_t running = 0;
-        Snapshot() = default;
         explicit Snapshot(const EngineCursor& c);
-        static Snapshot Of(const EngineCursor& c);
         void RestoreInto(EngineCursor& c) const;
     };
 

@@ -152,13 +152,6 @@ bool LastingBatch::Holds(const std::string& entryPath) const {
                        [&entryPath](const JournalRecord& r) { return r.path() == entryPath; });
 }
 
-bool LastingBatch::HoldsFileAt(const std::string& path) const {
-    if (heldCount_.load() == 0) return false;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    return HoldsFile(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
-}
-
 bool LastingBatch::HoldsFile(std::uint64_t device, std::uint64_t inode) const {
     if (heldCount_.load() == 0) return false;
     // Looked up without the batch held, which other threads want meanwhile.

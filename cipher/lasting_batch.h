@@ -14,6 +14,7 @@
 
 #include "cipher/adaptive_mutex.h"
 #include "cipher/journal.h"
+#include "files/device_inode_hash.h"
 #include "files/posix_file.h"
 
 namespace tw {
@@ -50,9 +51,8 @@ class LastingBatch {
 
     // Whether the entry at this journal path waits here.
     bool Holds(const std::string& entryPath) const;
-    // Whether the file at path is one the batch keeps locked.
-    bool HoldsFileAt(const std::string& path) const;
-    // The same for the file with this device and inode.
+    // Whether the file with this device and inode is one the batch keeps
+    // locked.
     bool HoldsFile(std::uint64_t device, std::uint64_t inode) const;
     std::size_t waiting() const;
 
@@ -79,17 +79,9 @@ class LastingBatch {
     // own, so that the lookups of the threads of a batch neither queue for
     // the batch's lock nor for one another's.
     static constexpr std::size_t kHeldShards = 16;
-    struct HeldHash {
-        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& file) const {
-            // The shard took the inode modulo the shard count; the rest of it
-            // still varies from file to file.
-            return std::hash<std::uint64_t>()(file.second / kHeldShards ^
-                                              file.first * 0x9E3779B97F4A7C15ull);
-        }
-    };
     struct HeldShard {
         AdaptiveMutex mutex;
-        std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, HeldHash> files;
+        std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, DeviceInodeHash> files;
     };
     HeldShard& ShardOf(std::uint64_t inode) const { return held_[inode % kHeldShards]; }
 

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "files/device_inode_hash.h"
 #include "files/file_path.h"
 #include "files/letter_case.h"
 #include "processing/directory_listing.h"
@@ -31,9 +32,8 @@ using EntryKey = std::tuple<dev_t, ino_t, std::string>;
 
 struct EntryKeyHash {
     std::size_t operator()(const EntryKey& key) const {
-        const std::size_t folder = std::hash<std::uint64_t>()(
-            static_cast<std::uint64_t>(std::get<0>(key)) * 0x9E3779B97F4A7C15ull ^
-            static_cast<std::uint64_t>(std::get<1>(key)));
+        const std::size_t folder = HashDeviceInode(static_cast<std::uint64_t>(std::get<0>(key)),
+                                                   static_cast<std::uint64_t>(std::get<1>(key)));
         return folder ^ (std::hash<std::string>()(std::get<2>(key)) * 31);
     }
 };

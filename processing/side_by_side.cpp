@@ -15,6 +15,7 @@
 
 #include "cipher/fibers.h"
 #include "cipher/share_out.h"
+#include "files/device_inode_hash.h"
 #include "files/letter_case.h"
 
 namespace tw {
@@ -340,12 +341,8 @@ std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths
     struct stat shared {};
     const bool sharedKnown = !readByAll.empty() && ::stat(readByAll.c_str(), &shared) == 0;
     const Looks looks = StatAll(paths);
-    struct PairHash {
-        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const {
-            return std::hash<std::uint64_t>()(p.first * 0x9E3779B97F4A7C15ull ^ p.second);
-        }
-    };
-    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, PairHash> lastOfFile;
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, DeviceInodeHash>
+        lastOfFile;
     std::unordered_map<std::string, std::size_t> lastOfName;
     lastOfFile.reserve(paths.size());
     lastOfName.reserve(paths.size());

@@ -349,6 +349,13 @@ TEST_F(RecoveryTest, ABatchKeepsEachEntryUntilItsFilesAreFlushed) {
 // log, which no other process reads: the batch keeps the file itself locked
 // until the entry is dropped, and a second name for it in the same batch waits
 // for that.
+// Whether the batch keeps the file at path locked.
+bool HeldAt(const LastingBatch& batch, const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && batch.HoldsFile(static_cast<std::uint64_t>(st.st_dev),
+                                                             static_cast<std::uint64_t>(st.st_ino));
+}
+
 TEST_F(RecoveryTest, ASmallFileOfABatchStaysLockedUntilItsFilesAreFlushed) {
     session_.pacing = RunPacing{};
     const std::string link = dir_.File("link.bin");
@@ -359,13 +366,13 @@ TEST_F(RecoveryTest, ASmallFileOfABatchStaysLockedUntilItsFilesAreFlushed) {
     EXPECT_EQ(ProcessListedFile(session_, path_).kind, FileOutcome::Kind::Done);
     EXPECT_TRUE(session_.journal->List().empty());
     EXPECT_THROW(PosixFile::Open(path_, FileAccess::ReadOnly), FileError);
-    EXPECT_TRUE(batch.HoldsFileAt(link));
+    EXPECT_TRUE(HeldAt(batch, link));
 
     Arm(kOperationDecrypt);
     EXPECT_EQ(ProcessListedFile(session_, link).kind, FileOutcome::Kind::Done);
     EXPECT_TRUE(ReadAll(path_) == original_);
     batch.MakeLasting();
-    EXPECT_FALSE(batch.HoldsFileAt(path_));
+    EXPECT_FALSE(HeldAt(batch, path_));
     EXPECT_NO_THROW(PosixFile::Open(path_, FileAccess::ReadOnly));
     EXPECT_TRUE(session_.journal->List().empty());
     std::size_t segments = 0;
