@@ -682,6 +682,166 @@ class PlainTextKernel {
     std::size_t next_ = 0;  // the shift of the next in-range byte
 };
 
+// --- plain mode of the binary member, as a stream of running values -----------
+//
+// The binary member's plain running values are a stream as the text members'
+// are (see above), with every byte in range: byte n is shifted by term n - 1
+// and makes term n = fold(term n - 1 + term n - 502). With a running value
+// that is not 0, every term lies in 1..255 and the fold is the end-around
+// carry of eight-bit addition: a + b, plus one when the byte sum wrapped.
+// For addends in 1..255 the sum wrapped exactly when it came out no larger
+// than a, and 255 adds nothing (a + 255 - 255), so the prefix sums shift 255
+// into the lanes they leave, and an entry of 0 (a table never used) is taken
+// as 255, which it equals modulo the modulus. So thirty-two terms are made in
+// byte lanes at once, where the general kernel makes sixteen in word lanes.
+// A running value of 0, or a cursor whose entry before the index is not its
+// running value, is left to the general kernel.
+
+template <class M, Direction D>
+class PlainBinaryKernel {
+    static_assert(M::kTransformsEveryByte && M::kSpan == 256 && M::kModulus == 255);
+    static constexpr std::size_t kHistory = kTableSize;
+    // Most terms made at a time.
+    static constexpr std::size_t kBatch = 4096;
+    static constexpr std::size_t kGroup = 32;
+
+  public:
+    // Takes the cursor; false (nothing taken) when the kernel does not apply.
+    TW_AVX2 bool Load(const EngineCursor& cursor) {
+        if (cursor.index >= kTableSize || cursor.running == 0 || cursor.running > M::kModulus) {
+            return false;
+        }
+        const std::uint32_t before = cursor.index == 0 ? kTableSize - 1 : cursor.index - 1;
+        if (static_cast<std::uint32_t>(cursor.table[before]) != cursor.running) return false;
+        std::uint32_t bad = 0;
+        std::uint8_t* to = terms_;
+        for (const auto& [from, end] :
+             {std::pair{cursor.index, kTableSize}, std::pair{std::uint32_t{0}, cursor.index}}) {
+            for (std::uint32_t j = from; j < end; ++j) {
+                const auto e = static_cast<std::uint32_t>(cursor.table[j]);
+                bad |= e > M::kMaxEntry ? 1u : 0u;
+                *to++ = static_cast<std::uint8_t>(e);
+            }
+        }
+        if (bad != 0) return false;
+        index_ = cursor.index;
+        made_ = kHistory;
+        next_ = kHistory - 1;
+        return true;
+    }
+
+    // The table as the terms leave it: the last 502 of them up to the
+    // running value, from the new index on.
+    TW_AVX2 void Store(EngineCursor& cursor, std::size_t transformed) const {
+        const auto index = static_cast<std::uint32_t>((index_ + transformed) % kTableSize);
+        const std::uint8_t* window = terms_ + next_ - (kHistory - 1);
+        for (std::uint32_t j = index; j < kTableSize; ++j) cursor.table[j] = *window++;
+        for (std::uint32_t j = 0; j < index; ++j) cursor.table[j] = *window++;
+        cursor.index = index;
+        cursor.running = terms_[next_];
+    }
+
+    TW_AVX2 void Run(unsigned char* data, std::size_t count) {
+        // The walk's place stays in locals: the stores into the data may
+        // alias any member, which would send every group through memory.
+        std::size_t next = next_;
+        std::size_t made = made_;
+        std::size_t k = 0;
+        while (k < count) {
+            if (made - next < kGroup + 1) {
+                next_ = next;
+                made_ = made;
+                Refill(count - k);
+                next = next_;
+                made = made_;
+            }
+            std::size_t n = (made - next - 1) / kGroup * kGroup;
+            if (n > count - k) n = (count - k) / kGroup * kGroup;
+            for (const std::size_t stop = k + n; k < stop; k += kGroup) {
+                Group(data + k, terms_ + next);
+                next += kGroup;
+            }
+            if (n == 0) {
+                // Fewer than thirty-two bytes left.
+                unsigned char last[kGroup] = {};
+                const std::size_t rest = count - k;
+                std::memcpy(last, data + k, rest);
+                Group(last, terms_ + next);
+                std::memcpy(data + k, last, rest);
+                next += rest;
+                k = count;
+            }
+        }
+        next_ = next;
+        made_ = made;
+    }
+
+  private:
+    static TW_AVX2 inline __m256i Set8(std::uint32_t v) {
+        return _mm256_set1_epi8(static_cast<char>(v));
+    }
+
+    // The fold of a + b for a in 1..255 and b in 1..255.
+    static TW_AVX2 inline __m256i AddFolded(__m256i a, __m256i b) {
+        const __m256i sum = _mm256_add_epi8(a, b);
+        const __m256i wrapped = _mm256_cmpeq_epi8(_mm256_min_epu8(sum, a), sum);
+        return _mm256_sub_epi8(sum, wrapped);
+    }
+
+    // Moves the terms still needed to the front (the 502 up to the next
+    // shift, which are the table to come, and the few after it) and makes
+    // enough for wanted more bytes, at most a batch.
+    TW_AVX2 void Refill(std::size_t wanted) {
+        const std::size_t shift = next_ - (kHistory - 1);
+        std::memmove(terms_, terms_ + shift, made_ - shift);
+        next_ -= shift;
+        made_ -= shift;
+
+        std::size_t batch = (wanted + 2 * kGroup) / kGroup * kGroup;
+        if (batch > kBatch) batch = kBatch;
+        __m256i carry = Set8(terms_[made_ - 1]);
+        const __m256i byte15 = Set8(15);
+        const __m256i byte7 = Set8(7);
+        const __m256i ones = Set8(0xFF);
+        const __m256i zero = _mm256_setzero_si256();
+        for (std::size_t n = made_; n < made_ + batch; n += kGroup) {
+            __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms_ + n - kHistory));
+            y = _mm256_or_si256(y, _mm256_cmpeq_epi8(y, zero));
+            // Prefix sums within each half, then the lower half's total into
+            // the upper, then the term before the group into all.
+            y = AddFolded(y, _mm256_alignr_epi8(y, ones, 15));
+            y = AddFolded(y, _mm256_alignr_epi8(y, ones, 14));
+            y = AddFolded(y, _mm256_alignr_epi8(y, ones, 12));
+            y = AddFolded(y, _mm256_alignr_epi8(y, ones, 8));
+            const __m256i totals = _mm256_shuffle_epi8(y, byte15);
+            y = AddFolded(y, _mm256_permute2x128_si256(totals, ones, 0x02));
+            // The group's own total is known before the term ahead of it is:
+            // the carry into the next group waits for one addition only.
+            const __m256i total = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(y, 0xFF), byte7);
+            y = AddFolded(y, carry);
+            carry = AddFolded(carry, total);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(terms_ + n), y);
+        }
+        made_ += batch;
+    }
+
+    // Thirty-two bytes at p shifted by the terms from shifts on.
+    static TW_AVX2 TW_INLINE void Group(unsigned char* p, const std::uint8_t* shifts) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shifts));
+        const __m256i out =
+            D == Direction::Encrypt ? _mm256_add_epi8(in, k) : _mm256_sub_epi8(in, k);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+    }
+
+    // Room for the history, the few terms after it that a refill keeps, and
+    // a batch.
+    alignas(32) std::uint8_t terms_[kHistory + kGroup + kBatch];
+    std::uint32_t index_ = 0;
+    std::size_t made_ = 0;  // terms_[0, made_) are made
+    std::size_t next_ = 0;  // the shift of the next byte
+};
+
 // --- chained mode in byte lanes, thirty-two bytes at a time --------------------
 //
 // In chained mode every transformed byte takes the entry at the index and
@@ -955,6 +1115,13 @@ TW_AVX2 void Transform(EngineCursor& cursor, unsigned char* data, std::size_t co
             PlainTextKernel<M, D> plain;
             if (plain.Load(cursor)) {
                 plain.Store(cursor, plain.Run(data, count));
+                return;
+            }
+        } else {
+            PlainBinaryKernel<M, D> plain;
+            if (plain.Load(cursor)) {
+                plain.Run(data, count);
+                plain.Store(cursor, count);
                 return;
             }
         }
