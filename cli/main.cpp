@@ -1,9 +1,7 @@
 #include <fcntl.h>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,22 +10,12 @@
 #include "cli/fd_stream.h"
 #include "cli/progress_line.h"
 #include "cli/terminal.h"
+#include "files/open_file_limit.h"
 #include "settings/admin_record.h"
 #include "settings/settings_file.h"
 
 int main(int argc, char** argv) {
-    // A batch of small files keeps each one open until the flush at its end
-    // makes it lasting, and flushes early when it holds half of what the
-    // process may open. The usual soft bound of 1,024 would then flush every
-    // 512 files; the hard bound is this program's to take. (It uses no
-    // select(), which descriptors past 1,024 would break.)
-    if (struct rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0) {
-        const rlim_t wanted = std::min<rlim_t>(files.rlim_max, rlim_t{1} << 16);
-        if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
-            files.rlim_cur = wanted;
-            ::setrlimit(RLIMIT_NOFILE, &files);
-        }
-    }
+    tw::RaiseOpenFileLimit();
     // A pipe of 1 MiB holds several of the text filters' blocks, which lets
     // the other end of it run ahead instead of taking turns with this
     // program 64 KiB at a time. (Refused or not a pipe: nothing changes.)

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <iostream>
 
+#include "files/open_file_limit.h"
 #include "gui/about_box_widget.h"
 #include "gui/admin_dialog_widget.h"
 #include "gui/file_selection_widget.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     if (const auto answered = tw::AnswerHelpOrVersion({argv + 1, argv + argc}, std::cout)) {
         return *answered;
     }
+    // Before any batch, and before the toolkit starts anything of its own.
+    tw::RaiseOpenFileLimit();
     QApplication app(argc, argv);
     // The toolkit has taken its own options out of argv; the rest are ours.
     const tw::StartArguments start = tw::ReadStartArguments({argv + 1, argv + argc});
