@@ -89,6 +89,10 @@ TW_AVX2 inline __m256i Set16(std::uint32_t v) {
     return _mm256_set1_epi16(static_cast<short>(v));
 }
 
+TW_AVX2 inline __m256i Set8(std::uint32_t v) {
+    return _mm256_set1_epi8(static_cast<char>(v));
+}
+
 // Lanes 0..k-1 all ones, the rest zero.
 TW_AVX2 inline __m256i LaneMask(std::size_t k) {
     const __m256i iota = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -447,11 +451,15 @@ class Kernel {
 // value of 0 (a start of 0 and entries of 0 so far), or a cursor whose entry
 // before the index is not its running value, is left to the general kernel.
 
-template <class M, Direction D>
-class PlainTextKernel {
-    static_assert(M::kModulus <= 127 && M::kSpan <= 127 && M::kHigh == 126);
+// What the two stream kernels of plain mode share: the terms made so far, in
+// a buffer with room for the history (the table to come), the few terms after
+// it that a refill keeps, and a batch; the table index of the first; and the
+// term that shifts the next transformed byte.
+template <class M>
+class PlainTerms {
+  protected:
     static constexpr std::size_t kHistory = kTableSize;
-    // Terms made at a time.
+    // Most terms made at a time.
     static constexpr std::size_t kBatch = 4096;
     static constexpr std::size_t kGroup = 32;
 
@@ -491,6 +499,20 @@ class PlainTextKernel {
         cursor.running = terms_[next_];
     }
 
+  protected:
+    alignas(32) std::uint8_t terms_[kHistory + kGroup + kBatch];
+    std::uint32_t index_ = 0;
+    std::size_t made_ = 0;  // terms_[0, made_) are made
+    std::size_t next_ = 0;  // the shift of the next transformed byte
+};
+
+template <class M, Direction D>
+class PlainTextKernel : public PlainTerms<M> {
+    static_assert(M::kModulus <= 127 && M::kSpan <= 127 && M::kHigh == 126);
+    using Base = PlainTerms<M>;
+    using Base::kBatch, Base::kGroup, Base::kHistory, Base::made_, Base::next_, Base::terms_;
+
+  public:
     // Transforms count bytes, of which only those in range change; returns
     // how many were in range.
     TW_AVX2 std::size_t Run(unsigned char* data, std::size_t count) {
@@ -539,10 +561,6 @@ class PlainTextKernel {
         const std::size_t n = Group32(p, terms_ + at.next);
         at.next += n;
         at.transformed += n;
-    }
-
-    static TW_AVX2 inline __m256i Set8(std::uint32_t v) {
-        return _mm256_set1_epi8(static_cast<char>(v));
     }
 
     // a + b for remainders 0..modulus-1.
@@ -673,13 +691,6 @@ class PlainTextKernel {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
         return static_cast<std::size_t>(__builtin_popcount(bits));
     }
-
-    // Room for the history, the few terms after it that a refill keeps, and
-    // a batch.
-    alignas(32) std::uint8_t terms_[kHistory + kGroup + kBatch];
-    std::uint32_t index_ = 0;
-    std::size_t made_ = 0;  // terms_[0, made_) are made
-    std::size_t next_ = 0;  // the shift of the next in-range byte
 };
 
 // --- plain mode of the binary member, as a stream of running values -----------
@@ -698,49 +709,12 @@ class PlainTextKernel {
 // running value, is left to the general kernel.
 
 template <class M, Direction D>
-class PlainBinaryKernel {
+class PlainBinaryKernel : public PlainTerms<M> {
     static_assert(M::kTransformsEveryByte && M::kSpan == 256 && M::kModulus == 255);
-    static constexpr std::size_t kHistory = kTableSize;
-    // Most terms made at a time.
-    static constexpr std::size_t kBatch = 4096;
-    static constexpr std::size_t kGroup = 32;
+    using Base = PlainTerms<M>;
+    using Base::kBatch, Base::kGroup, Base::kHistory, Base::made_, Base::next_, Base::terms_;
 
   public:
-    // Takes the cursor; false (nothing taken) when the kernel does not apply.
-    TW_AVX2 bool Load(const EngineCursor& cursor) {
-        if (cursor.index >= kTableSize || cursor.running == 0 || cursor.running > M::kModulus) {
-            return false;
-        }
-        const std::uint32_t before = cursor.index == 0 ? kTableSize - 1 : cursor.index - 1;
-        if (static_cast<std::uint32_t>(cursor.table[before]) != cursor.running) return false;
-        std::uint32_t bad = 0;
-        std::uint8_t* to = terms_;
-        for (const auto& [from, end] :
-             {std::pair{cursor.index, kTableSize}, std::pair{std::uint32_t{0}, cursor.index}}) {
-            for (std::uint32_t j = from; j < end; ++j) {
-                const auto e = static_cast<std::uint32_t>(cursor.table[j]);
-                bad |= e > M::kMaxEntry ? 1u : 0u;
-                *to++ = static_cast<std::uint8_t>(e);
-            }
-        }
-        if (bad != 0) return false;
-        index_ = cursor.index;
-        made_ = kHistory;
-        next_ = kHistory - 1;
-        return true;
-    }
-
-    // The table as the terms leave it: the last 502 of them up to the
-    // running value, from the new index on.
-    TW_AVX2 void Store(EngineCursor& cursor, std::size_t transformed) const {
-        const auto index = static_cast<std::uint32_t>((index_ + transformed) % kTableSize);
-        const std::uint8_t* window = terms_ + next_ - (kHistory - 1);
-        for (std::uint32_t j = index; j < kTableSize; ++j) cursor.table[j] = *window++;
-        for (std::uint32_t j = 0; j < index; ++j) cursor.table[j] = *window++;
-        cursor.index = index;
-        cursor.running = terms_[next_];
-    }
-
     TW_AVX2 void Run(unsigned char* data, std::size_t count) {
         // The walk's place stays in locals: the stores into the data may
         // alias any member, which would send every group through memory.
@@ -777,10 +751,6 @@ class PlainBinaryKernel {
     }
 
   private:
-    static TW_AVX2 inline __m256i Set8(std::uint32_t v) {
-        return _mm256_set1_epi8(static_cast<char>(v));
-    }
-
     // The fold of a + b for a in 1..255 and b in 1..255.
     static TW_AVX2 inline __m256i AddFolded(__m256i a, __m256i b) {
         const __m256i sum = _mm256_add_epi8(a, b);
@@ -833,13 +803,6 @@ class PlainBinaryKernel {
             D == Direction::Encrypt ? _mm256_add_epi8(in, k) : _mm256_sub_epi8(in, k);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
     }
-
-    // Room for the history, the few terms after it that a refill keeps, and
-    // a batch.
-    alignas(32) std::uint8_t terms_[kHistory + kGroup + kBatch];
-    std::uint32_t index_ = 0;
-    std::size_t made_ = 0;  // terms_[0, made_) are made
-    std::size_t next_ = 0;  // the shift of the next byte
 };
 
 // --- chained mode in byte lanes, thirty-two bytes at a time --------------------
@@ -944,10 +907,6 @@ class ChainedKernel {
     }
 
   private:
-    static TW_AVX2 inline __m256i Set8(std::uint32_t v) {
-        return _mm256_set1_epi8(static_cast<char>(v));
-    }
-
     // a + b for remainders.
     static TW_AVX2 TW_INLINE __m256i Add(__m256i a, __m256i b) {
         const __m256i sum = _mm256_add_epi8(a, b);
