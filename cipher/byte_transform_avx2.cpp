@@ -93,6 +93,32 @@ TW_AVX2 inline __m256i Set8(std::uint32_t v) {
     return _mm256_set1_epi8(static_cast<char>(v));
 }
 
+// Text runs on past most groups of thirty-two bytes, and most of the rest
+// hold one byte out of range (a line break): the bytes after it take their
+// terms one place back. Bytes after the k-th, all ones:
+TW_AVX2 inline __m256i After(int k) {
+    const __m256i iota =
+        _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    return _mm256_cmpgt_epi8(iota, _mm256_set1_epi8(static_cast<char>(k)));
+}
+
+// Byte p of the result is byte p - 1 of x (byte 0 is 0).
+TW_AVX2 inline __m256i UpOne(__m256i x) {
+    return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
+}
+
+// Byte p of the result is byte p + 1 of x (byte 31 is 0).
+TW_AVX2 inline __m256i DownOne(__m256i x) {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(x, x, 0x81), x, 1);
+}
+
+// The one byte of thirty-two out of range, or -1 when there are more or none.
+inline int LoneGap(std::uint32_t inRangeBits) {
+    const std::uint32_t out = ~inRangeBits;
+    return out != 0 && (out & (out - 1)) == 0 ? __builtin_ctz(out) : -1;
+}
+
 // Lanes 0..k-1 all ones, the rest zero.
 TW_AVX2 inline __m256i LaneMask(std::size_t k) {
     const __m256i iota = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -666,15 +692,26 @@ class PlainTextKernel : public PlainTerms<M> {
         const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi8(in, Set8(M::kLow - 1)),
                                                  _mm256_cmpgt_epi8(Set8(127), in));
         const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
-        // Each eight bytes take their terms after those of the eight before.
-        const auto* const at = shifts;
-        const auto c1 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFu));
-        const auto c2 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFu));
-        const auto c3 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFFFu));
-        const __m128i lower = _mm_unpacklo_epi64(Spread(at, bits), Spread(at + c1, bits >> 8));
-        const __m128i upper =
-            _mm_unpacklo_epi64(Spread(at + c2, bits >> 16), Spread(at + c3, bits >> 24));
-        const __m256i shift = _mm256_inserti128_si256(_mm256_castsi128_si256(lower), upper, 1);
+        __m256i shift;
+        const int gap = LoneGap(bits);
+        if (bits == ~0u) {
+            shift = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shifts));
+        } else if (gap >= 0) {
+            // The terms before it lie at least 501 back, so one back is there.
+            shift = _mm256_blendv_epi8(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shifts)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shifts - 1)), After(gap));
+        } else {
+            // Each eight bytes take their terms after those of the eight before.
+            const auto* const at = shifts;
+            const auto c1 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFu));
+            const auto c2 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFu));
+            const auto c3 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFFFu));
+            const __m128i lower = _mm_unpacklo_epi64(Spread(at, bits), Spread(at + c1, bits >> 8));
+            const __m128i upper =
+                _mm_unpacklo_epi64(Spread(at + c2, bits >> 16), Spread(at + c3, bits >> 24));
+            shift = _mm256_inserti128_si256(_mm256_castsi128_si256(lower), upper, 1);
+        }
 
         const __m256i low8 = Set8(M::kLow);
         const __m256i span = Set8(M::kSpan);
@@ -977,9 +1014,14 @@ class ChainedKernel {
         const auto c1 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFu));
         const auto c2 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFu));
         const auto c3 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFFFu));
+        const int gap = kEvery ? -1 : LoneGap(bits);
         __m256i t;
         if (dense) {
             t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        } else if (gap >= 0) {
+            // The byte out of range takes no term (0, as a spread gives it).
+            const __m256i loaded = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+            t = _mm256_and_si256(_mm256_blendv_epi8(loaded, UpOne(loaded), After(gap)), inRange);
         } else {
             const __m128i lower = _mm_unpacklo_epi64(Spread(at, bits), Spread(at + c1, bits >> 8));
             const __m128i upper =
@@ -1020,6 +1062,11 @@ class ChainedKernel {
         std::uint8_t* const to = at + kHistory;
         if (dense) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), made);
+        } else if (gap >= 0) {
+            // The new terms of the bytes after it, one place back; the last
+            // byte of the store falls where the next group writes.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                                _mm256_blendv_epi8(made, DownOne(made), After(gap - 1)));
         } else {
             // Each eight new terms in sequence after the eight before; a
             // store's spare bytes fall where the next store or a later group
