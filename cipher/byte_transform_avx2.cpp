@@ -113,10 +113,12 @@ TW_AVX2 inline __m256i DownOne(__m256i x) {
     return _mm256_alignr_epi8(_mm256_permute2x128_si256(x, x, 0x81), x, 1);
 }
 
-// The one byte of thirty-two out of range, or -1 when there are more or none.
+// Where the one byte of thirty-two out of range is: 32 when none is, -1 when
+// more are.
 inline int LoneGap(std::uint32_t inRangeBits) {
     const std::uint32_t out = ~inRangeBits;
-    return out != 0 && (out & (out - 1)) == 0 ? __builtin_ctz(out) : -1;
+    if ((out & (out - 1)) != 0) return -1;
+    return out == 0 ? 32 : __builtin_ctz(out);
 }
 
 // Lanes 0..k-1 all ones, the rest zero.
@@ -694,10 +696,11 @@ class PlainTextKernel : public PlainTerms<M> {
         const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
         __m256i shift;
         const int gap = LoneGap(bits);
-        if (bits == ~0u) {
-            shift = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shifts));
-        } else if (gap >= 0) {
-            // The terms before it lie at least 501 back, so one back is there.
+        if (gap >= 0) {
+            // Dense groups go this way too (no byte comes after a gap of
+            // 32): in text the two kinds come and go at random, and one way
+            // for both costs less than a guess that fails (measured on lines
+            // of 76). The terms lie at least 501 back, so one back is there.
             shift = _mm256_blendv_epi8(
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shifts)),
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shifts - 1)), After(gap));
@@ -1009,6 +1012,7 @@ class ChainedKernel {
                                        _mm256_cmpgt_epi8(Set8(127), in));
             bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
         }
+        // Here dense groups are best taken apart from those with one gap.
         const bool dense = kEvery || bits == ~0u;
         // Each eight bytes take their terms after those of the eight before.
         const auto c1 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFu));
