@@ -113,12 +113,22 @@ TW_AVX2 inline __m256i DownOne(__m256i x) {
     return _mm256_alignr_epi8(_mm256_permute2x128_si256(x, x, 0x81), x, 1);
 }
 
-// Where the one byte of thirty-two out of range is: 32 when none is, -1 when
-// more are.
-inline int LoneGap(std::uint32_t inRangeBits) {
+// The bytes of thirty-two out of range, when they are one run (a line break,
+// a CR LF, a break and the tabs that indent the next line): where the run
+// starts and how long it is; 32 and 0 when none is out of range; a length
+// of -1 when they are more runs than one.
+struct GapRun {
+    int first;
+    int length;
+};
+
+inline GapRun OneGapRun(std::uint32_t inRangeBits) {
     const std::uint32_t out = ~inRangeBits;
-    if ((out & (out - 1)) != 0) return -1;
-    return out == 0 ? 32 : __builtin_ctz(out);
+    if (out == 0) return {32, 0};
+    const int first = __builtin_ctz(out);
+    const std::uint32_t run = out >> first;
+    if ((run & (run + 1)) != 0) return {first, -1};
+    return {first, __builtin_popcount(out)};
 }
 
 // Lanes 0..k-1 all ones, the rest zero.
@@ -695,15 +705,17 @@ class PlainTextKernel : public PlainTerms<M> {
                                                  _mm256_cmpgt_epi8(Set8(127), in));
         const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
         __m256i shift;
-        const int gap = LoneGap(bits);
-        if (gap >= 0) {
-            // Dense groups go this way too (no byte comes after a gap of
+        const GapRun gap = OneGapRun(bits);
+        if (gap.length >= 0) {
+            // The bytes after the gap take their terms as many places back.
+            // Dense groups go this way too (no byte comes after a gap at
             // 32): in text the two kinds come and go at random, and one way
             // for both costs less than a guess that fails (measured on lines
-            // of 76). The terms lie at least 501 back, so one back is there.
+            // of 76). The terms lie at least 501 back, so 32 back are there.
             shift = _mm256_blendv_epi8(
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shifts)),
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shifts - 1)), After(gap));
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shifts - gap.length)),
+                After(gap.first + gap.length - 1));
         } else {
             // Each eight bytes take their terms after those of the eight before.
             const auto* const at = shifts;
@@ -1018,7 +1030,8 @@ class ChainedKernel {
         const auto c1 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFu));
         const auto c2 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFu));
         const auto c3 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFFFu));
-        const int gap = kEvery ? -1 : LoneGap(bits);
+        const GapRun run = OneGapRun(bits);
+        const int gap = !kEvery && run.length == 1 ? run.first : -1;
         __m256i t;
         if (dense) {
             t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
