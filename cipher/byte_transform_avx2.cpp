@@ -94,23 +94,13 @@ TW_AVX2 inline __m256i Set8(std::uint32_t v) {
 }
 
 // Text runs on past most groups of thirty-two bytes, and most of the rest
-// hold one byte out of range (a line break): the bytes after it take their
-// terms one place back. Bytes after the k-th, all ones:
+// hold one short run of bytes out of range (a line break): the bytes after
+// it take their terms as many places back. Bytes after the k-th, all ones:
 TW_AVX2 inline __m256i After(int k) {
     const __m256i iota =
         _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
                          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     return _mm256_cmpgt_epi8(iota, _mm256_set1_epi8(static_cast<char>(k)));
-}
-
-// Byte p of the result is byte p - 1 of x (byte 0 is 0).
-TW_AVX2 inline __m256i UpOne(__m256i x) {
-    return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
-}
-
-// Byte p of the result is byte p + 1 of x (byte 31 is 0).
-TW_AVX2 inline __m256i DownOne(__m256i x) {
-    return _mm256_alignr_epi8(_mm256_permute2x128_si256(x, x, 0x81), x, 1);
 }
 
 // The bytes of thirty-two out of range, when they are one run (a line break,
@@ -1024,21 +1014,14 @@ class ChainedKernel {
                                        _mm256_cmpgt_epi8(Set8(127), in));
             bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
         }
-        // Here dense groups are best taken apart from those with one gap.
         const bool dense = kEvery || bits == ~0u;
         // Each eight bytes take their terms after those of the eight before.
         const auto c1 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFu));
         const auto c2 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFu));
         const auto c3 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFFFu));
-        const GapRun run = OneGapRun(bits);
-        const int gap = !kEvery && run.length == 1 ? run.first : -1;
         __m256i t;
         if (dense) {
             t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        } else if (gap >= 0) {
-            // The byte out of range takes no term (0, as a spread gives it).
-            const __m256i loaded = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-            t = _mm256_and_si256(_mm256_blendv_epi8(loaded, UpOne(loaded), After(gap)), inRange);
         } else {
             const __m128i lower = _mm_unpacklo_epi64(Spread(at, bits), Spread(at + c1, bits >> 8));
             const __m128i upper =
@@ -1079,11 +1062,6 @@ class ChainedKernel {
         std::uint8_t* const to = at + kHistory;
         if (dense) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), made);
-        } else if (gap >= 0) {
-            // The new terms of the bytes after it, one place back; the last
-            // byte of the store falls where the next group writes.
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
-                                _mm256_blendv_epi8(made, DownOne(made), After(gap - 1)));
         } else {
             // Each eight new terms in sequence after the eight before; a
             // store's spare bytes fall where the next store or a later group
