@@ -75,6 +75,20 @@ FileIdentity IdentityOf(const PosixFile& file) {
     return id;
 }
 
+namespace {
+
+// A modification time as the checks compare it: nanoseconds since the epoch.
+std::int64_t Nanoseconds(std::int64_t seconds, std::int64_t nanoseconds) {
+    return seconds * 1'000'000'000 + nanoseconds;
+}
+
+std::int64_t MtimeOf(const struct stat& st) {
+    return Nanoseconds(static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                       static_cast<std::int64_t>(st.st_mtim.tv_nsec));
+}
+
+}  // namespace
+
 InPlaceRun::InPlaceRun(PosixFile& file, JournalEntry entry, const SecretKeyTable& initialTable,
                        JournalRecord* record, ProgressReport* report, const RunPacing& pacing,
                        Expect expect)
@@ -91,7 +105,7 @@ InPlaceRun::InPlaceRun(PosixFile& file, JournalEntry entry, const SecretKeyTable
         // The checks then also cover the time since the entry was made.
         expectedSize_.store(entry_.identity.size, std::memory_order_relaxed);
         expectedMtime_.store(
-            entry_.identity.mtimeSeconds * 1'000'000'000 + entry_.identity.mtimeNanoseconds,
+            Nanoseconds(entry_.identity.mtimeSeconds, entry_.identity.mtimeNanoseconds),
             std::memory_order_relaxed);
     } else {
         ExpectFileAsNow();
@@ -111,15 +125,6 @@ TransformFunction InPlaceRun::Backward() const {
     return entry_.textMember ? SelectTransform<TextMember>(entry_.chained, back)
                              : SelectTransform<BinaryMember>(entry_.chained, back);
 }
-
-namespace {
-
-std::int64_t MtimeOf(const struct stat& st) {
-    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-           static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-}
-
-}  // namespace
 
 // The checks around every block need only the size and the time: one fstat,
 // not the whole identity.
