@@ -1,11 +1,13 @@
 #include "processing/file_selection_window.h"
 
 #include <algorithm>
+#include <exception>
 #include <string_view>
 #include <unordered_set>
 
 #include "cipher/format_detection.h"
 #include "cipher/format_display.h"
+#include "cipher/share_out.h"
 #include "processing/command_boundary.h"
 #include "processing/directory_listing.h"
 #include "processing/file_mask.h"
@@ -214,16 +216,37 @@ void Topenform::FormDragDrop(const std::vector<std::string>& paths) {
     AddPaths(paths);
 }
 
-bool Topenform::IsEncrypted(const std::string& path) {
-    DetectEncodingFormat(session_.context, path);
-    return session_.context.encodingFormat != EncodingFormat::Nonencoded;
+void Topenform::LookAtSelected(const std::function<void(std::size_t, bool)>& seen) {
+    // Looking at a file is a few system calls, and a list may hold thousands:
+    // they are looked at side by side, and what was found is then given to
+    // the context in list order, as looking at each in turn would have left it.
+    // A file that cannot be looked at ends the walk there.
+    const std::vector<std::string>& list = session_.selectedlist;
+    std::vector<FileDetection> found(list.size());
+    std::vector<std::exception_ptr> failed(list.size());
+    ShareOut(list.size(), [&](std::size_t first, std::size_t step) {
+        for (std::size_t k = first; k < list.size(); k += step) {
+            try {
+                found[k] = LookAtFile(list[k]);
+            } catch (...) {
+                failed[k] = std::current_exception();
+            }
+        }
+    });
+    ProcessingContext& context = session_.context;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        if (failed[k]) {
+            ForgetDetection(context);
+            std::rethrow_exception(failed[k]);
+        }
+        GiveDetection(context, found[k]);
+        seen(k, context.encodingFormat != EncodingFormat::Nonencoded);
+    }
 }
 
 void Topenform::ShowEncryptedCount() {
     int count = 0;
-    for (const auto& path : session_.selectedlist) {
-        if (IsEncrypted(path)) ++count;
-    }
+    LookAtSelected([&](std::size_t, bool encrypted) { count += encrypted ? 1 : 0; });
     view_.SetStatusPanel(1, std::to_string(count) + kEncryptedSuffix);
 }
 
@@ -324,10 +347,9 @@ void Topenform::selectedmnuclearnonClick() {
 void Topenform::selmnufindencryptedClick() {
     SyncSelectedView();
     Guarded([this] {
-        const auto& list = session_.selectedlist;
-        for (std::size_t row = 0; row < list.size(); ++row) {
-            view_.SetSelectedHighlighted(static_cast<int>(row), IsEncrypted(list[row]));
-        }
+        LookAtSelected([this](std::size_t row, bool encrypted) {
+            view_.SetSelectedHighlighted(static_cast<int>(row), encrypted);
+        });
     });
 }
 

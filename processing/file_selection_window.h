@@ -103,7 +103,9 @@ class Topenform : public FileSelection {
     void AddFileRows(bool highlightedOnly);
     void RemoveRows(bool highlighted);
     void ShowLabelMenu(desktop::MenuTitle title, desktop::FileSelectionMenu menu);
-    bool IsEncrypted(const std::string& path);
+    // Looks at every file of the selected list and calls seen(row, encrypted)
+    // for each in order, leaving the context as detection on each would.
+    void LookAtSelected(const std::function<void(std::size_t, bool)>& seen);
 
     Session& session_;
     desktop::FileSelectionView& view_;

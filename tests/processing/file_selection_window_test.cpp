@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cipher/format_detection.h"
+#include "files/file_error.h"
 #include "processing/directory_listing.h"
 #include "processing/sorted_insertion.h"
 #include "tests/support/fake_file_selection_view.h"
@@ -290,6 +292,56 @@ TEST_F(FileSelectionWindowTest, FindEncryptedHighlightsOnlyEncryptedEntries) {
         window.selmnudehighlightClick();
         EXPECT_TRUE(view.HighlightedSelectedRows().empty());
     });
+}
+
+// A list long enough to be looked at side by side: the highlights, the count
+// and the context must come out as looking at each file in turn leaves them,
+// up to a file that cannot be looked at, which ends the walk with its error.
+TEST_F(FileSelectionWindowTest, LongListIsLookedAtAsInTurn) {
+    for (std::size_t k = 0; k < 3000; ++k) {
+        const std::string name = "f" + std::to_string(k);
+        session.selectedlist.push_back(k % 7 == 3    ? Encrypted(name, 100 + k % 5)
+                                       : k % 11 == 5 ? Encrypted(name, 300, kChainedBinaryTag)
+                                                     : Plain(name, 1 + k % 9));
+    }
+    // The last file is chained, so the flag it sets is the one kept.
+    session.selectedlist[2999] = Encrypted("late", 310, kChainedBinaryTag);
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "a missing file at row 2500" : "every file there");
+        if (broken) session.selectedlist[2500] = In("gone");
+        ProcessingContext expected;
+        std::vector<int> rows;
+        for (std::size_t k = 0; k < session.selectedlist.size(); ++k) {
+            try {
+                DetectEncodingFormat(expected, session.selectedlist[k]);
+            } catch (const FileError&) {
+                break;
+            }
+            if (expected.encodingFormat != EncodingFormat::Nonencoded) {
+                rows.push_back(static_cast<int>(k));
+            }
+        }
+        Show([&] {
+            messages.Clear();
+            session.context = ProcessingContext{};
+            window.selmnufindencryptedClick();
+            EXPECT_EQ(view.HighlightedSelectedRows(), rows);
+            const ProcessingContext& got = session.context;
+            EXPECT_EQ(got.encodingFormat, expected.encodingFormat);
+            EXPECT_EQ(got.chained, expected.chained);
+            EXPECT_EQ(got.trailerLength, expected.trailerLength);
+            EXPECT_EQ(got.storedCheck, expected.storedCheck);
+            EXPECT_EQ(got.currentFileSize, expected.currentFileSize);
+            ASSERT_EQ(messages.shown().size(), broken ? 1u : 0u);
+            if (broken) {
+                EXPECT_THAT(messages.shown()[0].text, HasSubstr(In("gone")));
+            } else {
+                EXPECT_TRUE(got.chained);
+                window.ShowEncryptedCount();
+                EXPECT_EQ(view.status[1], std::to_string(rows.size()) + " files(s) encrypted.");
+            }
+        });
+    }
 }
 
 TEST_F(FileSelectionWindowTest, PatternListsOnlyItsFilesUntilTheNextClick) {
