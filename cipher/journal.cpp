@@ -47,9 +47,7 @@ void WriteFully(int fd, const std::string& bytes, const std::string& path) {
 
 // An entry as stored: its header, then its windows.
 std::string EntryBytes(const JournalEntry& entry) {
-    std::string bytes = SerializeJournalHeader(entry);
-    for (const JournalWindow& w : entry.windows) bytes += SerializeJournalWindow(w);
-    return bytes;
+    return SerializeJournalEntry(entry);
 }
 
 void SyncData(int fd, const std::string& path) {

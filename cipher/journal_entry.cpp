@@ -28,9 +28,12 @@ constexpr std::size_t kMaxWindows = 1 << 12;
 // arithmetic past it cannot overflow.
 constexpr std::int64_t kMaxLength = std::int64_t{1} << 56;
 
+// Appends to a string the caller owns, so that a whole entry is made in one
+// buffer sized once, with no copies of its records on the way.
 class Writer {
   public:
-    void U8(std::uint8_t v) { bytes_.push_back(static_cast<char>(v)); }
+    explicit Writer(std::string& out) : out_(out) {}
+    void U8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
     void U32(std::uint32_t v) {
         for (int k = 0; k < 4; ++k) U8(static_cast<std::uint8_t>(v >> (8 * k)));
     }
@@ -41,12 +44,11 @@ class Writer {
     void Bool(bool v) { U8(v ? 1 : 0); }
     void Text(std::string_view s) {
         U32(static_cast<std::uint32_t>(s.size()));
-        bytes_.append(s);
+        out_.append(s);
     }
-    const std::string& bytes() const { return bytes_; }
 
   private:
-    std::string bytes_;
+    std::string& out_;
 };
 
 class Reader {
@@ -110,15 +112,25 @@ std::uint64_t Checksum(std::string_view bytes) {
     return XXH3_64bits(bytes.data(), bytes.size());
 }
 
-std::string Record(std::uint8_t type, const std::string& payload) {
-    Writer w;
+// Appends one record to out: its lead, the payload that payload(writer)
+// writes, and the checksum of both.
+template <typename Payload>
+void AppendRecord(std::string& out, std::uint8_t type, Payload payload) {
+    const std::size_t start = out.size();
+    Writer w(out);
     w.U32(kMagic);
     w.U8(type);
-    w.U32(static_cast<std::uint32_t>(payload.size()));
-    std::string record = w.bytes() + payload;
-    Writer tail;
-    tail.U64(Checksum(record));
-    return record + tail.bytes();
+    w.U32(0);  // the payload's length, filled in below
+    payload(w);
+    const auto length = static_cast<std::uint32_t>(out.size() - start - kRecordLead);
+    for (std::size_t k = 0; k < 4; ++k) {
+        out[start + 5 + k] = static_cast<char>(length >> (8 * k));
+    }
+    w.U64(Checksum(std::string_view(out).substr(start)));
+}
+
+std::size_t WindowRecordSize(const JournalWindow& window) {
+    return kRecordLead + 8 + 4 + 16 * window.pages.size() + kRecordTail;
 }
 
 // Takes one whole, undamaged record off the front of bytes.
@@ -218,39 +230,68 @@ std::int64_t JournalEntry::WindowsEnd() const {
     return end;
 }
 
+namespace {
+
+void AppendHeader(std::string& out, const JournalEntry& e) {
+    AppendRecord(out, kHeaderRecord, [&e](Writer& w) {
+        w.U64(e.identity.device);
+        w.U64(e.identity.inode);
+        w.I64(e.identity.size);
+        w.I64(e.identity.mtimeSeconds);
+        w.I64(e.identity.mtimeNanoseconds);
+        w.I64(e.identity.birthSeconds);
+        w.I64(e.identity.birthNanoseconds);
+        w.Text(e.path);
+        w.Bool(e.encrypt);
+        w.Bool(e.textMember);
+        w.Bool(e.chained);
+        w.Bool(e.keyFile);
+        w.Text(e.indexSequence);
+        w.Text(e.checkString);
+        w.Bool(e.scrambleNames);
+        w.Text(e.trailer);
+        w.I64(e.dataLength);
+        w.Bool(e.rollingBack);
+        w.I64(e.runEnd);
+        w.U8(static_cast<std::uint8_t>(e.phase));
+        w.I64(e.checkpoint);
+        w.Text(e.keyCheck);
+    });
+}
+
+void AppendWindow(std::string& out, const JournalWindow& window) {
+    AppendRecord(out, kWindowRecord, [&window](Writer& w) {
+        w.I64(window.start);
+        w.U32(static_cast<std::uint32_t>(window.pages.size()));
+        for (const PageHashes& h : window.pages) WriteHashes(w, h);
+    });
+}
+
+}  // namespace
+
 std::string SerializeJournalHeader(const JournalEntry& e) {
-    Writer w;
-    w.U64(e.identity.device);
-    w.U64(e.identity.inode);
-    w.I64(e.identity.size);
-    w.I64(e.identity.mtimeSeconds);
-    w.I64(e.identity.mtimeNanoseconds);
-    w.I64(e.identity.birthSeconds);
-    w.I64(e.identity.birthNanoseconds);
-    w.Text(e.path);
-    w.Bool(e.encrypt);
-    w.Bool(e.textMember);
-    w.Bool(e.chained);
-    w.Bool(e.keyFile);
-    w.Text(e.indexSequence);
-    w.Text(e.checkString);
-    w.Bool(e.scrambleNames);
-    w.Text(e.trailer);
-    w.I64(e.dataLength);
-    w.Bool(e.rollingBack);
-    w.I64(e.runEnd);
-    w.U8(static_cast<std::uint8_t>(e.phase));
-    w.I64(e.checkpoint);
-    w.Text(e.keyCheck);
-    return Record(kHeaderRecord, w.bytes());
+    std::string out;
+    AppendHeader(out, e);
+    return out;
 }
 
 std::string SerializeJournalWindow(const JournalWindow& window) {
-    Writer w;
-    w.I64(window.start);
-    w.U32(static_cast<std::uint32_t>(window.pages.size()));
-    for (const PageHashes& h : window.pages) WriteHashes(w, h);
-    return Record(kWindowRecord, w.bytes());
+    std::string out;
+    out.reserve(WindowRecordSize(window));
+    AppendWindow(out, window);
+    return out;
+}
+
+std::string SerializeJournalEntry(const JournalEntry& entry) {
+    // The header's texts are short; its numbers take a few hundred bytes.
+    std::size_t size = 512 + entry.path.size() + entry.indexSequence.size() +
+                       entry.checkString.size() + entry.trailer.size() + entry.keyCheck.size();
+    for (const JournalWindow& w : entry.windows) size += WindowRecordSize(w);
+    std::string out;
+    out.reserve(size);
+    AppendHeader(out, entry);
+    for (const JournalWindow& w : entry.windows) AppendWindow(out, w);
+    return out;
 }
 
 std::optional<JournalEntry> ParseJournalEntry(std::string_view bytes) {

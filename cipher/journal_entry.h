@@ -110,6 +110,9 @@ struct JournalEntry {
 // record is on the disk).
 std::string SerializeJournalHeader(const JournalEntry& entry);
 std::string SerializeJournalWindow(const JournalWindow& window);
+// The header and every window, as one string (made without copies of its
+// records: an entry with open windows runs to hundreds of kilobytes).
+std::string SerializeJournalEntry(const JournalEntry& entry);
 
 // Reads the header and the windows that follow it. A damaged or foreign
 // header gives nullopt; windows stop at the first record that is torn,

@@ -21,8 +21,9 @@ constexpr std::size_t kDirectPiece = std::size_t{1} << 14;
 
 }  // namespace
 
-FdInputBuffer::FdInputBuffer(int fd) : fd_(fd), buffer_(kBufferSize) {
-    setg(buffer_.data(), buffer_.data(), buffer_.data());
+FdInputBuffer::FdInputBuffer(int fd)
+    : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)), size_(kBufferSize) {
+    setg(buffer_.get(), buffer_.get(), buffer_.get());
 }
 
 std::size_t FdInputBuffer::ReadSome(char* data, std::size_t size) {
@@ -35,8 +36,8 @@ std::size_t FdInputBuffer::ReadSome(char* data, std::size_t size) {
 
 FdInputBuffer::int_type FdInputBuffer::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    const std::size_t n = ReadSome(buffer_.data(), buffer_.size());
-    setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+    const std::size_t n = ReadSome(buffer_.get(), size_);
+    setg(buffer_.get(), buffer_.get(), buffer_.get() + n);
     return n == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
 }
 
@@ -69,8 +70,11 @@ bool IsPipe(int fd) {
 
 FdOutputBuffer::FdOutputBuffer(int fd)
     : fd_(fd), unbuffered_(::isatty(fd) == 1), pipe_(IsPipe(fd)) {
-    if (!unbuffered_) buffer_.resize(kBufferSize);
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    if (!unbuffered_) {
+        buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        size_ = kBufferSize;
+    }
+    setp(buffer_.get(), buffer_.get() + size_);
 }
 
 FdOutputBuffer::~FdOutputBuffer() {
@@ -106,8 +110,8 @@ bool FdOutputBuffer::WriteAll(const char* first, std::size_t firstSize, const ch
 
 bool FdOutputBuffer::Drain() {
     const auto pending = static_cast<std::size_t>(pptr() - pbase());
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
-    return WriteAll(buffer_.data(), pending);
+    setp(buffer_.get(), buffer_.get() + size_);
+    return WriteAll(buffer_.get(), pending);
 }
 
 FdOutputBuffer::int_type FdOutputBuffer::overflow(int_type c) {
@@ -138,8 +142,8 @@ std::streamsize FdOutputBuffer::xsputn(const char* data, std::streamsize size) {
     // before it: copying it into the buffer first would cost more than the
     // call it saves.
     const auto pending = static_cast<std::size_t>(pptr() - pbase());
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
-    return WriteAll(buffer_.data(), pending, data, n) ? size : 0;
+    setp(buffer_.get(), buffer_.get() + size_);
+    return WriteAll(buffer_.get(), pending, data, n) ? size : 0;
 }
 
 bool FdOutputBuffer::PutLasting(const char* data, std::size_t size) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <streambuf>
-#include <vector>
 
 namespace tw::cli {
 
@@ -28,7 +28,10 @@ class FdInputBuffer : public std::streambuf {
     std::size_t ReadSome(char* data, std::size_t size);
 
     int fd_;
-    std::vector<char> buffer_;
+    // Left as it comes: a command that never reads its input never touches
+    // these pages.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_;
 };
 
 class FdOutputBuffer : public std::streambuf {
@@ -60,7 +63,9 @@ class FdOutputBuffer : public std::streambuf {
     int fd_;
     bool unbuffered_;
     bool pipe_;
-    std::vector<char> buffer_;
+    // As the input's: untouched until something is written.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_ = 0;
 };
 
 }  // namespace tw::cli

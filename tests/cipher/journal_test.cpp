@@ -61,6 +61,22 @@ std::string Stored(const JournalEntry& e) {
     return bytes;
 }
 
+// The entry made in one buffer is its records one after another, as earlier
+// builds stored them (the digest pins that form: a journal must read back in
+// any later build).
+TEST(JournalEntry, WholeEntryIsItsRecordsInOrder) {
+    JournalEntry e = SampleEntry();
+    JournalWindow& big = e.windows.back();
+    big.pages.clear();
+    for (std::uint64_t k = 0; k < 4096; ++k) {
+        big.pages.push_back({0x0123456789abcdefull * k, ~std::uint64_t{0} - k});
+    }
+    const std::string whole = SerializeJournalEntry(e);
+    EXPECT_EQ(whole, Stored(e));
+    EXPECT_EQ(whole.size(), 65934u);
+    EXPECT_EQ(XXH3_64bits(whole.data(), whole.size()), 0x3ace69f728603496ull);
+}
+
 TEST(JournalEntry, ReadsBackWhatWasWritten) {
     const JournalEntry e = SampleEntry();
     const auto read = ParseJournalEntry(Stored(e));
