@@ -45,11 +45,6 @@ void WriteFully(int fd, const std::string& bytes, const std::string& path) {
     }
 }
 
-// An entry as stored: its header, then its windows.
-std::string EntryBytes(const JournalEntry& entry) {
-    return SerializeJournalEntry(entry);
-}
-
 void SyncData(int fd, const std::string& path) {
     if (const int error = journal_files::FlushData(fd)) throw JournalError(path, error);
 }
@@ -288,7 +283,7 @@ JournalRecord JournalRecord::Create(const Journal& journal, const JournalEntry& 
     if (shared) {
         // As with a file of its own: flushed with the first window.
         record.log_ = journal.log_;
-        record.member_ = journal.log_->Attach(EntryBytes(entry));
+        record.member_ = journal.log_->Attach(SerializeJournalEntry(entry));
         record.flushPending_ = true;
         return record;
     }
@@ -360,7 +355,7 @@ void JournalRecord::OpenForAppend() {
 // The whole entry goes to a scratch file that replaces the old one in one
 // rename, so a crash leaves either the old entry or the new, never a mixture.
 void JournalRecord::WriteWhole(const JournalEntry& entry, bool later, bool fromSpare) {
-    const std::string bytes = EntryBytes(entry);
+    const std::string bytes = SerializeJournalEntry(entry);
 
     // A spare is overwritten in place and cut to the new length, rather than
     // emptied first: its blocks stay where they are.
@@ -433,7 +428,7 @@ void JournalRecord::EnsureNamed() {
 
 void JournalRecord::Replace(const JournalEntry& entry) {
     if (member_) {
-        log_->Replace(*member_, EntryBytes(entry));
+        log_->Replace(*member_, SerializeJournalEntry(entry));
         log_->Flush(*member_);
         flushPending_ = false;
         entry_ = entry;

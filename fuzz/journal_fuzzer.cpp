@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         entry->WindowsEnd() > entry->runEnd || entry->WindowsEnd() < entry->checkpoint) {
         __builtin_trap();
     }
-    std::string again = tw::SerializeJournalHeader(*entry);
-    for (const tw::JournalWindow& w : entry->windows) again += tw::SerializeJournalWindow(w);
+    const std::string again = tw::SerializeJournalEntry(*entry);
     if (tw::ParseJournalEntry(again) != entry) __builtin_trap();
     return 0;
 }

@@ -9,8 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every entry read out of a segment is one an entry file could hold: it
     // writes back as the same entry.
     for (const tw::JournalEntry& entry : tw::JournalLog::EntriesIn(bytes)) {
-        std::string again = tw::SerializeJournalHeader(entry);
-        for (const tw::JournalWindow& w : entry.windows) again += tw::SerializeJournalWindow(w);
+        const std::string again = tw::SerializeJournalEntry(entry);
         if (tw::ParseJournalEntry(again) != entry) __builtin_trap();
     }
     return 0;

@@ -345,10 +345,6 @@ TEST_F(RecoveryTest, ABatchKeepsEachEntryUntilItsFilesAreFlushed) {
     session_.lastingBatch = nullptr;
 }
 
-// A small file, done in one window, keeps its entry in the journal's shared
-// log, which no other process reads: the batch keeps the file itself locked
-// until the entry is dropped, and a second name for it in the same batch waits
-// for that.
 // Whether the batch keeps the file at path locked.
 bool HeldAt(const LastingBatch& batch, const std::string& path) {
     struct stat st {};
@@ -356,6 +352,10 @@ bool HeldAt(const LastingBatch& batch, const std::string& path) {
                                                              static_cast<std::uint64_t>(st.st_ino));
 }
 
+// A small file, done in one window, keeps its entry in the journal's shared
+// log, which no other process reads: the batch keeps the file itself locked
+// until the entry is dropped, and a second name for it in the same batch waits
+// for that.
 TEST_F(RecoveryTest, ASmallFileOfABatchStaysLockedUntilItsFilesAreFlushed) {
     session_.pacing = RunPacing{};
     const std::string link = dir_.File("link.bin");
