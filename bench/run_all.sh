@@ -27,7 +27,8 @@ rounds=${TW_BENCH_ROUNDS:-3}
 quick=${TW_BENCH_QUICK:-0}
 
 cli=$build/cli/tarnwheel-cli
-for tool in "$cli" "$build/bench/transform_bench" "$build/bench/destroy_files" "$build/bench/rewrite_floor"; do
+for tool in "$cli" "$build/bench/transform_bench" "$build/bench/destroy_files" "$build/bench/rewrite_floor" \
+    "$build/bench/in_place_floor"; do
     [[ -x $tool ]] || { echo "missing $tool: build first (cmake --build --preset default)" >&2; exit 2; }
 done
 for tool in dd shred ccrypt python3 /usr/bin/time; do
@@ -240,6 +241,18 @@ rows_in_place_unsynced() {
             row "decrypt, $label, no syncs" "$c s" "$d s" "$(calc "$c / $d")" "<= 1.5"
         done
     done
+    # The run's own pattern of reads and writes, with no cipher, journal or
+    # check, beside the same dd: a ratio near the goal here leaves the
+    # program nothing to spend on the rest.
+    local floor=() floor_dd=()
+    for ((r = 0; r < rounds; r++)); do
+        floor+=("$(seconds "$build/bench/in_place_floor" "$file")")
+        floor_dd+=("$(seconds dd if="$file" of="$file" bs=30000 conv=notrunc status=none)")
+    done
+    local f fd
+    f=$(median "${floor[@]}")
+    fd=$(median "${floor_dd[@]}")
+    row "floor: the run's reads and writes, no cipher" "$f s" "$fd s" "$(calc "$f / $fd")" "<= 1.5"
     rm -f "$file"
 }
 
