@@ -699,6 +699,146 @@ class StretchWriter {
     std::thread thread_;  // last: it starts once the rest is set
 };
 
+// The writes of the halves of a run's stretches, in the order of the file:
+// each half waits for the turn of the one before it. Stopped, no half
+// writes any more.
+struct WriteTurns {
+    static constexpr std::uint64_t kStopped = ~std::uint64_t{0};
+    std::atomic<std::uint64_t> next{0};
+    // Where the last half written ends (0: none yet).
+    std::atomic<std::int64_t> writtenEnd{0};
+
+    void Stop() {
+        next.store(kStopped, std::memory_order_release);
+        next.notify_all();
+    }
+};
+
+// One of the two threads that take the halves of the stretches of a window
+// hashed ahead. Each reads its half piece by piece, making sure each time
+// that the file is still as the run left it, transforms it from the engine's
+// state where the half begins, compares its pages with the window's record
+// and, in its turn, writes it back. Read, transformed and written by one
+// processor, a half is still in that processor's cache when it is written:
+// the kernel copies it several times faster than bytes last touched on
+// another one, and the two threads read and transform side by side while
+// the other writes.
+class HalfWorker {
+  public:
+    struct Job {
+        unsigned char* data = nullptr;  // where the half is read to
+        std::int64_t at = 0;
+        std::size_t length = 0;
+        std::size_t pieceBytes = 0;
+        const JournalWindow* window = nullptr;
+        std::size_t firstPage = 0;  // of the half, in the window
+        // The engine's state at `at`, packed; nullptr: the cursor as it is.
+        const std::uint8_t* start = nullptr;
+        std::uint64_t turn = 0;   // the write's turn
+        std::uint64_t turns = 1;  // the turns it takes (2: a whole stretch)
+    };
+    struct Outcome {
+        std::exception_ptr error;  // what stopped the half
+    };
+
+    // Starts the thread; throws std::system_error when it cannot. The cursor
+    // is the thread's while a job is handed over and not yet awaited.
+    HalfWorker(InPlaceRun& run, TransformFunction forward, EngineCursor& cursor, WriteTurns& turns)
+        : run_(run), forward_(forward), cursor_(cursor), turns_(turns), thread_([this] {
+              Work();
+          }) {}
+    HalfWorker(const HalfWorker&) = delete;
+    HalfWorker& operator=(const HalfWorker&) = delete;
+    ~HalfWorker() {
+        Await();
+        handed_.store(kStop, std::memory_order_release);
+        handed_.notify_one();
+        thread_.join();
+    }
+
+    // Only once the job before has been awaited.
+    void Hand(const Job& job) {
+        job_ = job;
+        outcome_ = {};
+        busy_ = true;
+        handed_.store(++jobs_, std::memory_order_release);
+        handed_.notify_one();
+    }
+
+    // Waits until the job handed over is done; its outcome (nothing when no
+    // job was handed over).
+    Outcome Await() {
+        if (!busy_) return {};
+        for (std::uint64_t done = done_.load(std::memory_order_acquire); done != jobs_;) {
+            done = AwaitChange(done_, done);
+        }
+        busy_ = false;
+        return std::move(outcome_);
+    }
+
+  private:
+    static constexpr std::uint64_t kStop = ~std::uint64_t{0};
+
+    void Work() {
+        for (std::uint64_t seen = 0;;) {
+            seen = AwaitChange(handed_, seen);
+            if (seen == kStop) return;
+            try {
+                Run();
+            } catch (...) {
+                outcome_.error = std::current_exception();
+                turns_.Stop();
+            }
+            done_.store(seen, std::memory_order_release);
+            done_.notify_one();
+        }
+    }
+
+    void Run() {
+        const Job& job = job_;
+        if (job.start != nullptr) UnpackState(job.start, cursor_);
+        for (std::size_t off = 0; off < job.length; off += job.pieceBytes) {
+            const std::size_t n = std::min(job.pieceBytes, job.length - off);
+            unsigned char* const piece = job.data + off;
+            run_.CheckUnchanged("while it was being read");
+            if (run_.file_.ReadAt(job.at + static_cast<std::int64_t>(off), piece, n) != n) {
+                throw FileChangedError("it became shorter while it was being read");
+            }
+            forward_(cursor_, piece, n);
+            if (!PagesAsHashed(piece, n, job.firstPage + off / kJournalPageSize,
+                               job.window->pages)) {
+                throw FileChangedError(
+                    "its bytes changed while it was being read, so another program wrote to it");
+            }
+        }
+        for (std::uint64_t next = turns_.next.load(std::memory_order_acquire); next != job.turn;) {
+            if (next == WriteTurns::kStopped) return;  // a half before this one failed
+            next = AwaitChange(turns_.next, next);
+        }
+        run_.WriteOwn(job.at, job.data, job.length, "while it was being processed");
+        turns_.writtenEnd.store(job.at + static_cast<std::int64_t>(job.length),
+                                std::memory_order_release);
+        // Unless a half after this one failed meanwhile and stopped the turns.
+        std::uint64_t mine = job.turn;
+        turns_.next.compare_exchange_strong(mine, job.turn + job.turns, std::memory_order_acq_rel);
+        turns_.next.notify_all();
+        // A large run always goes on past any one stretch.
+        run_.StartWritingBack(job.at, job.length, true);
+    }
+
+    InPlaceRun& run_;
+    TransformFunction forward_;
+    EngineCursor& cursor_;
+    WriteTurns& turns_;
+    Job job_;  // set by the run before it hands the job over
+    Outcome outcome_;
+    bool busy_ = false;       // the run's own: a job handed over and not awaited
+    std::uint64_t jobs_ = 0;  // the run's own count of jobs handed over
+    std::atomic<std::uint64_t> handed_{0};
+    std::atomic<std::uint64_t> done_{0};
+    std::thread thread_;  // last: it starts once the rest is set
+};
+
 void InPlaceRun::RunToEnd() {
     // Windows taken over from the journal have no state of their own here;
     // folding them into a checkpoint once lets the run keep its own.
@@ -879,11 +1019,11 @@ void InPlaceRun::Written(std::int64_t at, std::size_t length) {
 // ahead, by a thread that reads the file and one that runs a copy of the
 // engine over what it read, so that each window's record can be flushed
 // before its first byte is written and the disk's flushes stay few, while
-// only a small stretch of the file is in memory at once. The run then reads
-// each stretch again while two more threads transform its halves and check
-// them against the record, writes it, and leaves the start of its writing
-// back to one more. Returns false when the threads could not be started
-// (nothing was done then).
+// only a small stretch of the file is in memory at once. Each stretch is then read again in two
+// halves, by two more threads that each transform their half, check it against the record and write
+// it in its turn (writing behind; otherwise the run reads each stretch itself while those two
+// transform it); the start of the writing back is left to one more. Returns false when the threads
+// could not be started (nothing was done then).
 bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                                 std::size_t pieceBytes) {
     const std::int64_t from = doneEnd_;
@@ -901,7 +1041,8 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
 
     struct Hashed {
         JournalWindow window;
-        PackedStates middles;  // the engine's state in the middle of each stretch
+        PackedStates starts;   // the engine's state where each stretch begins
+        PackedStates middles;  // and in its middle
         std::exception_ptr error;
     };
     // Where a stretch of n bytes is cut in two, in whole pieces (0: it is not).
@@ -971,15 +1112,13 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                 hashed.window.start = at;
                 hashed.window.pages.resize(PagesIn(length));
                 const std::size_t stretches = (length + chunkBytes - 1) / chunkBytes;
+                hashed.starts.assign(stretches * kPackedState, 0);
                 hashed.middles.assign(stretches * kPackedState, 0);
-                // The next stretch's middle, and which stretch it is.
-                std::size_t stretch = 0;
                 auto middleOf = [&](std::size_t s) {
                     const std::size_t begin = s * chunkBytes;
                     const std::size_t split = splitOf(std::min(chunkBytes, length - begin));
                     return split == 0 ? std::size_t{0} : begin + split;
                 };
-                std::size_t middle = middleOf(0);
                 for (std::size_t off = 0; off < length; off += pieceBytes) {
                     std::size_t index = 0;
                     unsigned char* const slot = pieces.NextFilled(index);
@@ -990,15 +1129,22 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                     for (std::size_t p = 0; p < PagesIn(n); ++p) {
                         hashed.window.pages[first + p].before = read[index].before[p];
                     }
+                    // The state is packed where each stretch begins and where
+                    // it is cut in two; the engine stops at each such place.
                     for (std::size_t done = 0; done < n;) {
-                        while (stretch < stretches && (off + done) / chunkBytes > stretch) {
-                            middle = middleOf(++stretch);
+                        const std::size_t place = off + done;
+                        const std::size_t stretch = place / chunkBytes;
+                        const std::size_t begin = stretch * chunkBytes;
+                        const std::size_t middle = middleOf(stretch);
+                        if (place == begin) {
+                            PackState(cursor, hashed.starts.data() + stretch * kPackedState);
                         }
-                        if (middle == off + done && middle != 0) {
+                        if (place == middle && middle != 0) {
                             PackState(cursor, hashed.middles.data() + stretch * kPackedState);
                         }
-                        const std::size_t to =
-                            middle > off + done && middle < off + n ? middle - off : n;
+                        std::size_t next = begin + chunkBytes;
+                        if (middle > place) next = std::min(next, middle);
+                        const std::size_t to = std::min(next, off + n) - off;
                         forward(cursor, slot + done, to - done);
                         done = to;
                     }
@@ -1024,12 +1170,29 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
     // the state the hashing found there.
     SecretKeyTable halfTable;
     EngineCursor halfCursor = EngineCursor::Start(halfTable.data());
+    // Writing behind, the halves of each stretch are read, transformed and
+    // written by two workers; otherwise, or without their threads, the run
+    // reads each stretch itself while followers transform it, and writes it
+    // (or has it written) whole.
+    WriteTurns turns;
+    std::optional<HalfWorker> firstHalf;
+    std::optional<HalfWorker> secondHalf;
+    if (pacing_.writeBehind) {
+        try {
+            firstHalf.emplace(*this, forward, cursor_, turns);
+            secondHalf.emplace(*this, forward, halfCursor, turns);
+        } catch (const std::system_error&) {
+            firstHalf.reset();
+            secondHalf.reset();
+        }
+    }
+    const bool byHalves = secondHalf.has_value();
     std::optional<FollowingTransform> follower;
     std::optional<FollowingTransform> halfFollower;
     std::thread reader;
     std::thread hasher;
     try {
-        follower.emplace(forward, cursor_);
+        if (!byHalves) follower.emplace(forward, cursor_);
         reader = std::thread(readAhead);
     } catch (const std::system_error&) {
         return false;
@@ -1043,7 +1206,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
     }
     // Without this thread the stretches are transformed whole.
     try {
-        halfFollower.emplace(forward, halfCursor);
+        if (!byHalves) halfFollower.emplace(forward, halfCursor);
     } catch (const std::system_error&) {
     }
     // Without this thread the run starts the writing back itself.
@@ -1058,9 +1221,48 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
     AlignedBytes other;
     std::optional<StretchWriter> writer;
     try {
-        if (pacing_.writeBehind) writer.emplace(*this);
+        if (pacing_.writeBehind && !byHalves) writer.emplace(*this);
     } catch (const std::system_error&) {
     }
+    // What the workers wrote, told (the progress report is the run's own).
+    auto tellWritten = [&] {
+        const std::int64_t writtenEnd = turns.writtenEnd.load(std::memory_order_acquire);
+        if (writtenEnd > doneEnd_) {
+            Written(doneEnd_, static_cast<std::size_t>(writtenEnd - doneEnd_));
+        }
+    };
+    // The first failure in the order of the file, of the halves handed over.
+    struct Failure {
+        std::exception_ptr error;
+        std::uint64_t turn = ~std::uint64_t{0};
+        void Note(const HalfWorker::Outcome& outcome, std::uint64_t at) {
+            if (outcome.error && at < turn) {
+                error = outcome.error;
+                turn = at;
+            }
+        }
+    };
+    Failure failure;
+    std::uint64_t turn = 0;       // of the next half handed over
+    std::uint64_t firstTurn = 0;  // of the last half handed to each worker
+    std::uint64_t secondTurn = 0;
+    bool endInSecond = false;  // the state after the last stretch is the second worker's
+    auto awaitFirst = [&] { failure.Note(firstHalf->Await(), firstTurn); };
+    auto awaitSecond = [&] { failure.Note(secondHalf->Await(), secondTurn); };
+    // Both workers done, everything written told, and the engine's state
+    // where the last stretch ends in the run's cursor.
+    auto drainHalves = [&] {
+        awaitFirst();
+        awaitSecond();
+        tellWritten();
+        if (endInSecond && !failure.error) {
+            std::copy(halfCursor.table, halfCursor.table + kKeyTableSize, cursor_.table);
+            cursor_.index = halfCursor.index;
+            cursor_.running = halfCursor.running;
+        }
+        endInSecond = false;
+        if (failure.error) std::rethrow_exception(failure.error);
+    };
     // Everything handed to the writer written, and told.
     auto finishWrites = [&] {
         if (!writer) return;
@@ -1080,7 +1282,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
 
     try {
         buffer_.Reserve(chunkBytes);
-        if (writer) other.Reserve(chunkBytes);
+        if (writer || byHalves) other.Reserve(chunkBytes);
         // The stretch handed to the writer last ends here.
         std::int64_t handedEnd = doneEnd_;
         bool inOther = false;
@@ -1141,7 +1343,51 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
             }
             const std::int64_t at = windowStart(k);
             const std::size_t length = windowLength(k);
-            for (std::size_t off = 0; off < length; off += chunkBytes) {
+            for (std::size_t off = 0; byHalves && off < length; off += chunkBytes) {
+                const std::size_t n = std::min(chunkBytes, length - off);
+                const std::int64_t stretch = at + static_cast<std::int64_t>(off);
+                const std::size_t s = off / chunkBytes;
+                const std::uint8_t* const begins = current.starts.data() + s * kPackedState;
+                const std::uint8_t* const middle = current.middles.data() + s * kPackedState;
+                const std::size_t split = splitOf(n);
+                const bool halves = split != 0 && middle[0] != 0;
+                awaitFirst();
+                // A stretch whose state was not packed begins where the one
+                // before it ended, once that one is done.
+                const bool startKnown = off == 0 || begins[0] != 0;
+                if (!startKnown) drainHalves();
+                if (failure.error) break;
+                tellWritten();
+                HalfWorker::Job job;
+                job.data = buffer_.data();
+                job.at = stretch;
+                job.length = halves ? split : n;
+                job.pieceBytes = pieceBytes;
+                job.window = &entry_.windows.back();
+                job.firstPage = static_cast<std::size_t>((stretch - job.window->start) / kPage);
+                job.start = off == 0 || !startKnown ? nullptr : begins;
+                job.turn = turn;
+                job.turns = halves ? 1 : 2;
+                firstTurn = turn;
+                firstHalf->Hand(job);
+                if (halves) {
+                    awaitSecond();
+                    if (failure.error) break;
+                    job.data = other.data();
+                    job.at = stretch + static_cast<std::int64_t>(split);
+                    job.length = n - split;
+                    job.firstPage += split / kJournalPageSize;
+                    job.start = middle;
+                    job.turn = turn + 1;
+                    job.turns = 1;
+                    secondTurn = turn + 1;
+                    secondHalf->Hand(job);
+                }
+                endInSecond = halves;
+                turn += 2;
+            }
+            if (byHalves) drainHalves();
+            for (std::size_t off = 0; !byHalves && off < length; off += chunkBytes) {
                 const std::size_t n = std::min(chunkBytes, length - off);
                 const std::int64_t stretch = at + static_cast<std::int64_t>(off);
                 const Snapshot before = off == 0 ? windowStates_.back() : Snapshot(cursor_);
@@ -1182,6 +1428,12 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         try {
             finishWrites();
         } catch (...) {
+        }
+        if (byHalves) {
+            turns.Stop();
+            firstHalf->Await();
+            secondHalf->Await();
+            tellWritten();
         }
         writer.reset();
         writeback_ = nullptr;

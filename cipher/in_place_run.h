@@ -23,6 +23,7 @@ namespace tw {
 using SecretKeyTable = SecretArray<std::int32_t, kKeyTableSize>;
 
 class FollowingTransform;
+class HalfWorker;
 class StretchWriter;
 class WritebackStarter;
 
@@ -176,6 +177,7 @@ class InPlaceRun {
     void StartWritingBack(std::int64_t at, std::size_t length, bool goesOn);
     void Written(std::int64_t at, std::size_t length);
     friend class StretchWriter;
+    friend class HalfWorker;
     bool FileAsExpected(std::int64_t size, std::int64_t mtime) const;
     // CheckUnchanged for a caller that holds ownWrite_.
     void CheckUnchangedHeld(const char* when) const;

@@ -122,15 +122,19 @@ struct RoundTrip {
     // hashing's pieces; 2: stretches of three pieces, cut one to two. With a
     // journal: 3, as 2 with one window kept open behind each checkpoint (the
     // stretch being written is done before the checkpoint passes it); 4, as
-    // 2 with each stretch written before the next is read.
+    // 2 with each stretch written before the next is read. Stretches of four
+    // pages, read again in halves by two threads: 5, pieces of a page, with
+    // a journal; 6, pieces of three pages, so that the hashing's pieces
+    // cross the stretches' starts and the last stretch of a window is one
+    // piece and a bit.
     int hashedAhead = 0;
 };
 
 void PaceForHashingAhead(Session& s, int pacing, const TempDir& dir) {
     s.pacing.pagesPerWindow = pacing == 1 ? 8 : 16;
-    s.pacing.pagesPerChunk = pacing == 1 ? 3 : 5;
-    s.pacing.blockSize = 5000;
-    if (pacing >= 3) s.journal.emplace(dir.File("journal"));
+    s.pacing.pagesPerChunk = pacing == 1 ? 3 : pacing >= 5 ? 9 : 5;
+    s.pacing.blockSize = pacing == 5 ? 4096 : pacing == 6 ? 12288 : 5000;
+    if (pacing >= 3 && pacing <= 5) s.journal.emplace(dir.File("journal"));
     if (pacing == 3) s.pacing.windowsPerCheckpoint = 1;
     if (pacing == 4) s.pacing.writeBehind = false;
 }
@@ -213,9 +217,13 @@ std::vector<RoundTrip> RoundTripRows() {
     }
     for (Member m : {Member::Binary, Member::Text}) {
         for (bool chained : {false, true}) {
-            for (const int pacing : {1, 2, 3, 4}) {
-                const char* const pacingName[] = {"", "ThreePieces", "OneWindowKept",
-                                                  "WrittenBeforeRead"};
+            for (const int pacing : {1, 2, 3, 4, 5, 6}) {
+                const char* const pacingName[] = {"",
+                                                  "ThreePieces",
+                                                  "OneWindowKept",
+                                                  "WrittenBeforeRead",
+                                                  "ReadAgainInHalves",
+                                                  "HalvesAcrossPieces"};
                 rows.push_back({std::string(m == Member::Text ? "Text" : "Binary") +
                                     (chained ? "Chained" : "Plain") + "HashedAhead" +
                                     pacingName[pacing - 1],

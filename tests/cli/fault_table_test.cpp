@@ -483,3 +483,62 @@ INSTANTIATE_TEST_SUITE_P(Halves, FaultTableHashedAhead,
 
 }  // namespace
 }  // namespace tw::cli::test
+
+namespace tw::cli::test {
+namespace {
+
+// Writing behind, each stretch is read again in halves by two threads that
+// each write their half in its turn. A program that writes into a window
+// hashed ahead while the run is still on the window before it, and puts the
+// modification time back, is caught when that half is read again (or before,
+// when the time it puts back is older than one of the run's own writes that
+// came meanwhile): neither that half nor anything after it is written, a
+// first half's failure keeps the second half of its stretch from being
+// written too, and the run stops with the error instead of waiting for a
+// turn that never comes.
+struct HiddenWriteAhead {
+    const char* name;
+    int page;      // in the second window (pages 16 to 31), stretches of four pages
+    int keptFrom;  // the first page left as it was: the stretch's, or its second half's
+};
+
+class FaultTableHalves : public ::testing::TestWithParam<HiddenWriteAhead> {};
+
+TEST_P(FaultTableHalves, AHiddenWriteAheadStopsTheHalvesBeforeTheyWriteIt) {
+    FaultLab lab;
+    lab.session.pacing.pagesPerWindow = 16;  // 64 KiB windows
+    lab.session.pacing.pagesPerChunk = 8;    // stretches of 16 KiB, halves of 8 KiB
+    const std::string words = "HIDDEN WRITE";
+    const off_t at = GetParam().page * 4096 + 100;
+    FaultAt fault(2, [&] {  // the run is still on the first window
+        struct stat st {};
+        ASSERT_EQ(::stat(lab.path.c_str(), &st), 0);
+        const int fd = ::open(lab.path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, words.data(), words.size(), at), static_cast<ssize_t>(words.size()));
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::futimens(fd, times), 0);
+        ::close(fd);
+    });
+    try {
+        lab.Step(kOperationEncrypt, &fault);
+        ADD_FAILURE() << "the run went on over a half that changed";
+    } catch (const FileError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("so another program wrote to it"));
+    }
+    const auto kept = static_cast<std::size_t>(GetParam().keptFrom) * 4096;
+    std::string expected = lab.original.substr(kept);
+    expected.replace(static_cast<std::size_t>(at) - kept, words.size(), words);
+    EXPECT_TRUE(ReadAll(lab.path).substr(kept, expected.size()) == expected);
+    EXPECT_TRUE(lab.JournalNamesIt());
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, FaultTableHalves,
+                         ::testing::Values(HiddenWriteAhead{"FirstHalf", 21, 20},
+                                           HiddenWriteAhead{"SecondHalf", 23, 22}),
+                         [](const ::testing::TestParamInfo<HiddenWriteAhead>& row) {
+                             return std::string(row.param.name);
+                         });
+
+}  // namespace
+}  // namespace tw::cli::test
