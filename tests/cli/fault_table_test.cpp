@@ -437,6 +437,19 @@ namespace {
 // that writes into a hashed stretch and puts the modification time back is
 // caught when the stretch is read again, in either half: the stretch is not
 // written, and the error says what happened.
+// Another program's write of words at `at` that puts the file's
+// modification time back as it was, so that only the bytes tell.
+void WriteHidingTheTime(const std::string& path, off_t at, const std::string& words) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, words.data(), words.size(), at), static_cast<ssize_t>(words.size()));
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+}
+
 struct HiddenWrite {
     const char* name;
     int page;  // of the window's fourth stretch, pages 12 to 15
@@ -452,14 +465,7 @@ TEST_P(FaultTableHashedAhead, AHiddenWriteIntoAHashedStretchStopsTheRunBeforeItI
     const std::string words = "HIDDEN WRITE";
     const off_t at = GetParam().page * 4096 + 100;
     FaultAt fault(12, [&] {  // once three stretches are written
-        struct stat st {};
-        ASSERT_EQ(::stat(lab.path.c_str(), &st), 0);
-        const int fd = ::open(lab.path.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, words.data(), words.size(), at), static_cast<ssize_t>(words.size()));
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ASSERT_EQ(::futimens(fd, times), 0);
-        ::close(fd);
+        WriteHidingTheTime(lab.path, at, words);
     });
     try {
         lab.Step(kOperationEncrypt, &fault);
@@ -480,12 +486,6 @@ INSTANTIATE_TEST_SUITE_P(Halves, FaultTableHashedAhead,
                          [](const ::testing::TestParamInfo<HiddenWrite>& row) {
                              return std::string(row.param.name);
                          });
-
-}  // namespace
-}  // namespace tw::cli::test
-
-namespace tw::cli::test {
-namespace {
 
 // Writing behind, each stretch is read again in halves by two threads that
 // each write their half in its turn. A program that writes into a window
@@ -511,14 +511,7 @@ TEST_P(FaultTableHalves, AHiddenWriteAheadStopsTheHalvesBeforeTheyWriteIt) {
     const std::string words = "HIDDEN WRITE";
     const off_t at = GetParam().page * 4096 + 100;
     FaultAt fault(2, [&] {  // the run is still on the first window
-        struct stat st {};
-        ASSERT_EQ(::stat(lab.path.c_str(), &st), 0);
-        const int fd = ::open(lab.path.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, words.data(), words.size(), at), static_cast<ssize_t>(words.size()));
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ASSERT_EQ(::futimens(fd, times), 0);
-        ::close(fd);
+        WriteHidingTheTime(lab.path, at, words);
     });
     try {
         lab.Step(kOperationEncrypt, &fault);
