@@ -606,99 +606,6 @@ class WritebackStarter {
     std::thread thread_;  // last: it starts once the rest is set
 };
 
-// Writes the stretches of a large run on a thread of its own, one at a
-// time, while the run reads and transforms the next into its other buffer:
-// reading and writing then overlap, as they cannot on one thread. A stretch
-// handed over is written (and its writing back started) exactly as the run
-// itself would; the run learns of it, and of a failure, at its next hand-over.
-class StretchWriter {
-  public:
-    // Starts the thread; throws std::system_error when it cannot.
-    explicit StretchWriter(InPlaceRun& run) : run_(run), thread_([this] { Work(); }) {}
-    StretchWriter(const StretchWriter&) = delete;
-    StretchWriter& operator=(const StretchWriter&) = delete;
-    // Lets a stretch handed over finish, then stops.
-    ~StretchWriter() {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-
-    // Waits until the stretch handed over before is written, then hands this
-    // one over. Returns the stretch written meanwhile (length 0: none);
-    // rethrows what its write threw, and then hands nothing over.
-    std::pair<std::int64_t, std::size_t> Hand(std::int64_t at, const unsigned char* data,
-                                              std::size_t length) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        const std::pair<std::int64_t, std::size_t> written = AwaitIdle(lock);
-        at_ = at;
-        data_ = data;
-        length_ = length;
-        busy_ = true;
-        lock.unlock();
-        changed_.notify_all();
-        return written;
-    }
-
-    // Waits until everything handed over is written; the same answer as Hand.
-    std::pair<std::int64_t, std::size_t> Drain() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return AwaitIdle(lock);
-    }
-
-  private:
-    std::pair<std::int64_t, std::size_t> AwaitIdle(std::unique_lock<std::mutex>& lock) {
-        changed_.wait(lock, [this] { return !busy_; });
-        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-        return {writtenAt_, std::exchange(writtenLength_, 0)};
-    }
-
-    void Work() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return busy_ || stop_; });
-            if (!busy_) return;
-            const std::int64_t at = at_;
-            const unsigned char* const data = data_;
-            const std::size_t length = length_;
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                run_.WriteOwn(at, data, length, "while it was being processed");
-                // A large run always goes on past any one stretch.
-                run_.StartWritingBack(at, length, true);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            if (error) {
-                error_ = error;
-            } else {
-                writtenAt_ = at;
-                writtenLength_ = length;
-            }
-            busy_ = false;
-            changed_.notify_all();
-        }
-    }
-
-    InPlaceRun& run_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::int64_t at_ = 0;  // the stretch handed over, while busy_
-    const unsigned char* data_ = nullptr;
-    std::size_t length_ = 0;
-    bool busy_ = false;
-    bool stop_ = false;
-    std::int64_t writtenAt_ = 0;  // the last stretch written and not yet told
-    std::size_t writtenLength_ = 0;
-    std::exception_ptr error_;
-    std::thread thread_;  // last: it starts once the rest is set
-};
-
 // The writes of the halves of a run's stretches, in the order of the file:
 // each half waits for the turn of the one before it. Stopped, no half
 // writes any more.
@@ -1019,11 +926,13 @@ void InPlaceRun::Written(std::int64_t at, std::size_t length) {
 // ahead, by a thread that reads the file and one that runs a copy of the
 // engine over what it read, so that each window's record can be flushed
 // before its first byte is written and the disk's flushes stay few, while
-// only a small stretch of the file is in memory at once. Each stretch is then read again in two
-// halves, by two more threads that each transform their half, check it against the record and write
-// it in its turn (writing behind; otherwise the run reads each stretch itself while those two
-// transform it); the start of the writing back is left to one more. Returns false when the threads
-// could not be started (nothing was done then).
+// only a small stretch of the file is in memory at once. Each stretch is then
+// read again in two halves, by two more threads that each transform their
+// half, check it against the record and write it in its turn (writing
+// behind; otherwise the run reads each stretch itself while those two
+// transform it, and writes it); the start of the writing back is left to one
+// more. Returns false when the threads could not be started (nothing was
+// done then).
 bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                                 std::size_t pieceBytes) {
     const std::int64_t from = doneEnd_;
@@ -1170,6 +1079,12 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
     // the state the hashing found there.
     SecretKeyTable halfTable;
     EngineCursor halfCursor = EngineCursor::Start(halfTable.data());
+    // The run's engine goes on from where another cursor left it.
+    const auto takeState = [this](const EngineCursor& source) {
+        std::copy(source.table, source.table + kKeyTableSize, cursor_.table);
+        cursor_.index = source.index;
+        cursor_.running = source.running;
+    };
     // Writing behind, the halves of each stretch are read, transformed and
     // written by two workers; otherwise, or without their threads, the run
     // reads each stretch itself while followers transform it, and writes it
@@ -1216,14 +1131,8 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         writeback_ = &*writeback;
     } catch (const std::system_error&) {
     }
-    // Without this thread (or its second buffer) the run writes each stretch
-    // itself, from its one buffer.
+    // The second worker's buffer.
     AlignedBytes other;
-    std::optional<StretchWriter> writer;
-    try {
-        if (pacing_.writeBehind && !byHalves) writer.emplace(*this);
-    } catch (const std::system_error&) {
-    }
     // What the workers wrote, told (the progress report is the run's own).
     auto tellWritten = [&] {
         const std::int64_t writtenEnd = turns.writtenEnd.load(std::memory_order_acquire);
@@ -1255,19 +1164,9 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         awaitFirst();
         awaitSecond();
         tellWritten();
-        if (endInSecond && !failure.error) {
-            std::copy(halfCursor.table, halfCursor.table + kKeyTableSize, cursor_.table);
-            cursor_.index = halfCursor.index;
-            cursor_.running = halfCursor.running;
-        }
+        if (endInSecond && !failure.error) takeState(halfCursor);
         endInSecond = false;
         if (failure.error) std::rethrow_exception(failure.error);
-    };
-    // Everything handed to the writer written, and told.
-    auto finishWrites = [&] {
-        if (!writer) return;
-        const std::pair<std::int64_t, std::size_t> written = writer->Drain();
-        if (written.second != 0) Written(written.first, written.second);
     };
     auto stopHasher = [&] {
         {
@@ -1282,10 +1181,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
 
     try {
         buffer_.Reserve(chunkBytes);
-        if (writer || byHalves) other.Reserve(chunkBytes);
-        // The stretch handed to the writer last ends here.
-        std::int64_t handedEnd = doneEnd_;
-        bool inOther = false;
+        if (byHalves) other.Reserve(chunkBytes);
         auto takeHashed = [&] {
             Hashed hashed;
             {
@@ -1308,16 +1204,11 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
             entry_.windows.push_back(std::move(current.window));
             windowStates_.emplace_back(cursor_);
             // Every window but the newest, which is named but not yet begun,
-            // was written: once the writer is done with what the checkpoint
-            // is to pass.
-            // The journal's side of it (the wait for those pages and the
-            // entry written anew) goes with the naming of the next window.
+            // was written (each window's writes are done before the next
+            // begins). The journal's side of it (the wait for those pages and
+            // the entry written anew) goes with the naming of the next window.
             std::optional<std::pair<std::int64_t, JournalEntry>> checkpoint;
             if (entry_.windows.size() > 2 * pacing_.windowsPerCheckpoint) {
-                // A stretch still being written below the new checkpoint
-                // must be done first (stretches never cross a window's start).
-                const std::size_t kept = pacing_.windowsPerCheckpoint;
-                if (handedEnd <= entry_.windows[entry_.windows.size() - kept].start) finishWrites();
                 const std::int64_t was = entry_.checkpoint;
                 FoldCheckpoint();
                 if (record_) checkpoint.emplace(was, entry_);
@@ -1395,52 +1286,30 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                     current.middles.data() + off / chunkBytes * kPackedState;
                 const bool halves =
                     halfFollower && splitOf(n) != 0 && UnpackState(middle, halfCursor);
-                // The buffer the writer is not writing from.
-                unsigned char* const data = inOther ? other.data() : buffer_.data();
-                ReadStretchAgain(stretch, n, data, pieceBytes, entry_.windows.back(), before,
-                                 *follower, halves ? &*halfFollower : nullptr,
+                ReadStretchAgain(stretch, n, buffer_.data(), pieceBytes, entry_.windows.back(),
+                                 before, *follower, halves ? &*halfFollower : nullptr,
                                  halves ? splitOf(n) : 0);
                 // The engine goes on from where the second half left it.
-                if (halves) {
-                    std::copy(halfCursor.table, halfCursor.table + kKeyTableSize, cursor_.table);
-                    cursor_.index = halfCursor.index;
-                    cursor_.running = halfCursor.running;
-                }
-                if (writer) {
-                    const std::pair<std::int64_t, std::size_t> written =
-                        writer->Hand(stretch, data, n);
-                    if (written.second != 0) Written(written.first, written.second);
-                    handedEnd = stretch + static_cast<std::int64_t>(n);
-                    inOther = !inOther;
-                } else {
-                    WriteStretch(stretch, n);
-                }
+                if (halves) takeState(halfCursor);
+                WriteStretch(stretch, n);
             }
             if (naming.valid()) naming.get();
             if (next.error) std::rethrow_exception(next.error);
             current = std::move(next);
         }
-        finishWrites();
     } catch (...) {
-        // What was handed over is written before the run gives up, so that
-        // doneEnd says where the file stands; a failure of it adds nothing
-        // to the one that stops the run.
-        try {
-            finishWrites();
-        } catch (...) {
-        }
+        // What the workers were given is done with before the run gives up,
+        // and told, so that doneEnd says where the file stands.
         if (byHalves) {
             turns.Stop();
             firstHalf->Await();
             secondHalf->Await();
             tellWritten();
         }
-        writer.reset();
         writeback_ = nullptr;
         stopHasher();
         throw;
     }
-    writer.reset();
     writeback_ = nullptr;
     stopHasher();
     return true;
