@@ -876,7 +876,7 @@ class ChainedKernel {
     // remainder.
     static_assert(kEvery ? M::kSpan == 256 && M::kChainSpan == 256
                          : M::kHigh == 126 && M::kSpan <= 127 && M::kChainSpan <= 127 &&
-                               2 * M::kChainSpan > M::kHigh && M::kMaxEntry < M::kChainSpan);
+                               M::kSpan <= M::kChainSpan && M::kMaxEntry < M::kChainSpan);
     static constexpr std::size_t kHistory = kTableSize;
     static constexpr std::size_t kGroup = 32;
     // How far the terms run on before the ones still needed move back to the
@@ -884,6 +884,29 @@ class ChainedKernel {
     static constexpr std::size_t kShiftAfter = 4096;
     // The most one group adds to the chaining sum.
     static constexpr std::uint32_t kGroupMost = kGroup * M::kMaxEntry;
+
+    // The loop's constants, made once: left to itself the compiler makes
+    // each one again in every group, from a general register, and that costs
+    // more than a third of the vector work a text group has.
+    struct Constants {
+        TW_AVX2 Constants()
+            : toTop(Opaque(Set8(128 - M::kLow))),
+              aboveTop(Opaque(Set8((M::kHigh + 1 + 128 - M::kLow) & 0xFF))),
+              low(Opaque(Set8(M::kLow))),
+              span(Opaque(Set8(M::kSpan))),
+              chainSpan(Opaque(Set8(M::kChainSpan))),
+              byte15(Opaque(Set8(15))),
+              byte7(Opaque(Set8(7))) {}
+        // A byte plus toTop is below aboveTop, as a signed byte, when it is
+        // in range: the range moves to the bottom of the signed bytes.
+        __m256i toTop, aboveTop, low, span, chainSpan, byte15, byte7;
+
+      private:
+        static TW_AVX2 TW_INLINE __m256i Opaque(__m256i v) {
+            asm("" : "+x"(v));
+            return v;
+        }
+    };
 
   public:
     // Takes the cursor; false (nothing taken) when the kernel does not apply.
@@ -932,11 +955,14 @@ class ChainedKernel {
             }
             std::size_t groups = (count - k) / kGroup;
             if (groups > safe) groups = safe;
-            __m256i carry = Set8(sum % M::kChainSpan);
+            // The chaining sum's remainder, plus the lowest code that the
+            // cipher bytes are counted from.
+            __m256i carry = Set8((sum + M::kLow) % M::kChainSpan);
             __m256i total = _mm256_setzero_si256();
+            const Constants constants;
             for (; groups > 0; --groups) {
                 if (next > kShiftAfter) ShiftTerms(next);
-                Group(p + k, next, carry, total);
+                Group(p + k, next, carry, total, constants);
                 k += kGroup;
             }
             const __m128i t =
@@ -950,25 +976,25 @@ class ChainedKernel {
 
   private:
     // a + b for remainders.
-    static TW_AVX2 TW_INLINE __m256i Add(__m256i a, __m256i b) {
+    static TW_AVX2 TW_INLINE __m256i Add(__m256i a, __m256i b, const Constants& k) {
         const __m256i sum = _mm256_add_epi8(a, b);
         if constexpr (kEvery) return sum;
-        return _mm256_min_epu8(sum, _mm256_sub_epi8(sum, Set8(M::kChainSpan)));
+        return _mm256_min_epu8(sum, _mm256_sub_epi8(sum, k.chainSpan));
     }
 
     // The remainders of thirty-two prefix sums.
-    static TW_AVX2 TW_INLINE __m256i PrefixSum(__m256i y) {
-        y = Add(y, _mm256_slli_si256(y, 1));
-        y = Add(y, _mm256_slli_si256(y, 2));
-        y = Add(y, _mm256_slli_si256(y, 4));
-        y = Add(y, _mm256_slli_si256(y, 8));
-        const __m256i totals = _mm256_shuffle_epi8(y, Set8(15));
-        return Add(y, _mm256_permute2x128_si256(totals, totals, 0x08));
+    static TW_AVX2 TW_INLINE __m256i PrefixSum(__m256i y, const Constants& k) {
+        y = Add(y, _mm256_slli_si256(y, 1), k);
+        y = Add(y, _mm256_slli_si256(y, 2), k);
+        y = Add(y, _mm256_slli_si256(y, 4), k);
+        y = Add(y, _mm256_slli_si256(y, 8), k);
+        const __m256i totals = _mm256_shuffle_epi8(y, k.byte15);
+        return Add(y, _mm256_permute2x128_si256(totals, totals, 0x08), k);
     }
 
     // Byte 31 in every byte.
-    static TW_AVX2 TW_INLINE __m256i Last(__m256i y) {
-        return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(y, 0xFF), Set8(7));
+    static TW_AVX2 TW_INLINE __m256i Last(__m256i y, const Constants& k) {
+        return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(y, 0xFF), k.byte7);
     }
 
     // Eight terms from `terms` on, spread over the bytes in range of eight
@@ -1002,16 +1028,16 @@ class ChainedKernel {
     }
 
     // Thirty-two bytes at p. carry is the chaining sum's remainder before
-    // them; total gathers the exact sums of the terms they use.
+    // them, plus the member's lowest code; total gathers the exact sums of
+    // the terms they use.
     TW_AVX2 TW_INLINE void Group(unsigned char* p, std::size_t& next, __m256i& carry,
-                                 __m256i& total) {
+                                 __m256i& total, const Constants& k) {
         const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         std::uint8_t* const at = terms_ + next;
         std::uint32_t bits = ~0u;
         __m256i inRange = _mm256_set1_epi8(-1);
         if constexpr (!kEvery) {
-            inRange = _mm256_and_si256(_mm256_cmpgt_epi8(in, Set8(M::kLow - 1)),
-                                       _mm256_cmpgt_epi8(Set8(127), in));
+            inRange = _mm256_cmpgt_epi8(k.aboveTop, _mm256_add_epi8(in, k.toTop));
             bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
         }
         const bool dense = kEvery || bits == ~0u;
@@ -1030,7 +1056,9 @@ class ChainedKernel {
         }
 
         __m256i out;
-        __m256i cipher;  // the cipher byte's remainder
+        // The cipher byte's remainder, less the member's lowest code, which
+        // the carry adds back.
+        __m256i cipher;
         if constexpr (kEvery) {
             out = D == Direction::Encrypt ? _mm256_add_epi8(in, t) : _mm256_sub_epi8(in, t);
             cipher = D == Direction::Encrypt ? out : in;
@@ -1038,8 +1066,8 @@ class ChainedKernel {
             // Counted from the member's lowest code, the shifted byte wraps
             // by the span: a sum at or past it, or a difference below zero,
             // comes back by one span, which a minimum of the two picks.
-            const __m256i low8 = Set8(M::kLow);
-            const __m256i span = Set8(M::kSpan);
+            const __m256i low8 = k.low;
+            const __m256i span = k.span;
             const __m256i u = _mm256_sub_epi8(in, low8);
             __m256i v;
             if constexpr (D == Direction::Encrypt) {
@@ -1050,13 +1078,12 @@ class ChainedKernel {
                 v = _mm256_min_epu8(d, _mm256_add_epi8(d, span));
             }
             out = _mm256_blendv_epi8(in, _mm256_add_epi8(v, low8), inRange);
-            const __m256i c = D == Direction::Encrypt ? out : in;
-            cipher = _mm256_min_epu8(c, _mm256_sub_epi8(c, Set8(M::kChainSpan)));
+            cipher = D == Direction::Encrypt ? v : u;
         }
         // The sum after each byte, and each byte's new term.
-        const __m256i sums = PrefixSum(t);
-        const __m256i made = Add(Add(t, cipher), Add(sums, carry));
-        carry = Add(carry, Last(sums));
+        const __m256i sums = PrefixSum(t, k);
+        const __m256i made = Add(Add(t, cipher, k), Add(sums, carry, k), k);
+        carry = Add(carry, Last(sums, k), k);
         total = _mm256_add_epi64(total, _mm256_sad_epu8(t, _mm256_setzero_si256()));
 
         std::uint8_t* const to = at + kHistory;
