@@ -260,6 +260,18 @@ constexpr std::array<std::uint64_t, 256> kExpand = [] {
     return t;
 }();
 
+// Shuffle controls for moving the bytes of a vector down by k (0..31): the
+// sixteen from k + 16 on take each byte of a half from k places up in that
+// half (zero past its end), the sixteen from k on from k - 16 places up in
+// the half above.
+constexpr std::array<std::uint8_t, 64> kDown = [] {
+    std::array<std::uint8_t, 64> t{};
+    for (std::size_t j = 0; j < t.size(); ++j) {
+        t[j] = j >= 16 && j < 32 ? static_cast<std::uint8_t>(j - 16) : 0x80;
+    }
+    return t;
+}();
+
 TW_AVX2 inline __m128i Control(std::uint64_t c) {
     return _mm_cvtsi64_si128(static_cast<long long>(c));
 }
@@ -913,7 +925,7 @@ class ChainedKernel {
     TW_AVX2 bool Load(const EngineCursor& cursor) {
         if (cursor.index >= kTableSize || cursor.running >= kChainModulus) return false;
         std::uint32_t bad = 0;
-        std::uint8_t* to = terms_;
+        std::uint8_t* to = Terms();
         for (const auto& [from, end] :
              {std::pair{cursor.index, kTableSize}, std::pair{std::uint32_t{0}, cursor.index}}) {
             for (std::uint32_t j = from; j < end; ++j) {
@@ -923,6 +935,7 @@ class ChainedKernel {
             }
         }
         if (bad != 0) return false;
+        std::memset(room_, 0, kGroup);
         index_ = cursor.index;
         sum_ = cursor.running;
         next_ = 0;
@@ -933,7 +946,7 @@ class ChainedKernel {
     // the new index on.
     TW_AVX2 void Store(EngineCursor& cursor) const {
         const auto index = static_cast<std::uint32_t>((index_ + next_) % kTableSize);
-        const std::uint8_t* from = terms_ + next_;
+        const std::uint8_t* from = Terms() + next_;
         for (std::uint32_t j = index; j < kTableSize; ++j) cursor.table[j] = *from++;
         for (std::uint32_t j = 0; j < index; ++j) cursor.table[j] = *from++;
         cursor.index = index;
@@ -1005,7 +1018,7 @@ class ChainedKernel {
     }
 
     TW_AVX2 TW_INLINE void ShiftTerms(std::size_t& next) {
-        std::memmove(terms_, terms_ + next, kHistory);
+        std::memmove(Terms(), Terms() + next, kHistory);
         index_ = static_cast<std::uint32_t>((index_ + next) % kTableSize);
         next = 0;
     }
@@ -1017,12 +1030,12 @@ class ChainedKernel {
             if (b - M::kLow > M::kHigh - M::kLow) return;
         }
         if (next > kShiftAfter) ShiftTerms(next);
-        const std::uint32_t t = terms_[next];
+        const std::uint32_t t = Terms()[next];
         const std::uint32_t v = detail::Shift<M, D>(b, t);
         const std::uint32_t c = D == Direction::Encrypt ? v : b;
         sum += t;
         if (sum >= kChainModulus) sum -= kChainModulus;
-        terms_[next + kHistory] = static_cast<std::uint8_t>((t + c + sum) % M::kChainSpan);
+        Terms()[next + kHistory] = static_cast<std::uint8_t>((t + c + sum) % M::kChainSpan);
         ++next;
         byte = static_cast<unsigned char>(v);
     }
@@ -1033,7 +1046,7 @@ class ChainedKernel {
     TW_AVX2 TW_INLINE void Group(unsigned char* p, std::size_t& next, __m256i& carry,
                                  __m256i& total, const Constants& k) {
         const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        std::uint8_t* const at = terms_ + next;
+        std::uint8_t* const at = Terms() + next;
         std::uint32_t bits = ~0u;
         __m256i inRange = _mm256_set1_epi8(-1);
         if constexpr (!kEvery) {
@@ -1041,14 +1054,31 @@ class ChainedKernel {
             bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
         }
         const bool dense = kEvery || bits == ~0u;
-        // Each eight bytes take their terms after those of the eight before.
+        // Most groups of text that are not dense hold one run of bytes out of
+        // range (a line break): the bytes after it take their terms, and
+        // leave their new ones, as many places back. Two loads and a blend
+        // give those terms, and a move of the new ones down; groups of more
+        // runs spread and gather eight bytes at a time.
+        GapRun gap{32, 0};
+        if constexpr (!kEvery) {
+            if (!dense) gap = OneGapRun(bits);
+        }
+        const bool oneRun = !dense && gap.length > 0;
         const auto c1 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFu));
         const auto c2 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFu));
         const auto c3 = static_cast<std::size_t>(__builtin_popcount(bits & 0xFFFFFFu));
         __m256i t;
         if (dense) {
             t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        } else if (oneRun) {
+            // The bytes of the run take no term: zero, for the sums.
+            t = _mm256_blendv_epi8(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - gap.length)),
+                After(gap.first + gap.length - 1));
+            t = _mm256_and_si256(t, inRange);
         } else {
+            // Each eight bytes take their terms after those of the eight before.
             const __m128i lower = _mm_unpacklo_epi64(Spread(at, bits), Spread(at + c1, bits >> 8));
             const __m128i upper =
                 _mm_unpacklo_epi64(Spread(at + c2, bits >> 16), Spread(at + c3, bits >> 24));
@@ -1089,6 +1119,19 @@ class ChainedKernel {
         std::uint8_t* const to = at + kHistory;
         if (dense) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), made);
+        } else if (oneRun) {
+            // The new terms from the run on, moved down by its length; the
+            // spare bytes at the end fall where the next group writes.
+            const auto length = static_cast<std::size_t>(gap.length);
+            const __m256i upper = _mm256_permute2x128_si256(made, made, 0x81);
+            const __m256i fromOwn = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDown.data() + 16 + length)));
+            const __m256i fromUpper = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDown.data() + length)));
+            const __m256i down = _mm256_or_si256(_mm256_shuffle_epi8(made, fromOwn),
+                                                 _mm256_shuffle_epi8(upper, fromUpper));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                                _mm256_blendv_epi8(made, down, After(gap.first - 1)));
         } else {
             // Each eight new terms in sequence after the eight before; a
             // store's spare bytes fall where the next store or a later group
@@ -1110,10 +1153,15 @@ class ChainedKernel {
         next += static_cast<std::size_t>(__builtin_popcount(bits));
     }
 
+    TW_AVX2 TW_INLINE std::uint8_t* Terms() { return room_ + kGroup; }
+    TW_AVX2 TW_INLINE const std::uint8_t* Terms() const { return room_ + kGroup; }
+
     // Room for the terms up to a shift, the 502 after them, and what the
-    // last group before the shift reads and writes past those.
-    alignas(32) std::uint8_t terms_[kShiftAfter + kHistory + 2 * kGroup];
-    std::uint32_t index_ = 0;  // the table index of terms_[0]
+    // last group before the shift reads and writes past those; in front,
+    // what a group just after a shift reads (and does not use) before its
+    // terms.
+    alignas(32) std::uint8_t room_[kGroup + kShiftAfter + kHistory + 2 * kGroup];
+    std::uint32_t index_ = 0;  // the table index of Terms()[0]
     std::uint32_t sum_ = 0;
     std::size_t next_ = 0;  // the term of the next transformed byte
 };

@@ -64,7 +64,7 @@ std::int32_t MaxEntry(Member member) {
 
 // Kinds of data, chosen so that the text members meet long and short
 // stretches of characters they transform, and every byte value turns up.
-enum class Data { Random, Printable, Lines, Sparse, Spaces };
+enum class Data { Random, Printable, Lines, Sparse, Spaces, Runs };
 
 std::string MakeData(Data kind, std::size_t length, std::mt19937& random) {
     std::string d(length, '\0');
@@ -89,6 +89,20 @@ std::string MakeData(Data kind, std::size_t length, std::mt19937& random) {
                      : r % 41 == 0 ? static_cast<char>(0xC3 + r % 3)
                                    : static_cast<char>(33 + r % 94);
                 break;
+            case Data::Runs:
+                ch = static_cast<char>(32 + r % 95);
+                break;
+        }
+    }
+    if (kind == Data::Runs) {
+        // Printable text broken by one run of bytes out of range at a time,
+        // of every length from 1 to 40, at every place a group can have it.
+        for (std::size_t at = random() % 40; at < length;) {
+            const std::size_t run = 1 + random() % 40;
+            for (std::size_t k = at; k < std::min(length, at + run); ++k) {
+                d[k] = static_cast<char>(random() % 2 == 0 ? random() % 32 : 127 + random() % 129);
+            }
+            at += run + 1 + random() % 60;
         }
     }
     return d;
@@ -167,9 +181,10 @@ class TransformPaths : public testing::TestWithParam<PathRow> {
 TEST_P(TransformPaths, EveryLengthUpToTwoTableTurns) {
     std::mt19937 random(11);
     const Table table = BuiltTable(GetParam().member, "every length");
-    const Data kinds[] = {Data::Random, Data::Printable, Data::Lines, Data::Sparse, Data::Spaces};
+    const Data kinds[] = {Data::Random, Data::Printable, Data::Lines,
+                          Data::Sparse, Data::Spaces,    Data::Runs};
     for (std::size_t length = 0; length <= 1100; ++length) {
-        const Data kind = kinds[length % 5];
+        const Data kind = kinds[length % 6];
         ExpectSame(table, 0, StartOf(table), MakeData(kind, length, random),
                    "length " + std::to_string(length));
         if (HasFailure()) return;
@@ -227,7 +242,8 @@ TEST_P(TransformPaths, ManyKeySchedules) {
     full.fill(MaxEntry(row.member));
     tables.push_back(full);
 
-    const Data kinds[] = {Data::Random, Data::Printable, Data::Lines, Data::Sparse, Data::Spaces};
+    const Data kinds[] = {Data::Random, Data::Printable, Data::Lines,
+                          Data::Sparse, Data::Spaces,    Data::Runs};
     for (std::size_t t = 0; t < tables.size(); ++t) {
         for (const Data kind : kinds) {
             const std::size_t length = 1000 + random() % 4000;
@@ -243,10 +259,10 @@ TEST_P(TransformPaths, ManyKeySchedules) {
 TEST_P(TransformPaths, AnyBlockSplitsGiveOnePass) {
     const PathRow& row = GetParam();
     std::mt19937 random(14);
-    const Data kinds[] = {Data::Random, Data::Lines, Data::Sparse};
+    const Data kinds[] = {Data::Random, Data::Lines, Data::Sparse, Data::Runs};
     for (int trial = 0; trial < 12; ++trial) {
         const Table table = RandomTable(row.member, random);
-        const std::string data = MakeData(kinds[trial % 3], 40000 + random() % 30000, random);
+        const std::string data = MakeData(kinds[trial % 4], 40000 + random() % 30000, random);
         std::vector<std::size_t> pieces;
         for (std::size_t left = data.size(); left > 0;) {
             // Mostly small pieces, now and then a long one or an empty one.
