@@ -276,6 +276,35 @@ TW_AVX2 inline __m128i Control(std::uint64_t c) {
     return _mm_cvtsi64_si128(static_cast<long long>(c));
 }
 
+// The constants of a text member's loops, made once: left to itself the
+// compiler makes each one again in every group, from a general register,
+// which costs a third of the vector work a group of the chained loop has.
+template <class M>
+struct TextConstants {
+    TW_AVX2 TextConstants()
+        : toTop(Opaque(Set8(128 - M::kLow))),
+          aboveTop(Opaque(Set8((M::kHigh + 1 + 128 - M::kLow) & 0xFF))),
+          low(Opaque(Set8(M::kLow))),
+          span(Opaque(Set8(M::kSpan))),
+          chainSpan(Opaque(Set8(M::kChainSpan))),
+          byte15(Opaque(Set8(15))),
+          byte7(Opaque(Set8(7))) {}
+    // A byte plus toTop is below aboveTop, as a signed byte, when it is in
+    // range: the range moves to the bottom of the signed bytes.
+    __m256i toTop, aboveTop, low, span, chainSpan, byte15, byte7;
+
+    // The bytes in range, all ones.
+    TW_AVX2 TW_INLINE __m256i InRange(__m256i b) const {
+        return _mm256_cmpgt_epi8(aboveTop, _mm256_add_epi8(b, toTop));
+    }
+
+  private:
+    static TW_AVX2 TW_INLINE __m256i Opaque(__m256i v) {
+        asm("" : "+x"(v));
+        return v;
+    }
+};
+
 // --- the state of one call -------------------------------------------------------
 
 template <class M, Direction D>
@@ -559,8 +588,9 @@ class PlainTextKernel : public PlainTerms<M> {
         // The walk's place stays in a local: the stores into the text may
         // alias any member, which would send every group through memory.
         Place at{next_, made_, 0};
+        const TextConstants<M> constants;
         std::size_t k = 0;
-        for (; k + kGroup <= count; k += kGroup) Step32(data + k, at);
+        for (; k + kGroup <= count; k += kGroup) Step32(data + k, at, constants);
         for (; k + kLanes <= count; k += kLanes) Step(data + k, kLanes, at);
         if (k < count) {
             unsigned char last[kLanes] = {};
@@ -591,14 +621,14 @@ class PlainTextKernel : public PlainTerms<M> {
         at.transformed += n;
     }
 
-    TW_AVX2 TW_INLINE void Step32(unsigned char* p, Place& at) {
+    TW_AVX2 TW_INLINE void Step32(unsigned char* p, Place& at, const TextConstants<M>& k) {
         if (at.made - at.next < kGroup + 1) {
             next_ = at.next;
             Refill();
             at.next = next_;
             at.made = made_;
         }
-        const std::size_t n = Group32(p, terms_ + at.next);
+        const std::size_t n = Group32(p, terms_ + at.next, k);
         at.next += n;
         at.transformed += n;
     }
@@ -701,10 +731,10 @@ class PlainTextKernel : public PlainTerms<M> {
     }
 
     // The same for thirty-two bytes at p, all of which count.
-    static TW_AVX2 TW_INLINE std::size_t Group32(unsigned char* p, const std::uint8_t* shifts) {
+    static TW_AVX2 TW_INLINE std::size_t Group32(unsigned char* p, const std::uint8_t* shifts,
+                                                 const TextConstants<M>& k) {
         const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi8(in, Set8(M::kLow - 1)),
-                                                 _mm256_cmpgt_epi8(Set8(127), in));
+        const __m256i inRange = k.InRange(in);
         const auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
         __m256i shift;
         const GapRun gap = OneGapRun(bits);
@@ -730,8 +760,8 @@ class PlainTextKernel : public PlainTerms<M> {
             shift = _mm256_inserti128_si256(_mm256_castsi128_si256(lower), upper, 1);
         }
 
-        const __m256i low8 = Set8(M::kLow);
-        const __m256i span = Set8(M::kSpan);
+        const __m256i low8 = k.low;
+        const __m256i span = k.span;
         const __m256i u = _mm256_sub_epi8(in, low8);
         __m256i v;
         if constexpr (D == Direction::Encrypt) {
@@ -896,29 +926,7 @@ class ChainedKernel {
     static constexpr std::size_t kShiftAfter = 4096;
     // The most one group adds to the chaining sum.
     static constexpr std::uint32_t kGroupMost = kGroup * M::kMaxEntry;
-
-    // The loop's constants, made once: left to itself the compiler makes
-    // each one again in every group, from a general register, and that costs
-    // more than a third of the vector work a text group has.
-    struct Constants {
-        TW_AVX2 Constants()
-            : toTop(Opaque(Set8(128 - M::kLow))),
-              aboveTop(Opaque(Set8((M::kHigh + 1 + 128 - M::kLow) & 0xFF))),
-              low(Opaque(Set8(M::kLow))),
-              span(Opaque(Set8(M::kSpan))),
-              chainSpan(Opaque(Set8(M::kChainSpan))),
-              byte15(Opaque(Set8(15))),
-              byte7(Opaque(Set8(7))) {}
-        // A byte plus toTop is below aboveTop, as a signed byte, when it is
-        // in range: the range moves to the bottom of the signed bytes.
-        __m256i toTop, aboveTop, low, span, chainSpan, byte15, byte7;
-
-      private:
-        static TW_AVX2 TW_INLINE __m256i Opaque(__m256i v) {
-            asm("" : "+x"(v));
-            return v;
-        }
-    };
+    using Constants = TextConstants<M>;
 
   public:
     // Takes the cursor; false (nothing taken) when the kernel does not apply.
@@ -1050,7 +1058,7 @@ class ChainedKernel {
         std::uint32_t bits = ~0u;
         __m256i inRange = _mm256_set1_epi8(-1);
         if constexpr (!kEvery) {
-            inRange = _mm256_cmpgt_epi8(k.aboveTop, _mm256_add_epi8(in, k.toTop));
+            inRange = k.InRange(in);
             bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
         }
         const bool dense = kEvery || bits == ~0u;
