@@ -1,5 +1,6 @@
 #include "cipher/byte_transform_avx2.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -276,6 +277,51 @@ TW_AVX2 inline __m128i Control(std::uint64_t c) {
     return _mm_cvtsi64_si128(static_cast<long long>(c));
 }
 
+// A run of a key table's entries as bytes, thirty-two at a time: every call
+// of a kernel takes the table in and gives it back, and a file is handed
+// over in pieces of some kilobytes. Returns the largest entry (as an
+// unsigned value), for the caller's check; entries above 255 come out cut.
+TW_AVX2 inline std::uint32_t EntriesToBytes(const std::int32_t* from, std::size_t count,
+                                            std::uint8_t* to) {
+    __m256i most = _mm256_setzero_si256();
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    std::size_t k = 0;
+    for (; k + 32 <= count; k += 32) {
+        const auto* at = reinterpret_cast<const __m256i*>(from + k);
+        const __m256i a = _mm256_loadu_si256(at);
+        const __m256i b = _mm256_loadu_si256(at + 1);
+        const __m256i c = _mm256_loadu_si256(at + 2);
+        const __m256i d = _mm256_loadu_si256(at + 3);
+        most = _mm256_max_epu32(most,
+                                _mm256_max_epu32(_mm256_max_epu32(a, b), _mm256_max_epu32(c, d)));
+        // The packs work within halves; the dwords go back in order after.
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k),
+                            _mm256_permutevar8x32_epi32(bytes, order));
+    }
+    __m128i m = _mm_max_epu32(_mm256_castsi256_si128(most), _mm256_extracti128_si256(most, 1));
+    m = _mm_max_epu32(m, _mm_shuffle_epi32(m, 0x4E));
+    m = _mm_max_epu32(m, _mm_shuffle_epi32(m, 0xB1));
+    auto largest = static_cast<std::uint32_t>(_mm_cvtsi128_si32(m));
+    for (; k < count; ++k) {
+        const auto e = static_cast<std::uint32_t>(from[k]);
+        if (e > largest) largest = e;
+        to[k] = static_cast<std::uint8_t>(e);
+    }
+    return largest;
+}
+
+// And back, eight at a time.
+TW_AVX2 inline void BytesToEntries(const std::uint8_t* from, std::size_t count, std::int32_t* to) {
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k), _mm256_cvtepu8_epi32(eight));
+    }
+    for (; k < count; ++k) to[k] = from[k];
+}
+
 // The constants of a text member's loops, made once: left to itself the
 // compiler makes each one again in every group, from a general register,
 // which costs a third of the vector work a group of the chained loop has.
@@ -540,17 +586,12 @@ class PlainTerms {
         }
         const std::uint32_t before = cursor.index == 0 ? kTableSize - 1 : cursor.index - 1;
         if (static_cast<std::uint32_t>(cursor.table[before]) != cursor.running) return false;
-        std::uint32_t bad = 0;
-        std::uint8_t* to = terms_;
-        for (const auto& [from, end] :
-             {std::pair{cursor.index, kTableSize}, std::pair{std::uint32_t{0}, cursor.index}}) {
-            for (std::uint32_t j = from; j < end; ++j) {
-                const auto e = static_cast<std::uint32_t>(cursor.table[j]);
-                bad |= e > M::kMaxEntry ? 1u : 0u;
-                *to++ = static_cast<std::uint8_t>(e);
-            }
-        }
-        if (bad != 0) return false;
+        // The table from the index on, then up to it.
+        const std::size_t tail = kTableSize - cursor.index;
+        const std::uint32_t largest =
+            std::max(EntriesToBytes(cursor.table + cursor.index, tail, terms_),
+                     EntriesToBytes(cursor.table, cursor.index, terms_ + tail));
+        if (largest > M::kMaxEntry) return false;
         index_ = cursor.index;
         made_ = kHistory;
         next_ = kHistory - 1;
@@ -562,8 +603,8 @@ class PlainTerms {
     TW_AVX2 void Store(EngineCursor& cursor, std::size_t transformed) const {
         const auto index = static_cast<std::uint32_t>((index_ + transformed) % kTableSize);
         const std::uint8_t* window = terms_ + next_ - (kHistory - 1);
-        for (std::uint32_t j = index; j < kTableSize; ++j) cursor.table[j] = *window++;
-        for (std::uint32_t j = 0; j < index; ++j) cursor.table[j] = *window++;
+        BytesToEntries(window, kTableSize - index, cursor.table + index);
+        BytesToEntries(window + (kTableSize - index), index, cursor.table);
         cursor.index = index;
         cursor.running = terms_[next_];
     }
@@ -932,17 +973,12 @@ class ChainedKernel {
     // Takes the cursor; false (nothing taken) when the kernel does not apply.
     TW_AVX2 bool Load(const EngineCursor& cursor) {
         if (cursor.index >= kTableSize || cursor.running >= kChainModulus) return false;
-        std::uint32_t bad = 0;
-        std::uint8_t* to = Terms();
-        for (const auto& [from, end] :
-             {std::pair{cursor.index, kTableSize}, std::pair{std::uint32_t{0}, cursor.index}}) {
-            for (std::uint32_t j = from; j < end; ++j) {
-                const auto e = static_cast<std::uint32_t>(cursor.table[j]);
-                bad |= e > M::kMaxEntry ? 1u : 0u;
-                *to++ = static_cast<std::uint8_t>(e);
-            }
-        }
-        if (bad != 0) return false;
+        // The table from the index on, then up to it.
+        const std::size_t tail = kTableSize - cursor.index;
+        const std::uint32_t largest =
+            std::max(EntriesToBytes(cursor.table + cursor.index, tail, Terms()),
+                     EntriesToBytes(cursor.table, cursor.index, Terms() + tail));
+        if (largest > M::kMaxEntry) return false;
         std::memset(room_, 0, kGroup);
         index_ = cursor.index;
         sum_ = cursor.running;
@@ -955,8 +991,8 @@ class ChainedKernel {
     TW_AVX2 void Store(EngineCursor& cursor) const {
         const auto index = static_cast<std::uint32_t>((index_ + next_) % kTableSize);
         const std::uint8_t* from = Terms() + next_;
-        for (std::uint32_t j = index; j < kTableSize; ++j) cursor.table[j] = *from++;
-        for (std::uint32_t j = 0; j < index; ++j) cursor.table[j] = *from++;
+        BytesToEntries(from, kTableSize - index, cursor.table + index);
+        BytesToEntries(from + (kTableSize - index), index, cursor.table);
         cursor.index = index;
         cursor.running = sum_;
     }

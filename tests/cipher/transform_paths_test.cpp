@@ -334,6 +334,28 @@ TEST_P(TransformPaths, ForeignTableGivesThePortableBytes) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(ca.running, cb.running);
     EXPECT_EQ(ca.index, cb.index);
+
+    // One entry out of the member's range, wherever the table is read from,
+    // is enough.
+    const Table built = BuiltTable(row.member, "one entry out");
+    for (const std::uint32_t index : {0u, 17u, 490u}) {
+        for (const std::size_t at : {0, 31, 32, 255, 470, 500, 501}) {
+            for (const std::int32_t wrong : {MaxEntry(row.member) + 1, 256, -1}) {
+                Table one = built;
+                one[at] = wrong;
+                Table c = one, d = one;
+                std::string u = data, v = data;
+                const auto running = static_cast<std::uint32_t>(one[(index + 501) % 502]);
+                EngineCursor cc{c.data(), index, running};
+                EngineCursor cd{d.data(), index, running};
+                transform_(cc, reinterpret_cast<unsigned char*>(u.data()), u.size());
+                FunctionOf(portable)(cd, reinterpret_cast<unsigned char*>(v.data()), v.size());
+                EXPECT_TRUE(u == v) << "entry " << at << " = " << wrong << ", index " << index;
+                EXPECT_EQ(c, d);
+                if (HasFailure()) return;
+            }
+        }
+    }
 }
 
 std::vector<PathRow> AllRows(bool chainedOnly = false) {
