@@ -341,8 +341,8 @@ bool PagesAsHashed(const unsigned char* piece, std::size_t n, std::size_t first,
     return true;
 }
 
-// The engine's state packed into bytes, kept for the middle of every
-// stretch of a window hashed ahead so that the two halves of the stretch can
+// The engine's state packed into bytes, kept for the start of every part of
+// every stretch of a window hashed ahead so that the parts of the stretch can
 // be transformed at once. The entries of every schedule fit a byte; a table
 // whose entries do not is not packed, and its stretch is left whole.
 constexpr std::size_t kPackedState = 512;
@@ -606,13 +606,13 @@ class WritebackStarter {
     std::thread thread_;  // last: it starts once the rest is set
 };
 
-// The writes of the halves of a run's stretches, in the order of the file:
-// each half waits for the turn of the one before it. Stopped, no half
+// The writes of the parts of a run's stretches, in the order of the file:
+// each part waits for the turn of the one before it. Stopped, no part
 // writes any more.
 struct WriteTurns {
     static constexpr std::uint64_t kStopped = ~std::uint64_t{0};
     std::atomic<std::uint64_t> next{0};
-    // Where the last half written ends (0: none yet).
+    // Where the last part written ends (0: none yet).
     std::atomic<std::int64_t> writtenEnd{0};
 
     void Stop() {
@@ -621,42 +621,58 @@ struct WriteTurns {
     }
 };
 
-// One of the two threads that take the halves of the stretches of a window
-// hashed ahead. Each reads its half piece by piece, making sure each time
-// that the file is still as the run left it, transforms it from the engine's
-// state where the half begins, compares its pages with the window's record
-// and, in its turn, writes it back. Read, transformed and written by one
-// processor, a half is still in that processor's cache when it is written:
-// the kernel copies it several times faster than bytes last touched on
-// another one, and the two threads read and transform side by side while
-// the other writes.
-class HalfWorker {
+namespace {
+
+// How many threads take the parts of each stretch of a window hashed ahead.
+constexpr std::size_t kParts = 3;
+
+// Where a stretch of `pieces` pieces is cut into kParts parts, in whole
+// pieces, as the pieces before each cut: the first part the largest, and
+// a stretch of fewer pieces than parts cut into as many parts as pieces
+// (the cuts after them fall at its end).
+std::array<std::size_t, kParts + 1> PieceCuts(std::size_t pieces) {
+    std::array<std::size_t, kParts + 1> cuts{};
+    for (std::size_t j = 0; j <= kParts; ++j) cuts[j] = (pieces * j + kParts - 1) / kParts;
+    return cuts;
+}
+
+}  // namespace
+
+// One of the threads that take the parts of the stretches of a window hashed
+// ahead. Each reads its part piece by piece, making sure each time that the
+// file is still as the run left it, transforms it from the engine's state
+// where the part begins, compares its pages with the window's record and, in
+// its turn, writes it back. Read, transformed and written by one processor,
+// a part is still in that processor's cache when it is written: the kernel
+// copies it several times faster than bytes last touched on another one,
+// and the threads read and transform side by side while another writes.
+class PartWorker {
   public:
     struct Job {
-        unsigned char* data = nullptr;  // where the half is read to
+        unsigned char* data = nullptr;  // where the part is read to
         std::int64_t at = 0;
         std::size_t length = 0;
         std::size_t pieceBytes = 0;
         const JournalWindow* window = nullptr;
-        std::size_t firstPage = 0;  // of the half, in the window
+        std::size_t firstPage = 0;  // of the part, in the window
         // The engine's state at `at`, packed; nullptr: the cursor as it is.
         const std::uint8_t* start = nullptr;
         std::uint64_t turn = 0;   // the write's turn
-        std::uint64_t turns = 1;  // the turns it takes (2: a whole stretch)
+        std::uint64_t turns = 1;  // the turns it takes (kParts: a whole stretch)
     };
     struct Outcome {
-        std::exception_ptr error;  // what stopped the half
+        std::exception_ptr error;  // what stopped the part
     };
 
     // Starts the thread; throws std::system_error when it cannot. The cursor
     // is the thread's while a job is handed over and not yet awaited.
-    HalfWorker(InPlaceRun& run, TransformFunction forward, EngineCursor& cursor, WriteTurns& turns)
+    PartWorker(InPlaceRun& run, TransformFunction forward, EngineCursor& cursor, WriteTurns& turns)
         : run_(run), forward_(forward), cursor_(cursor), turns_(turns), thread_([this] {
               Work();
           }) {}
-    HalfWorker(const HalfWorker&) = delete;
-    HalfWorker& operator=(const HalfWorker&) = delete;
-    ~HalfWorker() {
+    PartWorker(const PartWorker&) = delete;
+    PartWorker& operator=(const PartWorker&) = delete;
+    ~PartWorker() {
         Await();
         handed_.store(kStop, std::memory_order_release);
         handed_.notify_one();
@@ -719,13 +735,13 @@ class HalfWorker {
             }
         }
         for (std::uint64_t next = turns_.next.load(std::memory_order_acquire); next != job.turn;) {
-            if (next == WriteTurns::kStopped) return;  // a half before this one failed
+            if (next == WriteTurns::kStopped) return;  // a part before this one failed
             next = AwaitChange(turns_.next, next);
         }
         run_.WriteOwn(job.at, job.data, job.length, "while it was being processed");
         turns_.writtenEnd.store(job.at + static_cast<std::int64_t>(job.length),
                                 std::memory_order_release);
-        // Unless a half after this one failed meanwhile and stopped the turns.
+        // Unless a part after this one failed meanwhile and stopped the turns.
         std::uint64_t mine = job.turn;
         turns_.next.compare_exchange_strong(mine, job.turn + job.turns, std::memory_order_acq_rel);
         turns_.next.notify_all();
@@ -842,8 +858,9 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
 // the followers transform the pieces behind the reads and check their pages
 // against the window's record. Only the transformed pages need comparing:
 // from the same engine state, other bytes could not have come out the same.
-// With a second follower (set to the engine's state at split) the halves go
-// to one each, read in turns, so that both are transformed at once. On any
+// With a second follower (set to the engine's state at split) the two
+// pieces of the stretch go to one each, read in turns, so that both are
+// transformed at once. On any
 // failure the engine goes back to before.
 void InPlaceRun::ReadStretchAgain(std::int64_t at, std::size_t length, unsigned char* data,
                                   std::size_t pieceBytes, const JournalWindow& window,
@@ -927,9 +944,9 @@ void InPlaceRun::Written(std::int64_t at, std::size_t length) {
 // engine over what it read, so that each window's record can be flushed
 // before its first byte is written and the disk's flushes stay few, while
 // only a small stretch of the file is in memory at once. Each stretch is then
-// read again in two halves, by two more threads that each transform their
-// half, check it against the record and write it in its turn (writing
-// behind; otherwise the run reads each stretch itself while those two
+// read again in kParts parts, by as many more threads that each transform
+// their part, check it against the record and write it in its turn (writing
+// behind; otherwise the run reads each stretch itself while two followers
 // transform it, and writes it); the start of the writing back is left to one
 // more. Returns false when the threads could not be started (nothing was
 // done then).
@@ -950,14 +967,20 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
 
     struct Hashed {
         JournalWindow window;
-        PackedStates starts;   // the engine's state where each stretch begins
-        PackedStates middles;  // and in its middle
+        PackedStates starts;  // the engine's state where each stretch begins
+        // and where its parts after the first begin (kParts - 1 a stretch)
+        PackedStates cuts;
         std::exception_ptr error;
     };
-    // Where a stretch of n bytes is cut in two, in whole pieces (0: it is not).
-    auto splitOf = [&](std::size_t n) {
-        const std::size_t pieces = (n + pieceBytes - 1) / pieceBytes;
-        return pieces < 2 ? std::size_t{0} : pieces / 2 * pieceBytes;
+    // Where a stretch of n bytes is cut into parts, in whole pieces: cuts[j]
+    // is where part j begins; a part that begins at n holds nothing.
+    auto cutsOf = [&](std::size_t n) {
+        std::array<std::size_t, kParts + 1> cuts = PieceCuts((n + pieceBytes - 1) / pieceBytes);
+        for (std::size_t& cut : cuts) cut = std::min(n, cut * pieceBytes);
+        return cuts;
+    };
+    auto cutState = [](PackedStates& states, std::size_t stretch, std::size_t part) {
+        return states.data() + (stretch * (kParts - 1) + part - 1) * kPackedState;
     };
     std::mutex mutex;
     std::condition_variable changed;
@@ -1022,12 +1045,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                 hashed.window.pages.resize(PagesIn(length));
                 const std::size_t stretches = (length + chunkBytes - 1) / chunkBytes;
                 hashed.starts.assign(stretches * kPackedState, 0);
-                hashed.middles.assign(stretches * kPackedState, 0);
-                auto middleOf = [&](std::size_t s) {
-                    const std::size_t begin = s * chunkBytes;
-                    const std::size_t split = splitOf(std::min(chunkBytes, length - begin));
-                    return split == 0 ? std::size_t{0} : begin + split;
-                };
+                hashed.cuts.assign(stretches * (kParts - 1) * kPackedState, 0);
                 for (std::size_t off = 0; off < length; off += pieceBytes) {
                     std::size_t index = 0;
                     unsigned char* const slot = pieces.NextFilled(index);
@@ -1039,20 +1057,25 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
                         hashed.window.pages[first + p].before = read[index].before[p];
                     }
                     // The state is packed where each stretch begins and where
-                    // it is cut in two; the engine stops at each such place.
+                    // each of its parts begins; the engine stops at each such
+                    // place.
                     for (std::size_t done = 0; done < n;) {
                         const std::size_t place = off + done;
                         const std::size_t stretch = place / chunkBytes;
                         const std::size_t begin = stretch * chunkBytes;
-                        const std::size_t middle = middleOf(stretch);
+                        const std::size_t stretchLength = std::min(chunkBytes, length - begin);
                         if (place == begin) {
                             PackState(cursor, hashed.starts.data() + stretch * kPackedState);
                         }
-                        if (place == middle && middle != 0) {
-                            PackState(cursor, hashed.middles.data() + stretch * kPackedState);
+                        std::size_t next = begin + stretchLength;
+                        const auto cuts = cutsOf(stretchLength);
+                        for (std::size_t j = 1; j < kParts && cuts[j] < stretchLength; ++j) {
+                            const std::size_t cut = begin + cuts[j];
+                            if (place == cut) {
+                                PackState(cursor, cutState(hashed.cuts, stretch, j));
+                            }
+                            if (cut > place) next = std::min(next, cut);
                         }
-                        std::size_t next = begin + chunkBytes;
-                        if (middle > place) next = std::min(next, middle);
                         const std::size_t to = std::min(next, off + n) - off;
                         forward(cursor, slot + done, to - done);
                         done = to;
@@ -1075,39 +1098,46 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         }
     };
 
-    // The second follower transforms the second half of each stretch, from
-    // the state the hashing found there.
-    SecretKeyTable halfTable;
-    EngineCursor halfCursor = EngineCursor::Start(halfTable.data());
+    // The workers after the first, and the second follower, transform from
+    // cursors of their own, set to the state the hashing found where their
+    // parts begin.
+    std::array<SecretKeyTable, kParts - 1> partTables;
+    std::vector<EngineCursor> partCursors;
+    for (SecretKeyTable& table : partTables) {
+        partCursors.push_back(EngineCursor::Start(table.data()));
+    }
+    const auto cursorOf = [&](std::size_t j) -> EngineCursor& {
+        return j == 0 ? cursor_ : partCursors[j - 1];
+    };
+    EngineCursor& halfCursor = partCursors[0];
     // The run's engine goes on from where another cursor left it.
     const auto takeState = [this](const EngineCursor& source) {
         std::copy(source.table, source.table + kKeyTableSize, cursor_.table);
         cursor_.index = source.index;
         cursor_.running = source.running;
     };
-    // Writing behind, the halves of each stretch are read, transformed and
-    // written by two workers; otherwise, or without their threads, the run
+    // Writing behind, the parts of each stretch are read, transformed and
+    // written by kParts workers; otherwise, or without their threads, the run
     // reads each stretch itself while followers transform it, and writes it
     // (or has it written) whole.
     WriteTurns turns;
-    std::optional<HalfWorker> firstHalf;
-    std::optional<HalfWorker> secondHalf;
+    std::array<std::optional<PartWorker>, kParts> workers;
     if (pacing_.writeBehind) {
         try {
-            firstHalf.emplace(*this, forward, cursor_, turns);
-            secondHalf.emplace(*this, forward, halfCursor, turns);
+            for (std::size_t j = 0; j < kParts; ++j) {
+                workers[j].emplace(*this, forward, cursorOf(j), turns);
+            }
         } catch (const std::system_error&) {
-            firstHalf.reset();
-            secondHalf.reset();
+            for (auto& worker : workers) worker.reset();
         }
     }
-    const bool byHalves = secondHalf.has_value();
+    const bool byParts = workers[kParts - 1].has_value();
     std::optional<FollowingTransform> follower;
     std::optional<FollowingTransform> halfFollower;
     std::thread reader;
     std::thread hasher;
     try {
-        if (!byHalves) follower.emplace(forward, cursor_);
+        if (!byParts) follower.emplace(forward, cursor_);
         reader = std::thread(readAhead);
     } catch (const std::system_error&) {
         return false;
@@ -1121,7 +1151,7 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
     }
     // Without this thread the stretches are transformed whole.
     try {
-        if (!byHalves) halfFollower.emplace(forward, halfCursor);
+        if (!byParts) halfFollower.emplace(forward, halfCursor);
     } catch (const std::system_error&) {
     }
     // Without this thread the run starts the writing back itself.
@@ -1131,8 +1161,9 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         writeback_ = &*writeback;
     } catch (const std::system_error&) {
     }
-    // The second worker's buffer.
-    AlignedBytes other;
+    // The buffers of the parts after the first, which are never larger than
+    // the first (a stretch handed over whole goes to the first worker).
+    std::array<AlignedBytes, kParts - 1> others;
     // What the workers wrote, told (the progress report is the run's own).
     auto tellWritten = [&] {
         const std::int64_t writtenEnd = turns.writtenEnd.load(std::memory_order_acquire);
@@ -1140,11 +1171,11 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
             Written(doneEnd_, static_cast<std::size_t>(writtenEnd - doneEnd_));
         }
     };
-    // The first failure in the order of the file, of the halves handed over.
+    // The first failure in the order of the file, of the parts handed over.
     struct Failure {
         std::exception_ptr error;
         std::uint64_t turn = ~std::uint64_t{0};
-        void Note(const HalfWorker::Outcome& outcome, std::uint64_t at) {
+        void Note(const PartWorker::Outcome& outcome, std::uint64_t at) {
             if (outcome.error && at < turn) {
                 error = outcome.error;
                 turn = at;
@@ -1152,20 +1183,17 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
         }
     };
     Failure failure;
-    std::uint64_t turn = 0;       // of the next half handed over
-    std::uint64_t firstTurn = 0;  // of the last half handed to each worker
-    std::uint64_t secondTurn = 0;
-    bool endInSecond = false;  // the state after the last stretch is the second worker's
-    auto awaitFirst = [&] { failure.Note(firstHalf->Await(), firstTurn); };
-    auto awaitSecond = [&] { failure.Note(secondHalf->Await(), secondTurn); };
-    // Both workers done, everything written told, and the engine's state
+    std::uint64_t turn = 0;                    // of the next stretch handed over
+    std::array<std::uint64_t, kParts> last{};  // the turn of the last part handed to each
+    std::size_t endIn = 0;  // the worker whose cursor holds the state after the last stretch
+    auto await = [&](std::size_t j) { failure.Note(workers[j]->Await(), last[j]); };
+    // All workers done, everything written told, and the engine's state
     // where the last stretch ends in the run's cursor.
-    auto drainHalves = [&] {
-        awaitFirst();
-        awaitSecond();
+    auto drainParts = [&] {
+        for (std::size_t j = 0; j < kParts; ++j) await(j);
         tellWritten();
-        if (endInSecond && !failure.error) takeState(halfCursor);
-        endInSecond = false;
+        if (endIn != 0 && !failure.error) takeState(cursorOf(endIn));
+        endIn = 0;
         if (failure.error) std::rethrow_exception(failure.error);
     };
     auto stopHasher = [&] {
@@ -1181,7 +1209,10 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
 
     try {
         buffer_.Reserve(chunkBytes);
-        if (byHalves) other.Reserve(chunkBytes);
+        if (byParts) {
+            const std::size_t partBytes = cutsOf(chunkBytes)[1];
+            for (AlignedBytes& buffer : others) buffer.Reserve(partBytes);
+        }
         auto takeHashed = [&] {
             Hashed hashed;
             {
@@ -1234,63 +1265,67 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
             }
             const std::int64_t at = windowStart(k);
             const std::size_t length = windowLength(k);
-            for (std::size_t off = 0; byHalves && off < length; off += chunkBytes) {
+            bool failed = false;
+            for (std::size_t off = 0; byParts && !failed && off < length; off += chunkBytes) {
                 const std::size_t n = std::min(chunkBytes, length - off);
                 const std::int64_t stretch = at + static_cast<std::int64_t>(off);
                 const std::size_t s = off / chunkBytes;
                 const std::uint8_t* const begins = current.starts.data() + s * kPackedState;
-                const std::uint8_t* const middle = current.middles.data() + s * kPackedState;
-                const std::size_t split = splitOf(n);
-                const bool halves = split != 0 && middle[0] != 0;
-                awaitFirst();
+                // The parts that hold bytes; without the state where each one
+                // begins, the stretch goes whole to the first worker.
+                const auto cuts = cutsOf(n);
+                std::size_t parts = 1;
+                while (parts < kParts && cuts[parts] < n) ++parts;
+                for (std::size_t j = 1; j < parts; ++j) {
+                    if (cutState(current.cuts, s, j)[0] == 0) parts = 1;
+                }
+                await(0);
                 // A stretch whose state was not packed begins where the one
                 // before it ended, once that one is done.
                 const bool startKnown = off == 0 || begins[0] != 0;
-                if (!startKnown) drainHalves();
+                if (!startKnown) drainParts();
                 if (failure.error) break;
                 tellWritten();
-                HalfWorker::Job job;
-                job.data = buffer_.data();
-                job.at = stretch;
-                job.length = halves ? split : n;
+                PartWorker::Job job;
                 job.pieceBytes = pieceBytes;
                 job.window = &entry_.windows.back();
-                job.firstPage = static_cast<std::size_t>((stretch - job.window->start) / kPage);
-                job.start = off == 0 || !startKnown ? nullptr : begins;
-                job.turn = turn;
-                job.turns = halves ? 1 : 2;
-                firstTurn = turn;
-                firstHalf->Hand(job);
-                if (halves) {
-                    awaitSecond();
-                    if (failure.error) break;
-                    job.data = other.data();
-                    job.at = stretch + static_cast<std::int64_t>(split);
-                    job.length = n - split;
-                    job.firstPage += split / kJournalPageSize;
-                    job.start = middle;
-                    job.turn = turn + 1;
-                    job.turns = 1;
-                    secondTurn = turn + 1;
-                    secondHalf->Hand(job);
+                for (std::size_t j = 0; j < parts; ++j) {
+                    if (j > 0) await(j);
+                    if (failure.error) {
+                        failed = true;
+                        break;
+                    }
+                    job.data = j == 0 ? buffer_.data() : others[j - 1].data();
+                    job.at = stretch + static_cast<std::int64_t>(cuts[j]);
+                    job.length = (j + 1 < parts ? cuts[j + 1] : n) - cuts[j];
+                    job.firstPage = static_cast<std::size_t>((job.at - job.window->start) / kPage);
+                    job.start = j > 0                     ? cutState(current.cuts, s, j)
+                                : off == 0 || !startKnown ? nullptr
+                                                          : begins;
+                    job.turn = turn + j;
+                    // The last part's write moves the turn on to the next stretch.
+                    job.turns = j + 1 < parts ? 1 : kParts - j;
+                    last[j] = job.turn;
+                    workers[j]->Hand(job);
+                    endIn = j;
                 }
-                endInSecond = halves;
-                turn += 2;
+                turn += kParts;
             }
-            if (byHalves) drainHalves();
-            for (std::size_t off = 0; !byHalves && off < length; off += chunkBytes) {
+            if (byParts) drainParts();
+            for (std::size_t off = 0; !byParts && off < length; off += chunkBytes) {
                 const std::size_t n = std::min(chunkBytes, length - off);
                 const std::int64_t stretch = at + static_cast<std::int64_t>(off);
                 const Snapshot before = off == 0 ? windowStates_.back() : Snapshot(cursor_);
-                const std::uint8_t* const middle =
-                    current.middles.data() + off / chunkBytes * kPackedState;
-                const bool halves =
-                    halfFollower && splitOf(n) != 0 && UnpackState(middle, halfCursor);
+                // The second follower takes all parts after the first.
+                const std::size_t split = cutsOf(n)[1];
+                const bool inTwo =
+                    halfFollower && split < n &&
+                    UnpackState(cutState(current.cuts, off / chunkBytes, 1), halfCursor);
                 ReadStretchAgain(stretch, n, buffer_.data(), pieceBytes, entry_.windows.back(),
-                                 before, *follower, halves ? &*halfFollower : nullptr,
-                                 halves ? splitOf(n) : 0);
-                // The engine goes on from where the second half left it.
-                if (halves) takeState(halfCursor);
+                                 before, *follower, inTwo ? &*halfFollower : nullptr,
+                                 inTwo ? split : 0);
+                // The engine goes on from where the second follower left it.
+                if (inTwo) takeState(halfCursor);
                 WriteStretch(stretch, n);
             }
             if (naming.valid()) naming.get();
@@ -1300,10 +1335,9 @@ bool InPlaceRun::RunHashedAhead(std::size_t windowBytes, std::size_t chunkBytes,
     } catch (...) {
         // What the workers were given is done with before the run gives up,
         // and told, so that doneEnd says where the file stands.
-        if (byHalves) {
+        if (byParts) {
             turns.Stop();
-            firstHalf->Await();
-            secondHalf->Await();
+            for (auto& worker : workers) worker->Await();
             tellWritten();
         }
         writeback_ = nullptr;

@@ -23,7 +23,7 @@ namespace tw {
 using SecretKeyTable = SecretArray<std::int32_t, kKeyTableSize>;
 
 class FollowingTransform;
-class HalfWorker;
+class PartWorker;
 class WritebackStarter;
 
 // How much is written between two journal records and two checkpoints. A
@@ -40,8 +40,8 @@ struct RunPacing {
     std::size_t pagesPerChunk = 192;       // 768 KiB
     std::size_t windowsPerCheckpoint = 2;  // and as many kept open behind the checkpoint
     std::size_t blockSize = 30000;         // what one read and one size check cover, in whole pages
-    // A large run has each half of a stretch written by the thread that
-    // read it, while the other reads on. Off, it writes each stretch before
+    // A large run has each part of a stretch written by the thread that
+    // read it, while the others read on. Off, it writes each stretch before
     // it reads on, so that what happens between two stretches (a progress
     // report, anything done in one) comes when no write of the run is under
     // way.
@@ -176,7 +176,7 @@ class InPlaceRun {
     // progress told.
     void StartWritingBack(std::int64_t at, std::size_t length, bool goesOn);
     void Written(std::int64_t at, std::size_t length);
-    friend class HalfWorker;
+    friend class PartWorker;
     bool FileAsExpected(std::int64_t size, std::int64_t mtime) const;
     // CheckUnchanged for a caller that holds ownWrite_.
     void CheckUnchangedHeld(const char* when) const;

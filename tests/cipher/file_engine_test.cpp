@@ -123,10 +123,11 @@ struct RoundTrip {
     // journal: 3, as 2 with one window kept open behind each checkpoint (the
     // stretch being written is done before the checkpoint passes it); 4, as
     // 2 with each stretch written before the next is read. Stretches of four
-    // pages, read again in halves by two threads: 5, pieces of a page, with
-    // a journal; 6, pieces of three pages, so that the hashing's pieces
-    // cross the stretches' starts and the last stretch of a window is one
-    // piece and a bit.
+    // pages, read again in parts by as many threads: 5, pieces of a page, in
+    // three parts (two pages, one and one), with a journal; 6, pieces of
+    // three pages, in two parts, so that the hashing's pieces cross the
+    // stretches' starts and the last stretch of a window is one piece and a
+    // bit.
     int hashedAhead = 0;
 };
 
@@ -222,8 +223,8 @@ std::vector<RoundTrip> RoundTripRows() {
                                                   "ThreePieces",
                                                   "OneWindowKept",
                                                   "WrittenBeforeRead",
-                                                  "ReadAgainInHalves",
-                                                  "HalvesAcrossPieces"};
+                                                  "ReadAgainInParts",
+                                                  "PartsAcrossPieces"};
                 rows.push_back({std::string(m == Member::Text ? "Text" : "Binary") +
                                     (chained ? "Chained" : "Plain") + "HashedAhead" +
                                     pacingName[pacing - 1],

@@ -487,27 +487,27 @@ INSTANTIATE_TEST_SUITE_P(Halves, FaultTableHashedAhead,
                              return std::string(row.param.name);
                          });
 
-// Writing behind, each stretch is read again in halves by two threads that
-// each write their half in its turn. A program that writes into a window
-// hashed ahead while the run is still on the window before it, and puts the
-// modification time back, is caught when that half is read again (or before,
-// when the time it puts back is older than one of the run's own writes that
-// came meanwhile): neither that half nor anything after it is written, a
-// first half's failure keeps the second half of its stretch from being
+// Writing behind, each stretch is read again in parts by as many threads,
+// each of which writes its part in its turn. A program that writes into a
+// window hashed ahead while the run is still on the window before it, and
+// puts the modification time back, is caught when that part is read again
+// (or before, when the time it puts back is older than one of the run's own
+// writes that came meanwhile): neither that part nor anything after it is
+// written, a part's failure keeps the later parts of its stretch from being
 // written too, and the run stops with the error instead of waiting for a
 // turn that never comes.
 struct HiddenWriteAhead {
     const char* name;
-    int page;      // in the second window (pages 16 to 31), stretches of four pages
-    int keptFrom;  // the first page left as it was: the stretch's, or its second half's
+    int page;      // in the second window (pages 16 to 31), stretches of six pages
+    int keptFrom;  // the first page left as it was: that of the part written into
 };
 
-class FaultTableHalves : public ::testing::TestWithParam<HiddenWriteAhead> {};
+class FaultTableParts : public ::testing::TestWithParam<HiddenWriteAhead> {};
 
-TEST_P(FaultTableHalves, AHiddenWriteAheadStopsTheHalvesBeforeTheyWriteIt) {
+TEST_P(FaultTableParts, AHiddenWriteAheadStopsThePartsBeforeTheyWriteIt) {
     FaultLab lab;
     lab.session.pacing.pagesPerWindow = 16;  // 64 KiB windows
-    lab.session.pacing.pagesPerChunk = 8;    // stretches of 16 KiB, halves of 8 KiB
+    lab.session.pacing.pagesPerChunk = 12;   // stretches of 24 KiB, parts of 8 KiB
     const std::string words = "HIDDEN WRITE";
     const off_t at = GetParam().page * 4096 + 100;
     FaultAt fault(2, [&] {  // the run is still on the first window
@@ -515,7 +515,7 @@ TEST_P(FaultTableHalves, AHiddenWriteAheadStopsTheHalvesBeforeTheyWriteIt) {
     });
     try {
         lab.Step(kOperationEncrypt, &fault);
-        ADD_FAILURE() << "the run went on over a half that changed";
+        ADD_FAILURE() << "the run went on over a part that changed";
     } catch (const FileError& e) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("so another program wrote to it"));
     }
@@ -526,9 +526,11 @@ TEST_P(FaultTableHalves, AHiddenWriteAheadStopsTheHalvesBeforeTheyWriteIt) {
     EXPECT_TRUE(lab.JournalNamesIt());
 }
 
-INSTANTIATE_TEST_SUITE_P(Turns, FaultTableHalves,
-                         ::testing::Values(HiddenWriteAhead{"FirstHalf", 21, 20},
-                                           HiddenWriteAhead{"SecondHalf", 23, 22}),
+// The stretch of pages 22 to 27, in parts of two pages.
+INSTANTIATE_TEST_SUITE_P(Turns, FaultTableParts,
+                         ::testing::Values(HiddenWriteAhead{"FirstPart", 23, 22},
+                                           HiddenWriteAhead{"SecondPart", 25, 24},
+                                           HiddenWriteAhead{"ThirdPart", 27, 26}),
                          [](const ::testing::TestParamInfo<HiddenWriteAhead>& row) {
                              return std::string(row.param.name);
                          });
