@@ -4,8 +4,9 @@
 // names a window in the journal; the main thread reads each stretch of a
 // window again once the window after it is read, and a writing thread writes
 // the stretch back (the same bytes) while the next one is read. The sizes are
-// the run's own. Beside dd, it tells how much of the run's time the pattern
-// takes at all.
+// the run's own. Beside dd, it tells what reading a file twice costs with the
+// second read on one thread; the run spreads that read over the threads that
+// take the parts of each stretch, and can come in under it.
 //
 //   in_place_floor FILE
 
