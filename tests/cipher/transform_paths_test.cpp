@@ -339,7 +339,7 @@ TEST_P(TransformPaths, ForeignTableGivesThePortableBytes) {
     // is enough.
     const Table built = BuiltTable(row.member, "one entry out");
     for (const std::uint32_t index : {0u, 17u, 490u}) {
-        for (const std::size_t at : {0, 31, 32, 255, 470, 500, 501}) {
+        for (const std::size_t at : {0u, 31u, 32u, 255u, 470u, 500u, 501u}) {
             for (const std::int32_t wrong : {MaxEntry(row.member) + 1, 256, -1}) {
                 Table one = built;
                 one[at] = wrong;
