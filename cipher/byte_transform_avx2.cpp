@@ -324,7 +324,7 @@ TW_AVX2 inline void BytesToEntries(const std::uint8_t* from, std::size_t count, 
 
 // The constants of a text member's loops, made once: left to itself the
 // compiler makes each one again in every group, from a general register,
-// which costs a third of the vector work a group of the chained loop has.
+// which came to a sixth of the vector work of a group of the chained loop.
 template <class M>
 struct TextConstants {
     TW_AVX2 TextConstants()
@@ -1130,8 +1130,8 @@ class ChainedKernel {
         }
 
         __m256i out;
-        // The cipher byte's remainder, less the member's lowest code, which
-        // the carry adds back.
+        // The cipher byte's remainder; a text member's counted from its
+        // lowest code (a remainder as it stands), which the carry adds back.
         __m256i cipher;
         if constexpr (kEvery) {
             out = D == Direction::Encrypt ? _mm256_add_epi8(in, t) : _mm256_sub_epi8(in, t);
