@@ -10,42 +10,39 @@
 //
 //   in_place_floor FILE
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cipher/aligned_bytes.h"
 #include "cipher/in_place_run.h"
 #include "cipher/journal_entry.h"
+#include "files/file_error.h"
+#include "files/posix_file.h"
 
 namespace {
 
-bool ReadAll(int fd, unsigned char* to, std::size_t n, std::int64_t at) {
-    for (std::size_t done = 0; done < n;) {
-        const ssize_t got = ::pread(fd, to + done, n - done,
-                                    static_cast<off_t>(at + static_cast<std::int64_t>(done)));
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
+// The program's own positional reads and writes, a failure as false.
+bool ReadAll(const tw::PosixFile& file, unsigned char* to, std::size_t n, std::int64_t at) {
+    try {
+        return file.ReadAt(at, to, n) == n;
+    } catch (const tw::FileError&) {
+        return false;
     }
-    return true;
 }
 
-bool WriteAll(int fd, const unsigned char* from, std::size_t n, std::int64_t at) {
-    for (std::size_t done = 0; done < n;) {
-        const ssize_t put = ::pwrite(fd, from + done, n - done,
-                                     static_cast<off_t>(at + static_cast<std::int64_t>(done)));
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
+bool WriteAll(tw::PosixFile& file, const unsigned char* from, std::size_t n, std::int64_t at) {
+    try {
+        file.WriteAt(at, from, n);
+        return true;
+    } catch (const tw::FileError&) {
+        return false;
     }
-    return true;
 }
 
 }  // namespace
@@ -55,19 +52,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: in_place_floor FILE\n");
         return 2;
     }
-    const int fd = ::open(argv[1], O_RDWR | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        std::perror(argv[1]);
+    std::optional<tw::PosixFile> opened;
+    try {
+        opened.emplace(tw::PosixFile::Open(argv[1]));
+    } catch (const tw::FileError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
+    tw::PosixFile& file = *opened;
     const tw::RunPacing pacing;
     const std::size_t page = tw::kJournalPageSize;
     const std::size_t window = pacing.pagesPerWindow * page;
     // Writing behind holds two stretches of half a chunk each.
     const std::size_t stretch = pacing.pagesPerChunk / 2 * page;
     const std::size_t piece = std::min(stretch, (pacing.blockSize + page - 1) / page * page);
-    const auto size = static_cast<std::int64_t>(st.st_size);
+    const std::int64_t size = file.Size();
     const auto windows = static_cast<std::int64_t>((size + static_cast<std::int64_t>(window) - 1) /
                                                    static_cast<std::int64_t>(window));
 
@@ -100,7 +99,7 @@ int main(int argc, char** argv) {
                 std::min<std::int64_t>(static_cast<std::int64_t>(window), size - start));
             for (std::size_t off = 0; off < length; off += piece) {
                 const std::size_t n = std::min(piece, length - off);
-                if (!ReadAll(fd, slot.data(), n, start + static_cast<std::int64_t>(off))) {
+                if (!ReadAll(file, slot.data(), n, start + static_cast<std::int64_t>(off))) {
                     fail();
                     return;
                 }
@@ -129,7 +128,7 @@ int main(int argc, char** argv) {
             const std::size_t n = handedLength;
             const std::int64_t at = handedAt;
             lock.unlock();
-            const bool ok = WriteAll(fd, data, n, at);
+            const bool ok = WriteAll(file, data, n, at);
             lock.lock();
             if (!ok) failed = true;
             handed = nullptr;
@@ -159,7 +158,7 @@ int main(int argc, char** argv) {
             const std::int64_t at = start + static_cast<std::int64_t>(off);
             bool read = true;
             for (std::size_t p = 0; p < n && read; p += piece) {
-                read = ReadAll(fd, data + p, std::min(piece, n - p),
+                read = ReadAll(file, data + p, std::min(piece, n - p),
                                at + static_cast<std::int64_t>(p));
             }
             if (!read) {
@@ -184,7 +183,6 @@ int main(int argc, char** argv) {
     }
     writer.join();
     reader.join();
-    ::close(fd);
     if (failed) {
         std::fprintf(stderr, "%s: could not be read or written\n", argv[1]);
         return 3;

@@ -241,9 +241,9 @@ rows_in_place_unsynced() {
             row "decrypt, $label, no syncs" "$c s" "$d s" "$(calc "$c / $d")" "<= 1.5"
         done
     done
-    # The run's own pattern of reads and writes, with no cipher, journal or
-    # check, beside the same dd: a ratio near the goal here leaves the
-    # program nothing to spend on the rest.
+    # The run's reads and writes, with no cipher, journal or check, and the
+    # second read on one thread, beside the same dd: what reading the file
+    # twice costs by itself (the run spreads that read over its workers).
     local floor=() floor_dd=()
     for ((r = 0; r < rounds; r++)); do
         floor+=("$(seconds "$build/bench/in_place_floor" "$file")")

@@ -860,8 +860,7 @@ void InPlaceRun::TransformStretch(std::int64_t at, std::size_t length, std::size
 // from the same engine state, other bytes could not have come out the same.
 // With a second follower (set to the engine's state at split) the two
 // pieces of the stretch go to one each, read in turns, so that both are
-// transformed at once. On any
-// failure the engine goes back to before.
+// transformed at once. On any failure the engine goes back to before.
 void InPlaceRun::ReadStretchAgain(std::int64_t at, std::size_t length, unsigned char* data,
                                   std::size_t pieceBytes, const JournalWindow& window,
                                   const Snapshot& before, FollowingTransform& first,
