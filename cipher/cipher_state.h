@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cipher/key_schedule.h"
+#include "cipher/key_schedule_memo.h"
 #include "cipher/processing_context.h"
 #include "cipher/random_generator.h"
 
@@ -12,6 +13,9 @@ namespace tw {
 struct CipherState {
     RandomGenerator generator;
     KeySchedule schedule;
+    // Within a batch of files, the schedule and its key check as last built
+    // from the password; emptied when the batch ends.
+    KeyScheduleMemo scheduleMemo;
     ProcessingContext context;
     const Clock* clock = &SystemClock();
 };

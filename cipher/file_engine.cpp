@@ -34,7 +34,8 @@ class EngineWork {
           file_(file),
           initial_(SecretKeyTable(state.schedule.table)),
           entry_(std::move(entry)) {
-        entry_.keyCheck = KeyCheckOf(initial_.data());
+        entry_.keyCheck = options.lastingLater ? state.scheduleMemo.KeyCheck(initial_.data())
+                                               : KeyCheckOf(initial_.data());
         if (options.journal) {
             bool damaged = false;
             if (!options.journalChecked &&

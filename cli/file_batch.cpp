@@ -1,6 +1,7 @@
 #include "cli/file_batch.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "cipher/format_display.h"
@@ -37,7 +38,10 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
     LastingBatch lasting;
     struct Detach {
         Session& s;
-        ~Detach() { s.lastingBatch = nullptr; }
+        ~Detach() {
+            s.lastingBatch = nullptr;
+            s.scheduleMemo.Clear();
+        }
     } detach{session};
     session.lastingBatch = &lasting;
     const auto makeLasting = [&]() -> std::optional<std::string> {
@@ -59,7 +63,10 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
         std::string formatBefore;  // as detected, for --verbose
         std::string formatNow;     // of a file already encrypted, or as written
     };
-    std::vector<Result> results(paths.size());
+    // Each made by the work on its file: made here, thousands of them would
+    // be written through on the calling thread while the others wait for
+    // the batch to begin.
+    std::vector<std::unique_ptr<Result>> results(paths.size());
     std::vector<std::string> names;
     names.reserve(paths.size());
     for (const ListedPath& listed : paths) names.push_back(listed.path);
@@ -78,7 +85,8 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
     work.work = [&](Session& s, std::size_t k) {
         const ListedPath& listed = paths[k];
         if (listed.kind != ListedPath::Kind::File) return true;
-        Result& result = results[k];
+        results[k] = std::make_unique<Result>();
+        Result& result = *results[k];
         const std::string& path = listed.path;
         // A name that is no file at all is a bad argument, passed over with
         // a word; the window's list only ever holds files.
@@ -110,9 +118,9 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
     };
     work.deliver = [&](std::size_t k) {
         const ListedPath& listed = paths[k];
-        if (!report.Take(listed)) return;
+        if (!report.Take(listed) || !results[k]) return;
         const std::string& path = listed.path;
-        Result& result = results[k];
+        Result& result = *results[k];
         if (!result.notAFile.empty()) {
             report.PassedOver(path, "skipped, " + result.notAFile);
             return;

@@ -128,6 +128,7 @@ void FileCommands::ProcessEveryEntry() {
         }
     } catch (...) {
         session_.lastingBatch = nullptr;
+        session_.scheduleMemo.Clear();
         try {
             lasting.MakeLasting();
         } catch (const FileError&) {
@@ -137,6 +138,7 @@ void FileCommands::ProcessEveryEntry() {
         throw;
     }
     session_.lastingBatch = nullptr;
+    session_.scheduleMemo.Clear();
     lasting.MakeLasting();
     mainform_.ViewEntry(0);
 }

@@ -89,7 +89,11 @@ std::optional<FileRefusal> ProcessFile(Session& session, PosixFile& file,
 
     const bool text = UsesTextEngine(context.encodingFormat);
     session.schedule.params = text ? TextParams : BinaryParams;
-    BuildKeySchedule(session.schedule, session.generator, context.password);
+    if (session.lastingBatch != nullptr) {
+        session.scheduleMemo.Build(session.schedule, session.generator, context.password);
+    } else {
+        BuildKeySchedule(session.schedule, session.generator, context.password);
+    }
 
     FileEngineOptions options = EngineOptionsOf(session);
     options.journalChecked = journalChecked;

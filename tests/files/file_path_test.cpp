@@ -29,6 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathRow{"Full", "/home/u/Report.TXT", "/home/u/", "Report.TXT", "/home/u"},
                       PathRow{"AtTheRoot", "/a.txt", "/", "a.txt", "/"},
                       PathRow{"BareName", "a.txt", "", "a.txt", "."},
+                      PathRow{"BareDots", "..", "", "..", "."}, PathRow{"Empty", "", "", "", "."},
                       PathRow{"Relative", "sub/{FE}x y.doc", "sub/", "{FE}x y.doc", "sub"},
                       PathRow{"NotUtf8", "/t/\xe9t\xe9.txt", "/t/", "\xe9t\xe9.txt", "/t"},
                       PathRow{"EndsInSlash", "/t/dir/", "/t/dir/", "", "/t/dir"}),

@@ -65,6 +65,8 @@ TEST_F(FileCommandsTest, EncryptBatchEncryptsOnlyPlainFilesAndViewsTheFirst) {
     EXPECT_EQ(h.view.caption, alpha + " - Tarnwheel v1.51");
     EXPECT_EQ(h.view.panels[2], "Encoding format...BINARY");
     EXPECT_EQ(h.editor.text, test::ReadAll(alpha));
+    // What the batch built from the password is let go with it.
+    EXPECT_TRUE(h.session.scheduleMemo.empty());
 
     h.passwordbox.Queue({"pw", "", ""});
     h.form.decryptbuttnClick();
@@ -305,6 +307,7 @@ TEST_F(FileCommandsTest, ABatchLeavesNoJournalEntryBehindEvenWhenAnErrorEndsIt) 
     EXPECT_EQ(FormatOf(h.session.selectedlist[0]), EncodingFormat::Binary);
     EXPECT_THAT(h.session.journal->List(), IsEmpty());
     EXPECT_EQ(h.session.lastingBatch, nullptr);
+    EXPECT_TRUE(h.session.scheduleMemo.empty());
 }
 
 TEST_F(FileCommandsTest, AFailedSaveInTheOpeningOfferEndsTheCommandAndKeepsTheEdits) {
