@@ -12,7 +12,7 @@ namespace tw {
 
 // Keeps the last key schedule built and its key check, so that a batch of
 // files under one password builds the schedule and hashes it once instead of
-// once a file (together about a sixth of the user time of a batch of small
+// once a file (together about a seventh of the user time of a batch of small
 // files). What it hands out is exactly what BuildKeySchedule and KeyCheckOf
 // would make.
 //
