@@ -17,6 +17,14 @@ struct Build {
     bool text;
 };
 
+// A schedule built afresh, as every file of a batch had it before the memo.
+KeySchedule Fresh(const EngineParams& params, const char* password, RandomGenerator& generator) {
+    KeySchedule schedule;
+    schedule.params = params;
+    BuildKeySchedule(schedule, generator, password);
+    return schedule;
+}
+
 // A batch asks for the same schedule again and again, and now and then for
 // another password or the other engine's modulus; whatever the memo kept,
 // every build must come out as a fresh one would, generator included.
@@ -30,10 +38,9 @@ TEST(KeyScheduleMemo, EveryBuildIsTheFreshOne) {
     for (std::size_t k = 0; k < builds.size(); ++k) {
         SCOPED_TRACE(k);
         const Build& b = builds[k];
-        KeySchedule fresh;
-        fresh.params = b.text ? TextParams : BinaryParams;
         RandomGenerator freshGenerator;
-        BuildKeySchedule(fresh, freshGenerator, b.password);
+        const KeySchedule fresh =
+            Fresh(b.text ? TextParams : BinaryParams, b.password, freshGenerator);
 
         KeySchedule kept;
         kept.params = fresh.params;
@@ -53,10 +60,8 @@ TEST(KeyScheduleMemo, EveryBuildIsTheFreshOne) {
 }
 
 TEST(KeyScheduleMemo, KeyCheckFollowsTheTableItIsGiven) {
-    KeySchedule schedule;
-    schedule.params = BinaryParams;
     RandomGenerator generator;
-    BuildKeySchedule(schedule, generator, "password");
+    KeySchedule schedule = Fresh(BinaryParams, "password", generator);
     KeyScheduleMemo memo;
     const std::string first = memo.KeyCheck(schedule.table.data());
     EXPECT_EQ(first, KeyCheckOf(schedule.table.data()));
