@@ -60,6 +60,12 @@ class Walk {
 
     std::vector<ListedPath> Take() { return std::move(listed_); }
 
+    // Room for this many names at least: the operands are mostly files.
+    void Expect(std::size_t count) {
+        listed_.reserve(count);
+        seen_.reserve(count);
+    }
+
   private:
     void Folder(const std::string& path, const struct stat& info) {
         const Identity identity{info.st_dev, info.st_ino};
@@ -156,6 +162,7 @@ class Walk {
 std::vector<ListedPath> ListOperands(const std::vector<std::string>& operands, bool recursive,
                                      const std::vector<WalkExclusion>& exclusions) {
     Walk walk(exclusions);
+    walk.Expect(operands.size());
     for (const std::string& operand : operands) walk.Operand(operand, recursive);
     return walk.Take();
 }

@@ -307,31 +307,12 @@ unsigned SideBySideFibers() {
 
 namespace {
 
-// What stat says of every path: found[k] is set where it succeeded, and
-// errors[k] holds why it failed elsewhere. Thousands of them cost the
-// planning thread some milliseconds each thousand, while the batch's threads
-// wait for the plan: they are shared out.
-struct Looks {
-    std::vector<std::optional<struct stat>> found;
-    std::vector<int> errors;
+// What stat found of one path, as the plan needs it.
+struct Look {
+    bool found = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
-
-Looks StatAll(const std::vector<std::string>& paths) {
-    Looks looks{std::vector<std::optional<struct stat>>(paths.size()),
-                std::vector<int>(paths.size(), 0)};
-    const auto look = [&paths, &looks](std::size_t first, std::size_t step) {
-        for (std::size_t k = first; k < paths.size(); k += step) {
-            struct stat st {};
-            if (::stat(paths[k].c_str(), &st) == 0) {
-                looks.found[k] = st;
-            } else {
-                looks.errors[k] = errno;
-            }
-        }
-    };
-    ShareOut(paths.size(), look);
-    return looks;
-}
 
 }  // namespace
 
@@ -340,7 +321,30 @@ std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths
     std::vector<SideBySideItem> items(paths.size());
     struct stat shared {};
     const bool sharedKnown = !readByAll.empty() && ::stat(readByAll.c_str(), &shared) == 0;
-    const Looks looks = StatAll(paths);
+    // Thousands of looks cost the planning thread some milliseconds each
+    // thousand, while the batch's threads wait for the plan: they are shared
+    // out, and each share fills in its own items.
+    std::vector<Look> looks(paths.size());
+    ShareOut(paths.size(), [&](std::size_t first, std::size_t step) {
+        for (std::size_t k = first; k < paths.size(); k += step) {
+            SideBySideItem& item = items[k];
+            struct stat st {};
+            if (::stat(paths[k].c_str(), &st) != 0) {
+                item.status = StatusFromError(errno);
+                // Whatever it is, a name that cannot be looked at now is
+                // taken on its own, as the batch would have taken it one by
+                // one.
+                item.alone = true;
+                continue;
+            }
+            item.status = StatusFromStat(st);
+            if (S_ISREG(st.st_mode)) item.size = st.st_size;
+            item.alone = (S_ISREG(st.st_mode) && st.st_size > smallLimit) ||
+                         (sharedKnown && st.st_dev == shared.st_dev && st.st_ino == shared.st_ino);
+            looks[k] = {true, static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
+        }
+    });
     std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, DeviceInodeHash>
         lastOfFile;
     std::unordered_map<std::string, std::size_t> lastOfName;
@@ -353,24 +357,12 @@ std::vector<SideBySideItem> PlanSideBySide(const std::vector<std::string>& paths
                 item.after.push_back(earlier);
             }
         };
-        if (looks.found[k]) {
-            const struct stat& st = *looks.found[k];
-            item.status = StatusFromStat(st);
-            if (S_ISREG(st.st_mode)) item.size = st.st_size;
-            item.alone = (S_ISREG(st.st_mode) && st.st_size > smallLimit) ||
-                         (sharedKnown && st.st_dev == shared.st_dev && st.st_ino == shared.st_ino);
-            const std::pair<std::uint64_t, std::uint64_t> file{
-                static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-            const auto [at, fresh] = lastOfFile.try_emplace(file, k);
+        if (looks[k].found) {
+            const auto [at, fresh] = lastOfFile.try_emplace({looks[k].device, looks[k].inode}, k);
             if (!fresh) {
                 note(at->second);
                 at->second = k;
             }
-        } else {
-            item.status = StatusFromError(looks.errors[k]);
-            // Whatever it is, a name that cannot be looked at now is taken
-            // on its own, as the batch would have taken it one by one.
-            item.alone = true;
         }
         // The processed file's new name is written in lower case: two names
         // that differ only in case would race for it.
