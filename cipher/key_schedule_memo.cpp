@@ -1,6 +1,7 @@
 #include "cipher/key_schedule_memo.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "cipher/in_place_run.h"
 #include "cipher/secret_memory.h"
@@ -19,54 +20,72 @@ struct KeyScheduleMemo::Kept {
     std::string check;
 };
 
-KeyScheduleMemo::KeyScheduleMemo() = default;
-KeyScheduleMemo::KeyScheduleMemo(const KeyScheduleMemo&) {}
-KeyScheduleMemo& KeyScheduleMemo::operator=(const KeyScheduleMemo& other) {
-    if (this != &other) Clear();
-    return *this;
-}
-KeyScheduleMemo::KeyScheduleMemo(KeyScheduleMemo&&) noexcept = default;
-KeyScheduleMemo& KeyScheduleMemo::operator=(KeyScheduleMemo&&) noexcept = default;
-KeyScheduleMemo::~KeyScheduleMemo() = default;
+struct KeyScheduleMemo::Shared {
+    std::mutex mutex;
+    std::unique_ptr<Kept> kept;
+};
+
+KeyScheduleMemo::KeyScheduleMemo() : shared_(std::make_shared<Shared>()) {}
 
 void KeyScheduleMemo::Clear() noexcept {
-    kept_.reset();
+    std::unique_ptr<Kept> gone;
+    {
+        const std::lock_guard<std::mutex> lock(shared_->mutex);
+        gone.swap(shared_->kept);
+    }
+}
+
+bool KeyScheduleMemo::empty() const noexcept {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    return !shared_->kept;
 }
 
 void KeyScheduleMemo::Build(KeySchedule& schedule, RandomGenerator& generator,
                             std::string_view password) {
     const std::int32_t modulus = schedule.params.modulus;
-    if (kept_ && kept_->hasBuild && kept_->modulus == modulus &&
-        kept_->password.view() == password) {
-        const KeySchedule& built = kept_->built;
-        std::copy(built.table.begin(), built.table.end(), schedule.table.begin());
-        schedule.keyChars = built.keyChars;
-        schedule.checkString = built.checkString;
-        generator.state = kept_->generatorAfter;
-        return;
+    {
+        const std::lock_guard<std::mutex> lock(shared_->mutex);
+        const Kept* kept = shared_->kept.get();
+        if (kept && kept->hasBuild && kept->modulus == modulus &&
+            kept->password.view() == password) {
+            std::copy(kept->built.table.begin(), kept->built.table.end(), schedule.table.begin());
+            schedule.keyChars = kept->built.keyChars;
+            schedule.checkString = kept->built.checkString;
+            generator.state = kept->generatorAfter;
+            return;
+        }
     }
+    // Built without the memo held, which other threads want meanwhile.
     BuildKeySchedule(schedule, generator, password);
-    if (!kept_) kept_ = std::make_unique<Kept>();
-    kept_->hasBuild = true;
-    kept_->password = password;
-    kept_->modulus = modulus;
-    kept_->built.params = schedule.params;
-    std::copy(schedule.table.begin(), schedule.table.end(), kept_->built.table.begin());
-    kept_->built.keyChars = schedule.keyChars;
-    kept_->built.checkString = schedule.checkString;
-    kept_->generatorAfter = generator.state;
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::unique_ptr<Kept>& kept = shared_->kept;
+    if (!kept) kept = std::make_unique<Kept>();
+    kept->hasBuild = true;
+    kept->password = password;
+    kept->modulus = modulus;
+    kept->built.params = schedule.params;
+    std::copy(schedule.table.begin(), schedule.table.end(), kept->built.table.begin());
+    kept->built.keyChars = schedule.keyChars;
+    kept->built.checkString = schedule.checkString;
+    kept->generatorAfter = generator.state;
 }
 
 std::string KeyScheduleMemo::KeyCheck(const std::int32_t* table) {
-    if (kept_ && kept_->checked &&
-        std::equal(table, table + kKeyTableSize, kept_->checkedTable.begin())) {
-        return kept_->check;
+    {
+        const std::lock_guard<std::mutex> lock(shared_->mutex);
+        const Kept* kept = shared_->kept.get();
+        if (kept && kept->checked &&
+            std::equal(table, table + kKeyTableSize, kept->checkedTable.begin())) {
+            return kept->check;
+        }
     }
     std::string check = KeyCheckOf(table);
-    if (!kept_) kept_ = std::make_unique<Kept>();
-    std::copy(table, table + kKeyTableSize, kept_->checkedTable.begin());
-    kept_->check = check;
-    kept_->checked = true;
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    std::unique_ptr<Kept>& kept = shared_->kept;
+    if (!kept) kept = std::make_unique<Kept>();
+    std::copy(table, table + kKeyTableSize, kept->checkedTable.begin());
+    kept->check = check;
+    kept->checked = true;
     return check;
 }
 

@@ -16,16 +16,22 @@ namespace tw {
 // files). What it hands out is exactly what BuildKeySchedule and KeyCheckOf
 // would make.
 //
-// What it keeps (the password among it) lies in secret memory and goes with
-// the memo. A copy starts empty: each copy of a cipher state builds its own.
+// What it keeps (the password among it) lies in secret memory. Copies share
+// it, from any thread: the copies of a cipher state that a batch's threads
+// work on keep one schedule between them, not one each, since every block of
+// secret memory is mapped with a guard page of its own.
 class KeyScheduleMemo {
   public:
     KeyScheduleMemo();
-    KeyScheduleMemo(const KeyScheduleMemo&);
-    KeyScheduleMemo& operator=(const KeyScheduleMemo&);
-    KeyScheduleMemo(KeyScheduleMemo&&) noexcept;
-    KeyScheduleMemo& operator=(KeyScheduleMemo&&) noexcept;
-    ~KeyScheduleMemo();
+    // A moved memo is shared, as a copied one: none is ever without its
+    // shared part.
+    KeyScheduleMemo(const KeyScheduleMemo&) = default;
+    KeyScheduleMemo& operator=(const KeyScheduleMemo&) = default;
+    KeyScheduleMemo(KeyScheduleMemo&& other) noexcept : shared_(other.shared_) {}
+    KeyScheduleMemo& operator=(KeyScheduleMemo&& other) noexcept {
+        shared_ = other.shared_;
+        return *this;
+    }
 
     // As BuildKeySchedule(schedule, generator, password): the table, the key
     // characters, the check string and the generator's state come out the
@@ -36,14 +42,15 @@ class KeyScheduleMemo {
     // As KeyCheckOf(table); table holds kKeyTableSize entries.
     std::string KeyCheck(const std::int32_t* table);
 
-    // Lets go of what is kept.
+    // Lets go of what is kept, for every copy.
     void Clear() noexcept;
     // Whether nothing is kept.
-    bool empty() const noexcept { return !kept_; }
+    bool empty() const noexcept;
 
   private:
     struct Kept;
-    std::unique_ptr<Kept> kept_;
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace tw

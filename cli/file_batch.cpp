@@ -1,7 +1,8 @@
 #include "cli/file_batch.h"
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <optional>
 
 #include "cipher/format_display.h"
@@ -25,6 +26,46 @@ std::vector<WalkExclusion> WalkExclusions(const PasswordOptions& options) {
     if (options.passwordFile) exclusions.push_back({*options.passwordFile, "the password file"});
     return exclusions;
 }
+
+namespace {
+
+// Room for one T an item, each made by the work on its item. Made at once,
+// thousands of them would be written through on the calling thread while the
+// batch's threads wait for it to begin; taken from the allocator one by one on
+// those threads, they would grow each thread's heap a page at a time, and
+// every growth changes the process's map, which all the threads queue for.
+// The room is taken in one piece and left untouched until an item is made.
+template <class T>
+class Slots {
+  public:
+    explicit Slots(std::size_t count)
+        : room_(static_cast<T*>(::operator new (std::max<std::size_t>(count, 1) * sizeof(T),
+                                                std::align_val_t{alignof(T)}))),
+          made_(count, 0) {}
+    Slots(const Slots&) = delete;
+    Slots& operator=(const Slots&) = delete;
+    ~Slots() {
+        for (std::size_t k = 0; k < made_.size(); ++k) {
+            if (made_[k] != 0) room_[k].~T();
+        }
+        ::operator delete (room_, std::align_val_t{alignof(T)});
+    }
+
+    // Makes item k's, once; each item's own thread may make its own.
+    T& Make(std::size_t k) {
+        T* const made = new (room_ + k) T();
+        made_[k] = 1;
+        return *made;
+    }
+    // Item k's, once made; null before.
+    T* Find(std::size_t k) { return made_[k] != 0 ? room_ + k : nullptr; }
+
+  private:
+    T* room_;
+    std::vector<unsigned char> made_;
+};
+
+}  // namespace
 
 int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchReport& report) {
     const bool encrypting = session.context.IsEncrypt();
@@ -63,10 +104,7 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
         std::string formatBefore;  // as detected, for --verbose
         std::string formatNow;     // of a file already encrypted, or as written
     };
-    // Each made by the work on its file: made here, thousands of them would
-    // be written through on the calling thread while the others wait for
-    // the batch to begin.
-    std::vector<std::unique_ptr<Result>> results(paths.size());
+    Slots<Result> results(paths.size());
     std::vector<std::string> names;
     names.reserve(paths.size());
     for (const ListedPath& listed : paths) names.push_back(listed.path);
@@ -85,8 +123,7 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
     work.work = [&](Session& s, std::size_t k) {
         const ListedPath& listed = paths[k];
         if (listed.kind != ListedPath::Kind::File) return true;
-        results[k] = std::make_unique<Result>();
-        Result& result = *results[k];
+        Result& result = results.Make(k);
         const std::string& path = listed.path;
         // A name that is no file at all is a bad argument, passed over with
         // a word; the window's list only ever holds files.
@@ -118,9 +155,10 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
     };
     work.deliver = [&](std::size_t k) {
         const ListedPath& listed = paths[k];
-        if (!report.Take(listed) || !results[k]) return;
+        Result* const made = results.Find(k);
+        if (!report.Take(listed) || made == nullptr) return;
         const std::string& path = listed.path;
-        Result& result = *results[k];
+        Result& result = *made;
         if (!result.notAFile.empty()) {
             report.PassedOver(path, "skipped, " + result.notAFile);
             return;

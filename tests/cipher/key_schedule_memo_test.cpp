@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cipher/engine_params.h"
@@ -72,24 +74,49 @@ TEST(KeyScheduleMemo, KeyCheckFollowsTheTableItIsGiven) {
     EXPECT_EQ(memo.KeyCheck(schedule.table.data()), first);
 }
 
-// A copied cipher state builds its own: the copy keeps nothing, and clearing
-// lets go of what was kept without changing what comes out.
-TEST(KeyScheduleMemo, CopiesAndClearsStartAfresh) {
+// The copies of a cipher state that a batch's threads work on share one
+// memo: what one kept serves the others, clearing one clears them all, and
+// builds from many threads at once, under two passwords in turn, all come out
+// as fresh ones.
+TEST(KeyScheduleMemo, CopiesShareOneMemoAcrossThreads) {
     KeyScheduleMemo memo;
     KeySchedule a;
     a.params = TextParams;
     RandomGenerator g;
     memo.Build(a, g, "one");
     KeyScheduleMemo copy(memo);
-    memo.Clear();
-    for (KeyScheduleMemo* m : {&memo, &copy}) {
-        KeySchedule b;
-        b.params = TextParams;
+    EXPECT_FALSE(copy.empty());
+    copy.Clear();
+    EXPECT_TRUE(memo.empty());
+
+    const char* const passwords[] = {"one", "another"};
+    std::vector<KeySchedule> fresh;
+    std::vector<std::uint32_t> freshState;
+    for (const char* password : passwords) {
         RandomGenerator h;
-        m->Build(b, h, "one");
-        EXPECT_TRUE(b.table == a.table);
-        EXPECT_EQ(h.state, g.state);
+        fresh.push_back(Fresh(TextParams, password, h));
+        freshState.push_back(h.state);
     }
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t, mine = KeyScheduleMemo(memo)]() mutable {
+            for (int k = 0; k < 200; ++k) {
+                const std::size_t which = static_cast<std::size_t>((k + t) % 2);
+                KeySchedule s;
+                s.params = TextParams;
+                RandomGenerator h;
+                mine.Build(s, h, passwords[which]);
+                if (!(s.table == fresh[which].table) || h.state != freshState[which] ||
+                    mine.KeyCheck(s.table.data()) != KeyCheckOf(fresh[which].table.data())) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_FALSE(memo.empty());
 }
 
 }  // namespace
