@@ -26,6 +26,12 @@ int main(int argc, char** argv) {
     // ones in its arenas, one arena per thread, which the peak of a long run
     // then holds for nothing.
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Each thread's heap grows a megabyte beyond what it needs at a time, not
+    // just the pages it needs: a batch of small files grew its threads' heaps
+    // one or two pages at a time, some 1,700 changes of the process's map
+    // for 10,000 files, and every one of them stops all the threads' faults.
+    // What is not touched takes no memory.
+    ::mallopt(M_TOP_PAD, 1 << 20);
     const std::vector<std::string> args(argv + 1, argv + argc);
     tw::cli::ControllingTerminal terminal;
     tw::cli::FdInputBuffer inBuffer(STDIN_FILENO);
