@@ -1,10 +1,10 @@
 #include "cli/file_batch.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
 
+#include "cipher/aligned_bytes.h"
 #include "cipher/format_display.h"
 #include "cipher/lasting_batch.h"
 #include "cli/diagnostics.h"
@@ -34,34 +34,34 @@ namespace {
 // batch's threads wait for it to begin; taken from the allocator one by one on
 // those threads, they would grow each thread's heap a page at a time, and
 // every growth changes the process's map, which all the threads queue for.
-// The room is taken in one piece and left untouched until an item is made.
+// The room is one buffer whose pages are touched only as items are made.
 template <class T>
 class Slots {
+    static_assert(alignof(T) <= AlignedBytes::kAlignment);
+
   public:
-    explicit Slots(std::size_t count)
-        : room_(static_cast<T*>(::operator new (std::max<std::size_t>(count, 1) * sizeof(T),
-                                                std::align_val_t{alignof(T)}))),
-          made_(count, 0) {}
+    explicit Slots(std::size_t count) : made_(count, 0) { room_.Reserve(count * sizeof(T)); }
     Slots(const Slots&) = delete;
     Slots& operator=(const Slots&) = delete;
     ~Slots() {
         for (std::size_t k = 0; k < made_.size(); ++k) {
-            if (made_[k] != 0) room_[k].~T();
+            if (made_[k] != 0) At(k)->~T();
         }
-        ::operator delete (room_, std::align_val_t{alignof(T)});
     }
 
     // Makes item k's, once; each item's own thread may make its own.
     T& Make(std::size_t k) {
-        T* const made = new (room_ + k) T();
+        T* const made = new (At(k)) T();
         made_[k] = 1;
         return *made;
     }
     // Item k's, once made; null before.
-    T* Find(std::size_t k) { return made_[k] != 0 ? room_ + k : nullptr; }
+    T* Find(std::size_t k) { return made_[k] != 0 ? std::launder(At(k)) : nullptr; }
 
   private:
-    T* room_;
+    T* At(std::size_t k) { return reinterpret_cast<T*>(room_.data()) + k; }
+
+    AlignedBytes room_;
     std::vector<unsigned char> made_;
 };
 
