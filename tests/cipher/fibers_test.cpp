@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -113,6 +115,55 @@ TEST(Fibers, ExceptionsStayWithTheFiberThatThrewThem) {
     EXPECT_FALSE(group.Resume(0));
     EXPECT_FALSE(group.Resume(1));
     EXPECT_EQ(caught, (std::vector<std::string>{"y", "x", "x again", "y again"}));
+}
+
+// Where a 16-byte aligned local lands: the compiler takes the stack's own
+// alignment for granted and does not realign for it.
+[[gnu::noinline]] std::uintptr_t AlignedLocalRemainder() {
+    alignas(16) volatile unsigned char probe[16] = {};
+    probe[0] = 1;
+    return reinterpret_cast<std::uintptr_t>(&probe[0]) % 16;
+}
+
+// A fiber's stack is aligned as calls need, when it begins and after each
+// turn (a misaligned one crashes in vector code, far from here).
+TEST(Fibers, AFibersStackIsAlignedForCalls) {
+    FiberGroup group(2);
+    std::vector<std::uintptr_t> remainders;
+    auto work = [&remainders] {
+        remainders.push_back(AlignedLocalRemainder());
+        LetOtherFibersRun();
+        remainders.push_back(AlignedLocalRemainder());
+    };
+    EXPECT_TRUE(group.Start(0, work));
+    EXPECT_TRUE(group.Start(1, work));
+    EXPECT_FALSE(group.Resume(1));
+    EXPECT_FALSE(group.Resume(0));
+    EXPECT_EQ(remainders, (std::vector<std::uintptr_t>{0, 0, 0, 0}));
+}
+
+// The floating-point rounding mode is each side's own: a fiber begins with
+// the thread's, and what it sets stays with it across turns, while the
+// thread keeps its own.
+TEST(Fibers, EachSideKeepsItsOwnRoundingMode) {
+    const int before = std::fegetround();
+    ASSERT_EQ(std::fesetround(FE_DOWNWARD), 0);
+    FiberGroup group(1);
+    std::vector<int> seen;
+    EXPECT_TRUE(group.Start(0, [&seen] {
+        seen.push_back(std::fegetround());
+        std::fesetround(FE_UPWARD);
+        LetOtherFibersRun();
+        seen.push_back(std::fegetround());
+    }));
+    const int thread = std::fegetround();
+    std::fesetround(FE_TOWARDZERO);
+    EXPECT_FALSE(group.Resume(0));
+    const int after = std::fegetround();
+    std::fesetround(before);
+    EXPECT_EQ(seen, (std::vector<int>{FE_DOWNWARD, FE_UPWARD}));
+    EXPECT_EQ(thread, FE_DOWNWARD);
+    EXPECT_EQ(after, FE_TOWARDZERO);
 }
 
 }  // namespace
