@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 
 #include "cipher/share_out.h"
 #include "files/file_error.h"
@@ -30,25 +31,6 @@ int OpenFolder(const std::string& folder) {
     return fd;
 }
 
-// Lets go of many files at once, and of the records of their entries, which
-// are done with by then (dropped or removed). Each close takes the kernel a
-// few microseconds (the file's lock goes with it), and each record some
-// memory to give back, which for thousands of files adds up to a good part of
-// a batch's end.
-void LetGoAll(std::deque<PosixFile>& files, std::deque<JournalRecord>& records) {
-    ShareOut(std::max(files.size(), records.size()),
-             [&files, &records](std::size_t first, std::size_t step) {
-                 for (std::size_t k = first; k < records.size(); k += step) {
-                     const JournalRecord gone(std::move(records[k]));
-                 }
-                 for (std::size_t k = first; k < files.size(); k += step) {
-                     const PosixFile gone(std::move(files[k]));
-                 }
-             });
-    records.clear();
-    files.clear();
-}
-
 }  // namespace
 
 LastingBatch::LastingBatch() {
@@ -67,8 +49,10 @@ LastingBatch::LastingBatch() {
 LastingBatch::~LastingBatch() {
     // What still waits is kept in the journal (entries of the shared log
     // written out as files of their own) before the files are let go.
-    waiting_.entries.clear();
-    waiting_.files.clear();
+    for (WaitingShard& shard : waiting_.shards) {
+        shard.entries.clear();
+        shard.files.clear();
+    }
     for (const FileSystem& fs : fileSystems_) {
         if (fs.fd >= 0) ::close(fs.fd);
     }
@@ -98,6 +82,7 @@ void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
         }
     }
     if (entry) {
+        WaitingShard& shard = waiting_.shards[inode % kWaitingShards];
         if (std::find(journalFolders_.begin(), journalFolders_.end(), journalFolder) ==
             journalFolders_.end()) {
             journalFolders_.push_back(journalFolder);
@@ -106,9 +91,10 @@ void LastingBatch::Add(PosixFile& file, std::optional<JournalRecord> entry) {
             if (std::find(logs_.begin(), logs_.end(), entry->log()) == logs_.end()) {
                 logs_.push_back(entry->log());
             }
-            waiting_.files.push_back(std::move(file));
+            shard.files.push_back(std::move(file));
         }
-        waiting_.entries.push_back(std::move(*entry));
+        shard.entries.push_back(std::move(*entry));
+        ++waiting_.entries;
     } else {
         ++waiting_.unjournaled;
     }
@@ -148,8 +134,12 @@ std::size_t LastingBatch::waiting() const {
 
 bool LastingBatch::Holds(const std::string& entryPath) const {
     std::lock_guard<AdaptiveMutex> lock(mutex_);
-    return std::any_of(waiting_.entries.begin(), waiting_.entries.end(),
-                       [&entryPath](const JournalRecord& r) { return r.path() == entryPath; });
+    return std::any_of(
+        waiting_.shards.begin(), waiting_.shards.end(), [&entryPath](const WaitingShard& shard) {
+            return std::any_of(
+                shard.entries.begin(), shard.entries.end(),
+                [&entryPath](const JournalRecord& r) { return r.path() == entryPath; });
+        });
 }
 
 bool LastingBatch::HoldsFile(std::uint64_t device, std::uint64_t inode) const {
@@ -180,24 +170,37 @@ void LastingBatch::MakeLastingLocked() {
     for (const auto& log : logs_) log->Rotate();
     // Every file is on the disk now; its entry can go. An entry whose removal
     // is lost in a crash names a finished file, which recovery finishes again
-    // without changing it.
-    std::vector<std::pair<std::shared_ptr<JournalLog>, JournalLog::Member>> shared;
-    for (JournalRecord& record : waiting_.entries) {
-        if (record.shared()) {
-            shared.emplace_back(record.log(), record.LetGoShared());
-        } else {
-            record.Remove();
+    // without changing it. The shards hand on their entries side by side.
+    std::array<std::vector<std::pair<const JournalLog*, JournalLog::Member>>, kWaitingShards>
+        shared;
+    std::array<std::exception_ptr, kWaitingShards> failed;
+    ShareOut(waiting_.entries, [this, &shared, &failed](std::size_t first, std::size_t step) {
+        for (std::size_t k = first; k < kWaitingShards; k += step) {
+            try {
+                shared[k].reserve(waiting_.shards[k].entries.size());
+                for (JournalRecord& record : waiting_.shards[k].entries) {
+                    if (record.shared()) {
+                        shared[k].emplace_back(record.log().get(), record.LetGoShared());
+                    } else {
+                        record.Remove();
+                    }
+                }
+            } catch (...) {
+                failed[k] = std::current_exception();
+            }
         }
-    }
-    // Let go of with the files, below.
-    std::deque<JournalRecord> done;
-    done.swap(waiting_.entries);
+    });
     for (const auto& log : logs_) {
         std::vector<JournalLog::Member> members;
-        for (auto& [owner, member] : shared) {
-            if (owner == log) members.push_back(std::move(member));
+        for (auto& part : shared) {
+            for (auto& [owner, member] : part) {
+                if (owner == log.get()) members.push_back(std::move(member));
+            }
         }
         log->DropAll(members);
+    }
+    for (const std::exception_ptr& failure : failed) {
+        if (failure) std::rethrow_exception(failure);
     }
     waiting_.unjournaled = 0;
     for (const auto& log : logs_) log->FlushDrops();
@@ -210,12 +213,28 @@ void LastingBatch::MakeLastingLocked() {
         }
     }
     // The files are let go (their locks with them) only now.
-    LetGoAll(waiting_.files, done);
-    for (HeldShard& shard : held_) {
-        std::lock_guard<AdaptiveMutex> held(shard.mutex);
-        shard.files.clear();
-    }
-    heldCount_ = 0;
+    LetGoAllLocked();
+}
+
+void LastingBatch::LetGoAllLocked() {
+    // Each close takes the kernel a few microseconds (the file's lock goes
+    // with it), and each entry some memory to give back; a shard's files are
+    // forgotten as held once they are closed.
+    static_assert(kHeldShards % kWaitingShards == 0);
+    ShareOut(waiting_.entries, [this](std::size_t first, std::size_t step) {
+        for (std::size_t k = first; k < kWaitingShards; k += step) {
+            WaitingShard gone;
+            std::swap(gone, waiting_.shards[k]);
+            gone.entries.clear();
+            gone.files.clear();
+            for (std::size_t h = k; h < kHeldShards; h += kWaitingShards) {
+                std::lock_guard<AdaptiveMutex> held(held_[h].mutex);
+                heldCount_ -= held_[h].files.size();
+                held_[h].files.clear();
+            }
+        }
+    });
+    waiting_.entries = 0;
 }
 
 }  // namespace tw

@@ -68,24 +68,34 @@ class LastingBatch {
     };
     // The entries go before the files they guard (members are destroyed
     // last to first). Kept in deques: thousands of them, never moved as
-    // more come.
-    struct Waiting {
+    // more come. In shards by inode, which the end of a flush lets go of side
+    // by side: one at a time, the frees of thousands of entries and the
+    // closes of their files took a tenth of a batch of small files.
+    static constexpr std::size_t kWaitingShards = 8;
+    struct WaitingShard {
         std::deque<PosixFile> files;
         std::deque<JournalRecord> entries;
+    };
+    struct Waiting {
+        std::array<WaitingShard, kWaitingShards> shards;
+        std::size_t entries = 0;
         std::size_t unjournaled = 0;
     };
+    // Lets go of every shard's entries, then its files, and forgets them as
+    // held; entries in the shared log must have been handed on by then.
+    void LetGoAllLocked();
     // The device and inode of every file kept open, looked up before each
     // file of a batch is opened: in shards by inode, each with a lock of its
     // own, so that the lookups of the threads of a batch neither queue for
     // the batch's lock nor for one another's.
-    static constexpr std::size_t kHeldShards = 16;
+    static constexpr std::size_t kHeldShards = 2 * kWaitingShards;
     struct HeldShard {
         AdaptiveMutex mutex;
         std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, DeviceInodeHash> files;
     };
     HeldShard& ShardOf(std::uint64_t inode) const { return held_[inode % kHeldShards]; }
 
-    std::size_t WaitingLocked() const { return waiting_.entries.size() + waiting_.unjournaled; }
+    std::size_t WaitingLocked() const { return waiting_.entries + waiting_.unjournaled; }
     // The whole flush runs with the batch held: files written while a file
     // system is flushed would make the flush chase them.
     void MakeLastingLocked();

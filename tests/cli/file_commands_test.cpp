@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "cli_fixture.h"
@@ -384,6 +387,46 @@ TEST_F(CliTest, AFileUnderThreeNamesIsEncryptedOnceAndTheListKeepsItsOrder) {
     const CliRun back = Run({"decrypt", "--password-file", password, hard});
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(ReadAll(names[3]), "text");
+}
+
+// Thousands of small files: the batch keeps each one locked, with its entry
+// in the shared log, until all are flushed, and then lets go of them in parts
+// side by side. Every file is let go of (none stays locked) and every entry
+// dropped, and the files come back whole.
+TEST_F(CliTest, ABatchOfThousandsOfSmallFilesLetsGoOfEveryFileAndEntry) {
+    const std::string password = PasswordFile("pw");
+    std::vector<std::string> names;
+    for (int k = 0; k < 3000; ++k) {
+        names.push_back(dir.Write("f" + std::to_string(k), "small file " + std::to_string(k)));
+    }
+    const auto everyFileFree = [&names] {
+        std::size_t locked = 0;
+        for (const std::string& name : names) {
+            const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) ++locked;
+            if (fd >= 0) ::close(fd);
+        }
+        return locked;
+    };
+    const auto journalLeft = [this] {
+        std::size_t left = 0;
+        for (const auto& item :
+             std::filesystem::recursive_directory_iterator(keys.File("journal"))) {
+            left += item.is_regular_file() ? 1u : 0u;
+        }
+        return left;
+    };
+    for (const char* command : {"encrypt", "decrypt"}) {
+        std::vector<std::string> args = {command, "--password-file", password};
+        args.insert(args.end(), names.begin(), names.end());
+        const CliRun run = Run(args);
+        ASSERT_EQ(run.status, 0) << command << ": " << run.err;
+        EXPECT_EQ(everyFileFree(), 0u) << command;
+        EXPECT_EQ(journalLeft(), 0u) << command;
+    }
+    for (int k = 0; k < 3000; k += 299) {
+        EXPECT_EQ(ReadAll(names[static_cast<std::size_t>(k)]), "small file " + std::to_string(k));
+    }
 }
 
 }  // namespace
