@@ -207,7 +207,8 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
                 break;
         }
     };
-    RunSideBySide(session, items, work, SideBySideThreads(), SideBySideFibers());
+    RunSideBySide(session, items, work, SideBySideThreads(!encrypting),
+                  SideBySideFibers(!encrypting));
 
     const auto flushed = makeLasting();
     if (failure) {
