@@ -219,11 +219,13 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
     }
 
     Batch batch(items, work);
+    // Each thread makes its own copies of the session, side by side with the
+    // others: made here, a hundred of them (their secrets locked in memory)
+    // kept every thread waiting for some milliseconds. The session is only
+    // read meanwhile, and the caller touches it again only once all are made.
     std::vector<std::vector<Session>> copies(workers);
-    for (auto& own : copies) {
-        own.assign(perWorker, session);
-        for (Session& copy : own) copy.progress = nullptr;
-    }
+    std::size_t copying = workers;  // threads still copying, under the batch's lock
+    std::condition_variable copied;
     std::vector<std::thread> threadsRunning;
     struct Join {
         Batch& b;
@@ -237,7 +239,26 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
         }
     } join{batch, threadsRunning};
     for (std::vector<Session>& own : copies) {
-        threadsRunning.emplace_back([&batch, &own] {
+        threadsRunning.emplace_back([&batch, &own, &session, perWorker, &copying, &copied] {
+            std::exception_ptr failed;
+            try {
+                own.assign(perWorker, session);
+                for (Session& copy : own) copy.progress = nullptr;
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(batch.mutex);
+                if (failed) {
+                    // The batch ends as on a failed item, before any begins
+                    // on this thread.
+                    if (!batch.failure) batch.failure = failed;
+                    batch.StopAll();
+                    batch.forCaller.notify_one();
+                }
+                if (--copying == 0) copied.notify_all();
+            }
+            if (failed) return;
             if (own.size() > 1) {
                 std::optional<FiberGroup> group;
                 try {
@@ -256,6 +277,7 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
     }
 
     std::unique_lock<std::mutex> lock(batch.mutex);
+    copied.wait(lock, [&copying] { return copying == 0; });
     for (std::size_t k = 0; k < items.size(); ++k) {
         batch.callerWaitsFor = k;
         batch.forCaller.wait(lock, [&] {
