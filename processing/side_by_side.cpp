@@ -209,12 +209,15 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
     const std::size_t workers = std::min<std::size_t>(threads, (sideBySide + fibers - 1) / fibers);
     const std::size_t perWorker =
         workers == 0 ? 1 : std::min(fibers, (sideBySide + workers - 1) / workers);
-    if (workers <= 1 && perWorker <= 1) {
+    const auto oneAfterAnother = [&session, &items, &work] {
         for (std::size_t k = 0; k < items.size(); ++k) {
             const bool go = work.work(session, k);
             work.deliver(k);
             if (!go) return;
         }
+    };
+    if (workers <= 1 && perWorker <= 1) {
+        oneAfterAnother();
         return;
     }
 
@@ -238,46 +241,60 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
             for (std::thread& t : running) t.join();
         }
     } join{batch, threadsRunning};
+    std::size_t started = 0;
     for (std::vector<Session>& own : copies) {
-        threadsRunning.emplace_back([&batch, &own, &session, perWorker, &copying, &copied] {
-            std::exception_ptr failed;
-            try {
-                own.assign(perWorker, session);
-                for (Session& copy : own) copy.progress = nullptr;
-            } catch (...) {
-                failed = std::current_exception();
-            }
-            {
-                std::lock_guard<std::mutex> lock(batch.mutex);
-                if (failed) {
-                    // The batch ends as on a failed item, before any begins
-                    // on this thread.
-                    if (!batch.failure) batch.failure = failed;
-                    batch.StopAll();
-                    batch.forCaller.notify_one();
-                }
-                if (--copying == 0) copied.notify_all();
-            }
-            if (failed) return;
-            if (own.size() > 1) {
-                std::optional<FiberGroup> group;
+        // A thread that cannot be had (the user's tasks are limited) ends the
+        // starting: those running take every item.
+        try {
+            threadsRunning.emplace_back([&batch, &own, &session, perWorker, &copying, &copied] {
+                std::exception_ptr failed;
                 try {
-                    group.emplace(own.size());
-                } catch (const std::system_error&) {
+                    own.assign(perWorker, session);
+                    for (Session& copy : own) copy.progress = nullptr;
+                } catch (...) {
+                    failed = std::current_exception();
                 }
-                // Without room for the fibers' stacks the thread takes its
-                // items one at a time.
-                if (group) {
-                    batch.FiberWorker(*group, own);
-                    return;
+                {
+                    std::lock_guard<std::mutex> lock(batch.mutex);
+                    if (failed) {
+                        // The batch ends as on a failed item, before any begins
+                        // on this thread.
+                        if (!batch.failure) batch.failure = failed;
+                        batch.StopAll();
+                        batch.forCaller.notify_one();
+                    }
+                    if (--copying == 0) copied.notify_all();
                 }
-            }
-            batch.Worker(own.front());
-        });
+                if (failed) return;
+                if (own.size() > 1) {
+                    std::optional<FiberGroup> group;
+                    try {
+                        group.emplace(own.size());
+                    } catch (const std::system_error&) {
+                    }
+                    // Without room for the fibers' stacks the thread takes its
+                    // items one at a time.
+                    if (group) {
+                        batch.FiberWorker(*group, own);
+                        return;
+                    }
+                }
+                batch.Worker(own.front());
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+        ++started;
     }
 
     std::unique_lock<std::mutex> lock(batch.mutex);
+    copying -= workers - started;
     copied.wait(lock, [&copying] { return copying == 0; });
+    if (started == 0) {
+        lock.unlock();
+        oneAfterAnother();
+        return;
+    }
     for (std::size_t k = 0; k < items.size(); ++k) {
         batch.callerWaitsFor = k;
         batch.forCaller.wait(lock, [&] {

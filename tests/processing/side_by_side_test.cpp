@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -240,6 +242,35 @@ TEST_P(SideBySide, AnExceptionIsThrownAgainOnceTheItemsBeforeItAreDelivered) {
     work.deliver = [&delivered](std::size_t k) { delivered.push_back(k); };
     EXPECT_THROW(RunSideBySide(session, items, work, 4, fibers()), std::runtime_error);
     EXPECT_EQ(delivered, Upto(20));
+}
+
+// Where the user may run only a few tasks, most of the threads asked for
+// cannot be started: those that can (or the caller alone, when none can) take
+// every item, delivered in list order. Run in a child that takes such a limit
+// (as an ordinary user: the limit does not bind the superuser).
+TEST_P(SideBySide, EveryItemIsDoneWhenFewThreadsCanBeStarted) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        const struct rlimit few = {4, 4};
+        if (::setrlimit(RLIMIT_NPROC, &few) != 0) ::_exit(4);
+        try {
+            Session session;
+            const std::vector<SideBySideItem> items(120);
+            Trace trace(items.size());
+            RunSideBySide(session, items, Traced(trace, session, items), 32, fibers());
+            bool all = trace.delivered == Upto(items.size());
+            for (std::size_t k = 0; k < items.size(); ++k) all = all && trace.ended[k] > 0;
+            ::_exit(all ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(SideBySidePlan, TheSameFileOrNameWaitsAndLargeOrMissingFilesGoAlone) {
