@@ -69,8 +69,8 @@ class LastingBatch {
     // The entries go before the files they guard (members are destroyed
     // last to first). Kept in deques: thousands of them, never moved as
     // more come. In shards by inode, which the end of a flush lets go of side
-    // by side: one at a time, the frees of thousands of entries and the
-    // closes of their files took a tenth of a batch of small files.
+    // by side: in one list, freeing 10,000 entries and their deque took some
+    // 10 ms on one thread, after the closes of their files.
     static constexpr std::size_t kWaitingShards = 8;
     struct WaitingShard {
         std::deque<PosixFile> files;
