@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     }
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
-    const unsigned threads = tw::SideBySideThreads(/*cutting=*/!grow);
+    const unsigned threads = tw::SideBySideThreads();
     std::vector<std::thread> running;
     for (unsigned t = 0; t < threads; ++t) {
         running.emplace_back([&] {

@@ -207,8 +207,7 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
                 break;
         }
     };
-    RunSideBySide(session, items, work, SideBySideThreads(!encrypting),
-                  SideBySideFibers(!encrypting));
+    RunSideBySide(session, items, work, SideBySideThreads(), SideBySideFibers());
 
     const auto flushed = makeLasting();
     if (failure) {

@@ -327,25 +327,24 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
     if (failure) std::rethrow_exception(failure);
 }
 
-unsigned SideBySideThreads(bool cutting) {
+unsigned SideBySideThreads() {
     // Much of a small file's time is spent waiting: for the shared log's
     // flush, which the fibers of a thread share (see SideBySideFibers), and
-    // in calls that block the whole thread. Growing files, two threads a core
-    // (measured with 10,000 files on 15 cores, 32 threads of 4 fibers against
-    // 64 threads of one: encrypting in 0.85 of the time). The cut of a
-    // decrypted file blocks its thread while the file system discards what
-    // was cut, and every file is cut: there the discards in flight set the
-    // pace, and only threads add to them (10,000 files again, against 30
-    // threads of 4 fibers: 128 threads of one decrypted in 0.947 of the time,
-    // median of 8 pairs, quartiles 0.946 and 0.953; 120 of 2 in 1.016; 64 of
-    // one and 192 of one were slower than 128).
-    if (cutting) return 128;
+    // in calls that block the whole thread, such as the cut of a decrypted
+    // file, which the file system may follow with a discard it waits for.
+    // Those overlap only across threads: two a core (measured with 10,000
+    // files on 15 cores, 32 threads of 4 fibers against 64 threads of one:
+    // encrypting in 0.85 of the time, decrypting in 0.91; 16 of 8 encrypted
+    // faster still but decrypted more slowly). More threads for decrypting
+    // pay only where every cut waits for its discard (ext4 without a journal,
+    // mounted with discard: 128 threads of one took 0.95 of the time of 30 of
+    // 4 there); on ext4 with a journal and no discard they took 1.80 of it.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp(2 * cores, 8u, 32u);
 }
 
-unsigned SideBySideFibers(bool cutting) {
-    return cutting ? 1 : 4;
+unsigned SideBySideFibers() {
+    return 4;
 }
 
 namespace {

@@ -53,10 +53,9 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
                    const SideBySideWork& work, unsigned threads, unsigned fibersPerThread = 1);
 
 // How many threads a batch takes small files on with, on this machine, and
-// how many files each has in hand at once. cutting: the batch cuts its files
-// short (decryption), which blocks a thread for each cut.
-unsigned SideBySideThreads(bool cutting);
-unsigned SideBySideFibers(bool cutting);
+// how many files each has in hand at once.
+unsigned SideBySideThreads();
+unsigned SideBySideFibers();
 
 // Plans a batch of paths: a file larger than smallLimit bytes (or one that
 // cannot be looked at) is worked on alone; a path naming the same file as an
