@@ -45,6 +45,10 @@ struct Batch {
     bool aloneRunning = false;
     bool stop = false;
     std::exception_ptr failure;
+    // Threads still making their copies of the caller's session, and where
+    // the caller waits for the last of them.
+    std::size_t copying = 0;
+    std::condition_variable copied;
 
     Batch(const std::vector<SideBySideItem>& list, const SideBySideWork& w)
         : items(list), work(w), state(list.size(), ItemState::NotBegun) {}
@@ -196,6 +200,43 @@ struct Batch {
             Work(lock, session, k);
         }
     }
+
+    // A thread of the batch: makes its own copies of the caller's session
+    // (own gets `count`), then takes items on fibers, or one at a time when
+    // it has a single copy or no room for the fibers' stacks.
+    void Thread(std::vector<Session>& own, const Session& session, std::size_t count) {
+        std::exception_ptr failed;
+        try {
+            own.assign(count, session);
+            for (Session& copy : own) copy.progress = nullptr;
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (failed) {
+                // The batch ends as on a failed item, before any begins on
+                // this thread.
+                if (!failure) failure = failed;
+                StopAll();
+                forCaller.notify_one();
+            }
+            if (--copying == 0) copied.notify_all();
+        }
+        if (failed) return;
+        if (own.size() > 1) {
+            std::optional<FiberGroup> group;
+            try {
+                group.emplace(own.size());
+            } catch (const std::system_error&) {
+            }
+            if (group) {
+                FiberWorker(*group, own);
+                return;
+            }
+        }
+        Worker(own.front());
+    }
 };
 
 }  // namespace
@@ -227,8 +268,7 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
     // kept every thread waiting for some milliseconds. The session is only
     // read meanwhile, and the caller touches it again only once all are made.
     std::vector<std::vector<Session>> copies(workers);
-    std::size_t copying = workers;  // threads still copying, under the batch's lock
-    std::condition_variable copied;
+    batch.copying = workers;
     std::vector<std::thread> threadsRunning;
     struct Join {
         Batch& b;
@@ -241,46 +281,13 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
             for (std::thread& t : running) t.join();
         }
     } join{batch, threadsRunning};
+    // A thread that cannot be had (the user's tasks are limited) ends the
+    // starting: those running take every item.
     std::size_t started = 0;
     for (std::vector<Session>& own : copies) {
-        // A thread that cannot be had (the user's tasks are limited) ends the
-        // starting: those running take every item.
         try {
-            threadsRunning.emplace_back([&batch, &own, &session, perWorker, &copying, &copied] {
-                std::exception_ptr failed;
-                try {
-                    own.assign(perWorker, session);
-                    for (Session& copy : own) copy.progress = nullptr;
-                } catch (...) {
-                    failed = std::current_exception();
-                }
-                {
-                    std::lock_guard<std::mutex> lock(batch.mutex);
-                    if (failed) {
-                        // The batch ends as on a failed item, before any begins
-                        // on this thread.
-                        if (!batch.failure) batch.failure = failed;
-                        batch.StopAll();
-                        batch.forCaller.notify_one();
-                    }
-                    if (--copying == 0) copied.notify_all();
-                }
-                if (failed) return;
-                if (own.size() > 1) {
-                    std::optional<FiberGroup> group;
-                    try {
-                        group.emplace(own.size());
-                    } catch (const std::system_error&) {
-                    }
-                    // Without room for the fibers' stacks the thread takes its
-                    // items one at a time.
-                    if (group) {
-                        batch.FiberWorker(*group, own);
-                        return;
-                    }
-                }
-                batch.Worker(own.front());
-            });
+            threadsRunning.emplace_back(
+                [&batch, &own, &session, perWorker] { batch.Thread(own, session, perWorker); });
         } catch (const std::system_error&) {
             break;
         }
@@ -288,8 +295,8 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
     }
 
     std::unique_lock<std::mutex> lock(batch.mutex);
-    copying -= workers - started;
-    copied.wait(lock, [&copying] { return copying == 0; });
+    batch.copying -= workers - started;
+    batch.copied.wait(lock, [&batch] { return batch.copying == 0; });
     if (started == 0) {
         lock.unlock();
         oneAfterAnother();
