@@ -110,9 +110,9 @@ int ProcessFiles(Session& session, const std::vector<ListedPath>& paths, BatchRe
     for (const ListedPath& listed : paths) names.push_back(listed.path);
     // A small file is mostly system calls and flushes, which overlap side
     // by side; a large one has the disk and the progress line to itself.
-    const std::vector<SideBySideItem> items = PlanSideBySide(
-        names, static_cast<std::int64_t>(session.pacing.pagesPerChunk * kJournalPageSize / 4),
-        session.context.useKeyFile ? session.context.keyFilePath : std::string());
+    const std::vector<SideBySideItem> items =
+        PlanSideBySide(names, SideBySideSmallLimit(session),
+                       session.context.useKeyFile ? session.context.keyFilePath : std::string());
     std::vector<std::int64_t> sizes;
     sizes.reserve(items.size());
     for (const SideBySideItem& item : items) sizes.push_back(item.size);

@@ -1,13 +1,21 @@
 #include "processing/file_commands.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "cipher/format_detection.h"
 #include "cipher/lasting_batch.h"
+#include "cipher/share_out.h"
 #include "files/file_error.h"
 #include "files/file_status.h"
 #include "processing/batch_progress.h"
 #include "processing/command_boundary.h"
 #include "processing/interrupted_files.h"
+#include "processing/side_by_side.h"
 
 namespace tw {
 
@@ -65,10 +73,16 @@ bool FileCommands::OpeningSteps(bool singleFile, const char* operation) {
 }
 
 FileOutcome FileCommands::ProcessEntry(std::size_t index) {
-    auto& list = session_.selectedlist;
-    const std::string path = list[index];
+    const std::string path = session_.selectedlist[index];
     FileOutcome outcome =
         ProcessListedFile(session_, path, [&] { mainform_.ShowDetectedFile(path); });
+    ShowOutcome(index, path, outcome);
+    return outcome;
+}
+
+void FileCommands::ShowOutcome(std::size_t index, const std::string& path,
+                               const FileOutcome& outcome) {
+    auto& list = session_.selectedlist;
     switch (outcome.kind) {
         case FileOutcome::Kind::Missing:
         case FileOutcome::Kind::InWantedState:
@@ -99,7 +113,6 @@ FileOutcome FileCommands::ProcessEntry(std::size_t index) {
                                MessageButtons::Ok);
             break;
     }
-    return outcome;
 }
 
 void FileCommands::ProcessViewedEntry() {
@@ -113,19 +126,159 @@ void FileCommands::ProcessViewedEntry() {
     mainform_.ReloadEditor(session_.context.currentFile);
 }
 
+namespace {
+
+// What the detection of each file of a batch will do to the chaining flag:
+// set it (a file with a trailer says whether it was chained), or leave it
+// (nullopt). Looked at side by side before the batch begins, so that each file
+// can be given the flag that one file after another would hand it. A name that
+// is no regular file, or cannot be read, leaves it: the step passes it over or
+// ends the batch there.
+std::vector<std::optional<bool>> ChainingSetBy(const std::vector<std::string>& paths,
+                                               const std::vector<SideBySideItem>& items) {
+    std::vector<std::optional<bool>> sets(paths.size());
+    ShareOut(paths.size(), [&](std::size_t first, std::size_t step) {
+        for (std::size_t k = first; k < paths.size(); k += step) {
+            if (!items[k].status.IsRegular()) continue;
+            try {
+                sets[k] = LookAtFile(paths[k]).reading.chained;
+            } catch (const FileError&) {
+            }
+        }
+    });
+    return sets;
+}
+
+}  // namespace
+
+void FileCommands::ProcessEntriesSideBySide(BatchProgressReport& batch) {
+    std::vector<std::string>& list = session_.selectedlist;
+    // The names as the batch found them; the entries take the new names as
+    // the files are delivered.
+    const std::vector<std::string> paths = list;
+    const ProcessingContext& context = session_.context;
+    std::vector<SideBySideItem> items = PlanSideBySide(
+        paths, SideBySideSmallLimit(session_), context.useKeyFile ? context.keyFilePath : "");
+    // A name that is no regular file ends the batch with an error when the
+    // step reaches it, and nothing after it may have begun by then.
+    for (SideBySideItem& item : items) {
+        if (!item.status.IsRegular()) item.alone = true;
+    }
+    const bool besideOthers =
+        std::count_if(items.begin(), items.end(), [](const auto& i) { return !i.alone; }) > 1;
+
+    // One file after another, each encryption takes the chaining flag as the
+    // detection of the files before it left it (an already encrypted file
+    // says whether it was chained). Side by side, each file is handed that
+    // flag, and the session is left with it as the last file left it.
+    std::vector<unsigned char> chainedAt;
+    bool chainedAfter = context.chained;
+    if (besideOthers) {
+        const auto sets = ChainingSetBy(paths, items);
+        chainedAt.resize(paths.size());
+        for (std::size_t k = 0; k < paths.size(); ++k) {
+            chainedAt[k] = chainedAfter ? 1 : 0;
+            if (sets[k]) chainedAfter = *sets[k];
+        }
+    }
+
+    // Every thread of the batch copies the session; a hundred copies of a
+    // list of thousands of names would be most of the copying, and none of
+    // them looks at the list. It is back before anything is shown.
+    std::vector<std::string> away;
+    bool listAway = false;
+    if (besideOthers) {
+        away = std::move(list);
+        list.clear();
+        listAway = true;
+    }
+    const auto listBack = [&] {
+        if (!listAway) return;
+        list = std::move(away);
+        listAway = false;
+    };
+    struct ListBack {
+        const decltype(listBack)& back;
+        ~ListBack() { back(); }
+    } listBackAtEnd{listBack};
+
+    struct Result {
+        bool onCaller = false;
+        bool worked = false;
+        FileOutcome outcome;
+        std::exception_ptr failure;
+    };
+    std::vector<Result> results(paths.size());
+    std::exception_ptr failure;
+    std::size_t delivered = 0;
+    desktop::Progress* const progress = session_.progress;
+
+    SideBySideWork work;
+    work.work = [&](Session& s, std::size_t k) {
+        Result& result = results[k];
+        result.onCaller = &s == &session_;
+        if (besideOthers) s.context.chained = chainedAt[k] != 0;
+        result.worked = true;
+        try {
+            if (result.onCaller) {
+                listBack();
+                batch.Done(k);
+                // The window follows the files the session itself works on.
+                result.outcome =
+                    ProcessListedFile(s, paths[k], [&] { mainform_.ShowDetectedFile(paths[k]); });
+            } else {
+                result.outcome = ProcessListedFile(s, paths[k]);
+            }
+        } catch (const FileError&) {
+            // The files begun beside it are finished and delivered first.
+            result.failure = std::current_exception();
+            return false;
+        }
+        return true;
+    };
+    work.deliver = [&](std::size_t k) {
+        listBack();
+        Result& result = results[k];
+        if (!result.worked) return;
+        delivered = k + 1;
+        if (result.failure) {
+            if (!failure) failure = result.failure;
+            return;
+        }
+        const FileOutcome& outcome = result.outcome;
+        if (!result.onCaller) {
+            // Told as the session's own work on the file would have told it.
+            batch.Done(k);
+            if (progress && (outcome.kind == FileOutcome::Kind::Done ||
+                             outcome.kind == FileOutcome::Kind::KeptName)) {
+                progress->FileProgress(paths[k], 0, items[k].size);
+                progress->FileProgress(paths[k], items[k].size, items[k].size);
+                progress->FileFinished(paths[k]);
+            }
+        }
+        ShowOutcome(k, paths[k], outcome);
+    };
+    RunSideBySide(session_, items, work, SideBySideThreads(), SideBySideFibers());
+    listBack();
+    if (besideOthers) {
+        bool chained = context.chained;
+        if (delivered > 0) {
+            chained = delivered < paths.size() ? chainedAt[delivered] != 0 : chainedAfter;
+        }
+        session_.context.chained = chained;
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
 void FileCommands::ProcessEveryEntry() {
-    const std::size_t n = session_.selectedlist.size();
-    BatchProgressReport batch(session_.progress, n);
+    BatchProgressReport batch(session_.progress, session_.selectedlist.size());
     // The files of the list are flushed to the disk together once all are
     // written, not each on its own; the journal keeps each one's entry until
     // then, so a crash in between loses nothing.
     LastingBatch lasting;
     session_.lastingBatch = &lasting;
     try {
-        for (std::size_t i = 0; i < n; ++i) {
-            batch.Done(i);
-            ProcessEntry(i);
-        }
+        ProcessEntriesSideBySide(batch);
     } catch (...) {
         session_.lastingBatch = nullptr;
         session_.scheduleMemo.Clear();

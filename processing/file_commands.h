@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "desktop/message_box.h"
+#include "processing/batch_progress.h"
 #include "processing/file_step.h"
 #include "processing/main_window_steps.h"
 #include "session/session.h"
@@ -39,8 +41,13 @@ class FileCommands {
     // and shows the outcome: a refusal's message; the new name written into
     // the entry, or, when the rename failed, the old one kept (with a message).
     FileOutcome ProcessEntry(std::size_t index);
+    void ShowOutcome(std::size_t index, const std::string& path, const FileOutcome& outcome);
     void ProcessViewedEntry();
+    // The whole list as one batch: small files side by side (see
+    // RunSideBySide), each outcome shown in list order on this thread, as one
+    // file after another would show it.
     void ProcessEveryEntry();
+    void ProcessEntriesSideBySide(BatchProgressReport& batch);
 
     Session& session_;
     desktop::MessageBoxes& boxes_;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "cipher/fibers.h"
+#include "cipher/journal_entry.h"
 #include "cipher/share_out.h"
 #include "files/device_inode_hash.h"
 #include "files/letter_case.h"
@@ -352,6 +353,10 @@ unsigned SideBySideThreads() {
 
 unsigned SideBySideFibers() {
     return 4;
+}
+
+std::int64_t SideBySideSmallLimit(const Session& session) {
+    return static_cast<std::int64_t>(session.pacing.pagesPerChunk * kJournalPageSize / 4);
 }
 
 namespace {

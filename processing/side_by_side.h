@@ -23,7 +23,10 @@ namespace tw {
 // same file or would take the same new name: the two then keep their order.
 //
 // Whatever the threads do, the caller sees the batch in list order: deliver(k)
-// runs on the calling thread for item k once items 0..k were delivered.
+// runs on the calling thread for item k once items 0..k were delivered. The
+// threads have made their copies of the session before anything is called
+// back on the calling thread (the work on an item alone, or a delivery), and
+// never look at the caller's session again.
 struct SideBySideItem {
     bool alone = false;
     // Earlier items this one waits for.
@@ -56,6 +59,10 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
 // how many files each has in hand at once.
 unsigned SideBySideThreads();
 unsigned SideBySideFibers();
+
+// The largest file a batch of the session takes side by side with others:
+// one that a single chunk of the run's pacing covers several times over.
+std::int64_t SideBySideSmallLimit(const Session& session);
 
 // Plans a batch of paths: a file larger than smallLimit bytes (or one that
 // cannot be looked at) is worked on alone; a path naming the same file as an

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cipher/format_detection.h"
 #include "tests/support/fake_progress.h"
@@ -112,6 +116,90 @@ TEST_F(FileCommandsTest, ChainingInForceShowsCbc) {
     h.passwordbox.Queue({"pw", "", ""});
     h.form.encryptbuttnClick();
     EXPECT_EQ(h.view.panels[2], "Encoding format...BINARY CBC");
+}
+
+// The chaining flag is one flag that each detection of an encrypted file
+// rewrites, and each encryption uses as it finds it: files of one batch,
+// worked on side by side, still hand it on as one after another would.
+TEST_F(FileCommandsTest, AnEncryptedFileInTheBatchHandsItsChainingToTheFilesAfterIt) {
+    const std::string chainedOne = [&] {
+        MainFormHarness other;
+        other.Open({h.dir.Write("chained.txt", "already chained")});
+        other.session.context.chained = true;
+        other.passwordbox.Queue({"pw", "", ""});
+        other.form.encryptbuttnClick();
+        return other.session.selectedlist[0];
+    }();
+    const std::string plainOne = EncryptAlone(h.dir.Write("plain.txt", "already plain"), "pw");
+    std::vector<std::string> list = h.MakeFiles({{"a0.txt", "A0"}, {"a1.txt", "A1"}});
+    list.push_back(chainedOne);
+    for (const auto& more : h.MakeFiles({{"b0.txt", "B0"}, {"b1.txt", "B1"}, {"b2.txt", "B2"}})) {
+        list.push_back(more);
+    }
+    list.push_back(plainOne);
+    for (const auto& more : h.MakeFiles({{"c0.txt", "C0"}, {"c1.txt", "C1"}})) {
+        list.push_back(more);
+    }
+    h.Open(list);
+    h.session.context.chained = false;
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.encryptbuttnClick();
+    ASSERT_THAT(h.boxes.texts(), IsEmpty());
+    const auto chainedIn = [](const std::string& path) {
+        ProcessingContext context;
+        DetectEncodingFormat(context, path);
+        EXPECT_EQ(context.encodingFormat, EncodingFormat::Binary) << path;
+        return context.chained;
+    };
+    const std::vector<bool> expected = {false, false, true, true, true, true, false, false, false};
+    ASSERT_EQ(h.session.selectedlist.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(chainedIn(h.session.selectedlist[k]), expected[k]) << k;
+    }
+
+    // Decrypting leaves the flag as the last encrypted file of the list said:
+    // the one after it, encrypting alone, is chained.
+    h.Open({h.session.selectedlist[6], h.session.selectedlist[3], h.session.selectedlist[4]});
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.decryptbuttnClick();
+    ASSERT_THAT(h.boxes.texts(), IsEmpty());
+    EXPECT_TRUE(h.session.context.chained);
+    EXPECT_EQ(test::ReadAll(h.session.selectedlist[0]), "already plain");
+    EXPECT_EQ(test::ReadAll(h.session.selectedlist[1]), "B0");
+}
+
+// Many small files go side by side; each entry still ends up naming its own
+// file, under its new scrambled name, and every file comes back whole.
+TEST_F(FileCommandsTest, EveryEntryOfALargeBatchFollowsItsOwnFile) {
+    h.session.settings.scrambleNames = 1;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int k = 0; k < 300; ++k) {
+        files.emplace_back("file" + std::to_string(k) + ".txt",
+                           "contents of file " + std::to_string(k) +
+                               std::string(static_cast<std::size_t>(k % 7), '*'));
+    }
+    const auto paths = h.MakeFiles(files);
+    h.Open(paths);
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.encryptbuttnClick();
+    ASSERT_THAT(h.boxes.texts(), IsEmpty());
+    ASSERT_EQ(h.session.selectedlist.size(), paths.size());
+    std::set<std::string> names(h.session.selectedlist.begin(), h.session.selectedlist.end());
+    EXPECT_EQ(names.size(), paths.size());
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const std::string& now = h.session.selectedlist[k];
+        EXPECT_NE(now, paths[k]);
+        EXPECT_FALSE(test::Exists(paths[k])) << paths[k];
+        EXPECT_EQ(FormatOf(now), EncodingFormat::Binary) << now;
+    }
+
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.decryptbuttnClick();
+    ASSERT_THAT(h.boxes.texts(), IsEmpty());
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        EXPECT_EQ(h.session.selectedlist[k], paths[k]);
+        EXPECT_EQ(test::ReadAll(paths[k]), files[k].second) << paths[k];
+    }
 }
 
 TEST_F(FileCommandsTest, OnlyTheViewedFileIsProcessedWhenProcessAllIsOff) {
