@@ -185,22 +185,22 @@ void FileCommands::ProcessEntriesSideBySide(BatchProgressReport& batch) {
     // Every thread of the batch copies the session; a hundred copies of a
     // list of thousands of names would be most of the copying, and none of
     // them looks at the list. It is back before anything is shown.
-    std::vector<std::string> away;
-    bool listAway = false;
+    struct ListAway {
+        std::vector<std::string>& list;
+        std::vector<std::string> away;
+        bool out = false;
+        void Back() {
+            if (!out) return;
+            list = std::move(away);
+            out = false;
+        }
+        ~ListAway() { Back(); }
+    } held{list, {}};
     if (besideOthers) {
-        away = std::move(list);
+        held.away = std::move(list);
         list.clear();
-        listAway = true;
+        held.out = true;
     }
-    const auto listBack = [&] {
-        if (!listAway) return;
-        list = std::move(away);
-        listAway = false;
-    };
-    struct ListBack {
-        const decltype(listBack)& back;
-        ~ListBack() { back(); }
-    } listBackAtEnd{listBack};
 
     struct Result {
         bool onCaller = false;
@@ -221,7 +221,7 @@ void FileCommands::ProcessEntriesSideBySide(BatchProgressReport& batch) {
         result.worked = true;
         try {
             if (result.onCaller) {
-                listBack();
+                held.Back();
                 batch.Done(k);
                 // The window follows the files the session itself works on.
                 result.outcome =
@@ -237,7 +237,7 @@ void FileCommands::ProcessEntriesSideBySide(BatchProgressReport& batch) {
         return true;
     };
     work.deliver = [&](std::size_t k) {
-        listBack();
+        held.Back();
         Result& result = results[k];
         if (!result.worked) return;
         delivered = k + 1;
@@ -259,7 +259,7 @@ void FileCommands::ProcessEntriesSideBySide(BatchProgressReport& batch) {
         ShowOutcome(k, paths[k], outcome);
     };
     RunSideBySide(session_, items, work, SideBySideThreads(), SideBySideFibers());
-    listBack();
+    held.Back();
     if (besideOthers) {
         bool chained = context.chained;
         if (delivered > 0) {
