@@ -197,4 +197,22 @@ std::optional<KeyImportRefusal> ImportKeyFromSequence(CipherState& state,
     return ReadBack(context, key, context.currentFile, "file", FileRefusal(context));
 }
 
+BatchDraws BatchDrawsOf(const CipherState& state) {
+    return {state.generator.state, state.context.importCounter};
+}
+
+void BatchDraws::Give(CipherState& state, std::size_t item) const {
+    // An item draws its eight positions; room is left for many more.
+    constexpr std::uint64_t kDrawsPerItem = 1024;
+    state.generator.state = generatorState;
+    state.generator.Skip(static_cast<std::uint64_t>(item) * kDrawsPerItem);
+    // The counter as `item` imports would have left it, each counting one
+    // up and wrapping to 1 past the largest.
+    const std::uint64_t counted = static_cast<std::uint64_t>(importCounter) + item;
+    state.context.importCounter =
+        static_cast<int>(counted <= static_cast<std::uint64_t>(kMaxImportCounter)
+                             ? counted
+                             : (counted - 1) % static_cast<std::uint64_t>(kMaxImportCounter) + 1);
+}
+
 }  // namespace tw

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,5 +34,22 @@ struct KeyImportRefusal {
 // ciphertext (decrypt) whose last 56 characters are the index sequence.
 [[nodiscard]] std::optional<KeyImportRefusal> ImportKeyForText(CipherState& state,
                                                                const std::string& text);
+
+// Files of one batch, worked on side by side, each on a copy of the state
+// the batch began with. One after another, each file's key-file positions
+// would be drawn from where the last file left the generator, and the import
+// counter would count on; copies of one state would all draw the same
+// positions, and so the same key. Give sets up the copy for the batch's item
+// (its index in the batch) before its work: a stretch of the generator's
+// stream of its own, which no other item draws from, and the counter as the
+// items before it would each have counted once.
+struct BatchDraws {
+    std::uint32_t generatorState = 0;
+    int importCounter = 0;
+
+    void Give(CipherState& state, std::size_t item) const;
+};
+
+BatchDraws BatchDrawsOf(const CipherState& state);
 
 }  // namespace tw

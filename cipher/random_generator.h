@@ -22,6 +22,8 @@ struct RandomGenerator {
 
     // Advances the state and returns a value in 0..n-1 (0 when n is 0).
     std::uint32_t Draw(std::uint32_t n);
+    // Advances the state as that many draws would, without making them.
+    void Skip(std::uint64_t draws);
 
     void SeedFromClock(const Clock& clock);
 };

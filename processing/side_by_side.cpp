@@ -15,6 +15,7 @@
 
 #include "cipher/fibers.h"
 #include "cipher/journal_entry.h"
+#include "cipher/key_import.h"
 #include "cipher/share_out.h"
 #include "files/device_inode_hash.h"
 #include "files/letter_case.h"
@@ -51,8 +52,15 @@ struct Batch {
     std::size_t copying = 0;
     std::condition_variable copied;
 
-    Batch(const std::vector<SideBySideItem>& list, const SideBySideWork& w)
-        : items(list), work(w), state(list.size(), ItemState::NotBegun) {}
+    // Where the items' key-file draws start: each item, on whatever copy,
+    // draws from a stretch of its own (see BatchDraws).
+    const BatchDraws draws;
+
+    Batch(const std::vector<SideBySideItem>& list, const SideBySideWork& w, const Session& caller)
+        : items(list),
+          work(w),
+          state(list.size(), ItemState::NotBegun),
+          draws(BatchDrawsOf(caller)) {}
 
     bool Finished(std::size_t k) const {
         return state[k] == ItemState::Finished || state[k] == ItemState::Failed ||
@@ -65,6 +73,7 @@ struct Batch {
         bool go = false;
         std::exception_ptr thrown;
         try {
+            draws.Give(session, k);
             go = work.work(session, k);
         } catch (...) {
             thrown = std::current_exception();
@@ -145,6 +154,7 @@ struct Batch {
                 more = group.Start(s, [this, &slots, &sessions, s] {
                     InHand& hand = slots[s];
                     try {
+                        draws.Give(sessions[s], hand.item);
                         hand.go = work.work(sessions[s], hand.item);
                     } catch (...) {
                         hand.thrown = std::current_exception();
@@ -263,7 +273,7 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
         return;
     }
 
-    Batch batch(items, work);
+    Batch batch(items, work, session);
     // Each thread makes its own copies of the session, side by side with the
     // others: made here, a hundred of them (their secrets locked in memory)
     // kept every thread waiting for some milliseconds. The session is only

@@ -16,7 +16,9 @@ namespace tw {
 // after another; side by side those waits overlap.
 //
 // Each item is worked on a copy of the session (its context, key schedule and
-// generator are the item's own), except an item marked alone: that one runs on
+// generator are the item's own, and its key-file positions are drawn from a
+// stretch of the generator's stream that no other item draws from: see
+// BatchDraws), except an item marked alone: that one runs on
 // the calling thread with the session itself, and only once every item before
 // it is finished, so a large file has the disk and the progress display to
 // itself. An item names an earlier one it must wait for, when both are the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "cipher/key_schedule.h"
@@ -22,6 +23,18 @@ TEST(RandomGenerator, DrawZeroReturnsZeroAndStillAdvances) {
     g.state = 1;
     EXPECT_EQ(g.Draw(0), 0u);
     EXPECT_EQ(g.state, 134775814u);
+}
+
+TEST(RandomGenerator, SkippingLeavesTheStateThoseDrawsWouldLeave) {
+    for (const std::uint64_t draws : {0ull, 1ull, 2ull, 3ull, 8ull, 1023ull, 1024ull, 70001ull}) {
+        for (const std::uint32_t start : {0u, 1u, 47107250u, 0xFFFFFFFFu}) {
+            RandomGenerator drawn{start};
+            for (std::uint64_t k = 0; k < draws; ++k) drawn.Draw(7);
+            RandomGenerator skipped{start};
+            skipped.Skip(draws);
+            EXPECT_EQ(skipped.state, drawn.state) << draws << " draws from " << start;
+        }
+    }
 }
 
 TEST(RandomGenerator, SeedsFromMillisecondsSinceMidnight) {

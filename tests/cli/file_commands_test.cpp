@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "cli_fixture.h"
 
@@ -217,6 +218,40 @@ TEST_P(KeyFileRoundTrip, NeedsTheKeyFileAndTheSameMask) {
 INSTANTIATE_TEST_SUITE_P(Masks, KeyFileRoundTrip,
                          ::testing::Values(MaskRow{"EmptyMask", ""}, MaskRow{"TypedMask", "mask"}),
                          RowName());
+
+// Files of one batch are encrypted side by side, each on a copy of the
+// session; every one must still draw key-file positions of its own, or many
+// would share one key.
+TEST_F(CliTest, EachFileOfABatchDrawsItsOwnKeyFilePositions) {
+    const std::string key = keys.Write("key.bin", RandomBytes(20000, 3));
+    const std::string mask = PasswordFile("\n", "mask");
+    std::vector<std::string> args = {"encrypt", "--key-file", key, "--password-file", mask};
+    std::vector<std::string> paths;
+    for (int k = 0; k < 200; ++k) {
+        paths.push_back(dir.Write("f" + std::to_string(k),
+                                  RandomBytes(300, static_cast<std::uint32_t>(100 + k))));
+        args.push_back(paths.back());
+    }
+    const CliRun encrypted = Run(args);
+    ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+    std::set<std::string> sequences;
+    for (const std::string& path : paths) {
+        const std::string stored = ReadAll(path);
+        ASSERT_EQ(static_cast<std::int64_t>(stored.size()),
+                  300 + kTag + kCheckBlock + kImportBlock);
+        // The index sequence comes just before the check block.
+        sequences.insert(stored.substr(stored.size() - kTag - kCheckBlock - 56, 56));
+    }
+    EXPECT_EQ(sequences.size(), paths.size());
+
+    args[0] = "decrypt";
+    const CliRun decrypted = Run(args);
+    ASSERT_EQ(decrypted.status, 0) << decrypted.err;
+    for (int k = 0; k < 200; ++k) {
+        EXPECT_EQ(ReadAll(paths[static_cast<std::size_t>(k)]),
+                  RandomBytes(300, static_cast<std::uint32_t>(100 + k)));
+    }
+}
 
 TEST_F(CliTest, TheKeyFileItselfIsRefusedAndTheOthersGoOn) {
     const std::string key = dir.Write("key.bin", RandomBytes(4000, 5));
