@@ -18,10 +18,9 @@ namespace tw {
 // Each item is worked on a copy of the session (its context, key schedule and
 // generator are the item's own, and its key-file positions are drawn from a
 // stretch of the generator's stream that no other item draws from: see
-// BatchDraws), except an item marked alone: that one runs on
-// the calling thread with the session itself, and only once every item before
-// it is finished, so a large file has the disk and the progress display to
-// itself. An item names an earlier one it must wait for, when both are the
+// BatchDraws), except an item marked alone: that one runs on the calling
+// thread with the session itself, and only once every item before it is
+// finished, so a large file has the disk and the progress display to itself. An item names an earlier one it must wait for, when both are the
 // same file or would take the same new name: the two then keep their order.
 //
 // Whatever the threads do, the caller sees the batch in list order: deliver(k)
@@ -62,8 +61,8 @@ void RunSideBySide(Session& session, const std::vector<SideBySideItem>& items,
 unsigned SideBySideThreads();
 unsigned SideBySideFibers();
 
-// The largest file a batch of the session takes side by side with others:
-// one that a single chunk of the run's pacing covers several times over.
+// The largest file a batch of the session takes side by side with others: a
+// quarter of one chunk of the run's pacing.
 std::int64_t SideBySideSmallLimit(const Session& session);
 
 // Plans a batch of paths: a file larger than smallLimit bytes (or one that
