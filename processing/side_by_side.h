@@ -20,8 +20,9 @@ namespace tw {
 // stretch of the generator's stream that no other item draws from: see
 // BatchDraws), except an item marked alone: that one runs on the calling
 // thread with the session itself, and only once every item before it is
-// finished, so a large file has the disk and the progress display to itself. An item names an earlier one it must wait for, when both are the
-// same file or would take the same new name: the two then keep their order.
+// finished, so a large file has the disk and the progress display to itself.
+// An item names an earlier one it must wait for, when both are the same file
+// or would take the same new name: the two then keep their order.
 //
 // Whatever the threads do, the caller sees the batch in list order: deliver(k)
 // runs on the calling thread for item k once items 0..k were delivered. The
