@@ -40,7 +40,7 @@ void WriteOverallHelp(const std::vector<std::unique_ptr<Command>>& commands, std
            "  2  a usage error: a bad command, option or value, or no way to get a\n"
            "     password or a confirmation\n"
            "  3  an input/output error stopped the command: files before it are done,\n"
-           "     later ones untouched\n"
+           "     and the few begun beside it; later ones untouched\n"
            "  4  the question before destroying was answered no: nothing was destroyed\n"
            "\n"
         << kAdminGateHelp;
