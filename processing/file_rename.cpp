@@ -60,17 +60,18 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-RenameResult RenameProcessedFile(Session& session) {
+std::string ProcessedNameOf(Session& session) {
     const std::string& current = session.context.currentFile;
-    const std::string directory = FolderPrefixOf(current);
     std::string name = FileNameOf(current).substr(0, kMaxNameLength);
-
     ScrambleFileName(session, name, session.context.operation,
                      IsOn(session.settings.scrambleNames));
+    return FolderPrefixOf(current) + name;
+}
 
+RenameResult RenameProcessedFile(Session& session) {
     RenameResult result;
-    result.newFullName = directory + name;
-    result.succeeded = RenameNoReplace(current, result.newFullName);
+    result.newFullName = ProcessedNameOf(session);
+    result.succeeded = RenameNoReplace(session.context.currentFile, result.newFullName);
     if (!result.succeeded) result.error = errno;
     return result;
 }

@@ -20,6 +20,10 @@ struct RenameResult {
     int error = 0;
 };
 
+// The full name RenameProcessedFile gives context.currentFile, without renaming
+// it.
+std::string ProcessedNameOf(Session& session);
+
 // Renames context.currentFile after processing: its name part (after the last
 // "/", at most 255 characters) goes through ScrambleFileName under
 // context.operation, and the file is renamed to the directory part followed by

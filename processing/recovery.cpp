@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -43,6 +44,26 @@ bool SizeFits(const JournalEntry& e, std::int64_t size) {
 std::string Refusal(const InterruptedFile& f, const std::string& why) {
     return f.path + " was skipped. " + why;
 }
+
+// The file's new name comes from its work's own choice of scrambled names,
+// not the session's, which is put back afterwards: a recovery leaves the
+// user's options as they were.
+class WorkNaming {
+  public:
+    WorkNaming(Session& session, const InterruptedFile& f)
+        : session_(session), kept_(session.settings.scrambleNames) {
+        session.settings.scrambleNames = f.entry.scrambleNames ? 1 : 0;
+        session.context.operation = f.entry.encrypt ? kOperationEncrypt : kOperationDecrypt;
+        session.context.currentFile = f.path;
+    }
+    WorkNaming(const WorkNaming&) = delete;
+    WorkNaming& operator=(const WorkNaming&) = delete;
+    ~WorkNaming() { session_.settings.scrambleNames = kept_; }
+
+  private:
+    Session& session_;
+    std::uint8_t kept_;
+};
 
 }  // namespace
 
@@ -128,25 +149,77 @@ RecoveryOutcome RecoverFile(Session& session, const InterruptedFile& f, Recovery
     const JournalEntry& e = f.entry;
     ProcessingContext& context = session.context;
 
+    // The key: the same password (or key file and mask) as the work used.
+    // Made once, where it is first needed.
+    bool keyMade = false;
+    const auto makeKey = [&]() -> std::optional<RecoveryOutcome> {
+        if (keyMade) return std::nullopt;
+        context.currentFile = f.path;
+        if (e.keyFile) {
+            if (!context.useKeyFile) {
+                return Outcome(RecoveryResult::Refused,
+                               Refusal(f, "File was encrypted with Imported Key."));
+            }
+            context.skip = false;
+            if (auto refusal = ImportKeyFromSequence(session, e.indexSequence)) {
+                return Outcome(RecoveryResult::Refused, refusal->message);
+            }
+            context.password += context.keyMask;
+        }
+        if (context.password.empty()) {
+            return Outcome(RecoveryResult::Refused, Refusal(f, "No password was given."));
+        }
+        session.schedule.params = e.textMember ? TextParams : BinaryParams;
+        BuildKeySchedule(session.schedule, session.generator, context.password);
+        if ((!e.checkString.empty() && e.checkString != session.schedule.checkString) ||
+            KeyCheckOf(session.schedule.table.data()) != e.keyCheck) {
+            return Outcome(RecoveryResult::Refused,
+                           Refusal(f, "You have provided an incorrect password for this file."));
+        }
+        keyMade = true;
+        return std::nullopt;
+    };
+    // The name the work gives the file once it is done.
+    const auto processedName = [&] {
+        const WorkNaming naming(session, f);
+        return ProcessedNameOf(session);
+    };
+
     // Is it still the file? Nothing is asked of it otherwise.
+    std::string path = f.path;
+    bool hasNewName = false;
     struct stat st {};
     if (stat(f.path.c_str(), &st) != 0) {
-        return Outcome(RecoveryResult::LeftAlone,
-                       f.path + " was left alone: it cannot be found (" + std::strerror(errno) +
-                           "). If it was moved, recover it under its new name.");
+        const int missing = errno;
+        const RecoveryOutcome notFound =
+            Outcome(RecoveryResult::LeftAlone,
+                    f.path + " was left alone: it cannot be found (" + std::strerror(missing) +
+                        "). If it was moved, recover it under its new name.");
+        // A batch renames each file as soon as it is written and makes them
+        // all lasting at its end: stopped in between, a file has its new name
+        // already. That name comes from the key when names are scrambled.
+        if (missing != ENOENT || makeKey()) return notFound;
+        const std::string renamed = processedName();
+        if (renamed == f.path || stat(renamed.c_str(), &st) != 0 ||
+            static_cast<std::uint64_t>(st.st_dev) != e.identity.device ||
+            static_cast<std::uint64_t>(st.st_ino) != e.identity.inode) {
+            return notFound;
+        }
+        path = renamed;
+        hasNewName = true;
     }
-    PosixFile file = PosixFile::Open(f.path, FileAccess::ReadWrite);
+    PosixFile file = PosixFile::Open(path, FileAccess::ReadWrite);
     const FileIdentity now = IdentityOf(file);
     if (!now.SameFileAs(e.identity)) {
         return Outcome(
             RecoveryResult::LeftAlone,
-            f.path + " was left alone: it is not the file whose " + Work(e) +
+            path + " was left alone: it is not the file whose " + Work(e) +
                 " was interrupted (that file was replaced or moved). Nothing was changed.");
     }
     if (!SizeFits(e, now.size)) {
         return Outcome(
             RecoveryResult::LeftAlone,
-            f.path + " was left alone: it is " + std::to_string(now.size) +
+            path + " was left alone: it is " + std::to_string(now.size) +
                 " bytes long, but its interrupted " + Work(e) + " can only have left " +
                 std::to_string(e.dataLength) + " or " +
                 std::to_string(e.dataLength + static_cast<std::int64_t>(e.trailer.size())) +
@@ -154,34 +227,11 @@ RecoveryOutcome RecoverFile(Session& session, const InterruptedFile& f, Recovery
     }
     if (!session.journal)
         throw FileError(f.path, "Cannot recover " + f.path + " without its journal.");
-
-    // The key: the same password (or key file and mask) as the work used.
-    context.currentFile = f.path;
-    if (e.keyFile) {
-        if (!context.useKeyFile) {
-            return Outcome(RecoveryResult::Refused,
-                           Refusal(f, "File was encrypted with Imported Key."));
-        }
-        context.skip = false;
-        if (auto refusal = ImportKeyFromSequence(session, e.indexSequence)) {
-            return Outcome(RecoveryResult::Refused, refusal->message);
-        }
-        context.password += context.keyMask;
-    }
-    if (context.password.empty()) {
-        return Outcome(RecoveryResult::Refused, Refusal(f, "No password was given."));
-    }
-    session.schedule.params = e.textMember ? TextParams : BinaryParams;
-    BuildKeySchedule(session.schedule, session.generator, context.password);
-    if ((!e.checkString.empty() && e.checkString != session.schedule.checkString) ||
-        KeyCheckOf(session.schedule.table.data()) != e.keyCheck) {
-        return Outcome(RecoveryResult::Refused,
-                       Refusal(f, "You have provided an incorrect password for this file."));
-    }
+    if (auto refusal = makeKey()) return *refusal;
 
     const SecretKeyTable initial(session.schedule.table);
     JournalRecord record = JournalRecord::Adopt(*session.journal, e);
-    ProgressReport report(session.progress, f.path, e.dataLength);
+    ProgressReport report(session.progress, path, e.dataLength);
     InPlaceRun run(file, e, initial, &record, &report, session.pacing);
 
     // Undoing an undo is not offered: a rollback once begun is finished.
@@ -207,14 +257,25 @@ RecoveryOutcome RecoverFile(Session& session, const InterruptedFile& f, Recovery
     }
     if (rollBack || e.rollingBack) {
         file.Close();
-        return Outcome(RecoveryResult::RolledBack,
-                       f.path + ": the " + Work(e) + " was rolled back; the file is as it was.");
+        std::string message =
+            f.path + ": the " + Work(e) + " was rolled back; the file is as it was";
+        // As it was includes its name.
+        if (hasNewName && !RenameNoReplace(path, f.path)) {
+            message += ", but it kept the name " + path + ": it could not be renamed back (" +
+                       std::strerror(errno) + ")";
+        }
+        return Outcome(RecoveryResult::RolledBack, message + ".");
     }
 
-    // The rename is the last step of the command.
-    context.operation = e.encrypt ? kOperationEncrypt : kOperationDecrypt;
-    session.settings.scrambleNames = e.scrambleNames ? 1 : 0;
-    const RenameResult renamed = RenameProcessedFile(session);
+    // The rename is the last step of the command, unless it was made already.
+    RenameResult renamed;
+    if (hasNewName) {
+        renamed.newFullName = path;
+        renamed.succeeded = true;
+    } else {
+        const WorkNaming naming(session, f);
+        renamed = RenameProcessedFile(session);
+    }
     record.Remove();
     file.Close();
 

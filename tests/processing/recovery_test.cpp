@@ -428,6 +428,68 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCrash{"DecryptLostRolledBack", true, true, RecoveryChoice::RollBack}),
     [](const ::testing::TestParamInfo<BatchCrash>& row) { return std::string(row.param.name); });
 
+struct RenamedCrash {
+    const char* name;
+    bool decrypt;
+    RecoveryChoice choice;
+};
+
+class RecoveryAfterABatchRenamed : public RecoveryTest,
+                                   public ::testing::WithParamInterface<RenamedCrash> {};
+
+// A batch renames each file as soon as it is written, and flushes them all at
+// its end: stopped in between, the journal names a file that has its new name
+// already (here a scrambled one, which only the key can tell).
+TEST_P(RecoveryAfterABatchRenamed, FindsTheFileUnderItsNewName) {
+    const RenamedCrash& c = GetParam();
+    session_.settings.scrambleNames = 1;
+    const std::string encrypted = Completed(kOperationEncrypt, original_);
+    std::string start = dir_.Write("Notes.BIN", original_);
+    if (c.decrypt) {
+        Arm(kOperationEncrypt);
+        const FileOutcome outcome = ProcessListedFile(session_, start);
+        ASSERT_EQ(outcome.kind, FileOutcome::Kind::Done);
+        start = outcome.renamed.newFullName;
+    }
+    const std::string before = ReadAll(start);
+    std::string renamed;
+    {
+        LastingBatch batch;
+        session_.lastingBatch = &batch;
+        Arm(c.decrypt ? kOperationDecrypt : kOperationEncrypt);
+        const FileOutcome outcome = ProcessListedFile(session_, start);
+        session_.lastingBatch = nullptr;
+        ASSERT_EQ(outcome.kind, FileOutcome::Kind::Done);
+        renamed = outcome.renamed.newFullName;
+    }
+    ASSERT_NE(renamed, start);
+    ASSERT_FALSE(test::Exists(start));
+    // The options may have changed since; recovery goes by the work's own.
+    session_.settings.scrambleNames = 0;
+
+    const RecoveryOutcome done = Recover(c.choice);
+    if (c.choice == RecoveryChoice::Finish) {
+        EXPECT_EQ(done.result, RecoveryResult::Finished) << done.message;
+        EXPECT_EQ(done.newFullName, renamed);
+        EXPECT_TRUE(ReadAll(renamed) == (c.decrypt ? original_ : encrypted));
+        EXPECT_FALSE(test::Exists(start));
+    } else {
+        EXPECT_EQ(done.result, RecoveryResult::RolledBack) << done.message;
+        EXPECT_TRUE(ReadAll(start) == before);
+        EXPECT_FALSE(test::Exists(renamed));
+    }
+    EXPECT_TRUE(session_.journal->List().empty());
+    EXPECT_EQ(session_.settings.scrambleNames, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenamedNotFlushed, RecoveryAfterABatchRenamed,
+    ::testing::Values(RenamedCrash{"EncryptFinished", false, RecoveryChoice::Finish},
+                      RenamedCrash{"EncryptRolledBack", false, RecoveryChoice::RollBack},
+                      RenamedCrash{"DecryptFinished", true, RecoveryChoice::Finish},
+                      RenamedCrash{"DecryptRolledBack", true, RecoveryChoice::RollBack}),
+    [](const ::testing::TestParamInfo<RenamedCrash>& row) { return std::string(row.param.name); });
+
 class RecoveryAfterABatchKill : public RecoveryTest,
                                 public ::testing::WithParamInterface<BatchCrash> {};
 
