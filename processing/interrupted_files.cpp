@@ -1,6 +1,10 @@
 #include "processing/interrupted_files.h"
 
+#include <string>
+#include <vector>
+
 #include "files/file_error.h"
+#include "processing/batch_progress.h"
 
 namespace tw {
 
@@ -107,8 +111,107 @@ void RecoverInterruptedFilesAtStart(Session& session, desktop::MessageBoxes& box
                               "It was left as it is.",
                           MessageButtons::Ok);
     }
-    for (const InterruptedFile& file : found.files)
-        OfferRecovery(session, boxes, passwordbox, file);
+    if (found.files.size() == 1) {
+        OfferRecovery(session, boxes, passwordbox, found.files.front());
+    } else if (found.files.size() > 1) {
+        OfferRecoveryOfAll(session, boxes, passwordbox, found.files);
+    }
+}
+
+void OfferRecoveryOfAll(Session& session, desktop::MessageBoxes& boxes,
+                        PasswordRequest& passwordbox, const std::vector<InterruptedFile>& files) {
+    const std::string count = std::to_string(files.size());
+    const MessageAnswer answer = boxes.ShowMessage(
+        MessageKind::Confirmation,
+        count + " files were left half processed when the program was stopped. The first: " +
+            DescribeInterruption(files.front()) +
+            " Yes finishes the work on all of them, No rolls each back so that it is as it was "
+            "before (one being restored is restored), Cancel leaves them for later.",
+        MessageButtons::YesNoCancel);
+    if (answer == MessageAnswer::Cancel) return;
+    const RecoveryChoice choice =
+        answer == MessageAnswer::No ? RecoveryChoice::RollBack : RecoveryChoice::Finish;
+
+    ProcessingContext& context = session.context;
+    const ChosenKey chosen(context);
+    // One password for all, asked once: a file whose work had another is
+    // refused and waits for a later start.
+    context.operation = kOperationDecrypt;
+    context.useKeyFile = false;
+    passwordbox.ShowModal();
+    if (context.password.empty() && !context.useKeyFile) {
+        chosen.PutBack(context);
+        return;
+    }
+    const ChosenKey given(context);
+
+    std::size_t finished = 0;
+    std::size_t rolledBack = 0;
+    std::vector<std::string> notDone;  // why, for each file refused or failed
+    std::vector<std::string> keptName;
+    std::vector<const InterruptedFile*> gone;
+    std::vector<std::string> goneWhy;
+    {
+        BatchProgressReport batch(session.progress, files.size());
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            batch.Done(k);
+            given.PutBack(context);
+            try {
+                const RecoveryOutcome outcome = RecoverFile(session, files[k], choice);
+                switch (outcome.result) {
+                    case RecoveryResult::Finished:
+                        ++finished;
+                        if (!outcome.renamed) keptName.push_back(outcome.message);
+                        break;
+                    case RecoveryResult::RolledBack:
+                        ++rolledBack;
+                        break;
+                    case RecoveryResult::LeftAlone:
+                        gone.push_back(&files[k]);
+                        goneWhy.push_back(outcome.message);
+                        break;
+                    case RecoveryResult::Refused:
+                        notDone.push_back(outcome.message);
+                        break;
+                }
+            } catch (const FileError& e) {
+                notDone.push_back(e.what());
+            }
+        }
+    }
+    chosen.PutBack(context);
+
+    std::string told = std::to_string(finished) + " of the " + count + " files were finished, " +
+                       std::to_string(rolledBack) + " rolled back.";
+    if (!notDone.empty()) {
+        told += " " + std::to_string(notDone.size()) + (notDone.size() == 1 ? " was" : " were") +
+                " not recovered and will be offered again at the next start. The first: " +
+                notDone.front();
+    }
+    if (!keptName.empty()) {
+        told += " " + std::to_string(keptName.size()) + (keptName.size() == 1 ? " was" : " were") +
+                " finished but kept the old name. The first: " + keptName.front();
+    }
+    boxes.ShowMessage(
+        notDone.empty() && keptName.empty() ? MessageKind::Information : MessageKind::Warning, told,
+        MessageButtons::Ok);
+    if (!gone.empty() &&
+        boxes.ShowMessage(MessageKind::Confirmation,
+                          std::to_string(gone.size()) +
+                              (gone.size() == 1 ? " file was" : " files were") +
+                              " left alone. The first: " + goneWhy.front() +
+                              " Forget them? Their journal entries are then dropped; no file is "
+                              "touched.",
+                          MessageButtons::YesNo) == MessageAnswer::Yes) {
+        for (const InterruptedFile* file : gone) {
+            try {
+                ForgetInterruptedFile(*session.journal, *file);
+            } catch (const FileError& e) {
+                boxes.ShowMessage(MessageKind::Error, e.what(), MessageButtons::Ok);
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace tw

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "desktop/message_box.h"
 #include "processing/recovery.h"
 #include "session/session.h"
@@ -20,8 +22,16 @@ std::optional<RecoveryOutcome> OfferRecovery(Session& session, desktop::MessageB
                                              PasswordRequest& passwordbox,
                                              const InterruptedFile& file);
 
-// At start-up: OfferRecovery for every file the journal names, and a word
-// for every entry it cannot read.
+// Several files at once (a batch stopped before its end leaves thousands):
+// one question for all of them (finish, roll back or leave them), one
+// password, the files recovered one after another with the progress shown,
+// then one word on how it went, and one offer to forget those left alone.
+// The context's key choice is the same afterwards as before.
+void OfferRecoveryOfAll(Session& session, desktop::MessageBoxes& boxes,
+                        PasswordRequest& passwordbox, const std::vector<InterruptedFile>& files);
+
+// At start-up: OfferRecovery for the one file the journal names, or
+// OfferRecoveryOfAll for several, and a word for every entry it cannot read.
 void RecoverInterruptedFilesAtStart(Session& session, desktop::MessageBoxes& boxes,
                                     PasswordRequest& passwordbox);
 

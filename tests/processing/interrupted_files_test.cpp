@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "cipher/format_detection.h"
 #include "processing/file_step.h"
 #include "tests/support/fake_message_boxes.h"
 #include "tests/support/main_form_harness.h"
@@ -36,7 +37,11 @@ class InterruptedFilesTest : public ::testing::Test {
         session_.pacing.blockSize = 4096;
         original_ = test::RandomBytes(120 * 1024, 5);
         path_ = dir_.Write("letter.txt", original_);
+        Interrupt(path_, kPassword);
+    }
 
+    // Encrypts the file under the password and stops part-way.
+    void Interrupt(const std::string& path, const std::string& password) {
         struct Stop : desktop::Progress {
             int calls = 0;
             void FileProgress(const std::string&, std::int64_t, std::int64_t) override {
@@ -45,9 +50,9 @@ class InterruptedFilesTest : public ::testing::Test {
             void FileFinished(const std::string&) override {}
         } stop;
         session_.context.operation = kOperationEncrypt;
-        session_.context.password = kPassword;
+        session_.context.password = password;
         session_.progress = &stop;
-        EXPECT_THROW(ProcessListedFile(session_, path_), int);
+        EXPECT_THROW(ProcessListedFile(session_, path), int);
         session_.progress = nullptr;
         session_.context.password.clear();
     }
@@ -72,6 +77,40 @@ TEST_F(InterruptedFilesTest, AtStartSaysWhatHappenedAsksAndRollsBack) {
     EXPECT_EQ(passwordbox_.showCount, 1);
     EXPECT_TRUE(ReadAll(path_) == original_);
     EXPECT_TRUE(session_.journal->List().empty());
+}
+
+// A batch stopped before its end leaves many files: one question and one
+// password for all; a file whose work had another password stays for later.
+TEST_F(InterruptedFilesTest, ManyFilesAtStartAreAskedForOnceAndToldOfTogether) {
+    const std::string second = dir_.Write("second.txt", original_);
+    Interrupt(second, kPassword);
+    const std::string other = dir_.Write("other.txt", original_);
+    Interrupt(other, "another password");
+    const std::string otherHalf = ReadAll(other);
+    boxes_.QueueAnswer(MessageAnswer::Yes);  // finish all
+    passwordbox_.Queue({kPassword});
+    session_.context.password = "the command's own";
+
+    RecoverInterruptedFilesAtStart(session_, boxes_, passwordbox_);
+
+    ASSERT_EQ(boxes_.shown().size(), 2u);
+    EXPECT_EQ(boxes_.shown()[0].kind, MessageKind::Confirmation);
+    EXPECT_EQ(boxes_.shown()[0].buttons, MessageButtons::YesNoCancel);
+    EXPECT_THAT(boxes_.shown()[0].text, HasSubstr("3 files were left half processed"));
+    EXPECT_EQ(passwordbox_.showCount, 1);
+    EXPECT_EQ(boxes_.shown()[1].kind, MessageKind::Warning);
+    EXPECT_THAT(boxes_.shown()[1].text,
+                HasSubstr("2 of the 3 files were finished, 0 rolled back."));
+    EXPECT_THAT(boxes_.shown()[1].text, HasSubstr("1 was not recovered"));
+    EXPECT_THAT(boxes_.shown()[1].text, HasSubstr("incorrect password"));
+    for (const std::string& done : {path_, second}) {
+        ProcessingContext probe;
+        DetectEncodingFormat(probe, done);
+        EXPECT_NE(probe.encodingFormat, EncodingFormat::Nonencoded) << done;
+    }
+    EXPECT_TRUE(ReadAll(other) == otherHalf);
+    ASSERT_EQ(session_.journal->List().size(), 1u);
+    EXPECT_EQ(session_.context.password, SecretString("the command's own"));
 }
 
 TEST_F(InterruptedFilesTest, CancelLeavesItForLaterWithoutAskingForAPassword) {
