@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -200,6 +201,41 @@ TEST_F(FileCommandsTest, EveryEntryOfALargeBatchFollowsItsOwnFile) {
         EXPECT_EQ(h.session.selectedlist[k], paths[k]);
         EXPECT_EQ(test::ReadAll(paths[k]), files[k].second) << paths[k];
     }
+}
+
+// A large file in the middle of small ones is taken alone by the window
+// itself, with its own bytes reported, while the counts stay in list order.
+TEST_F(FileCommandsTest, ALargeFileAmongSmallOnesIsTakenAloneWithItsProgress) {
+    test::RecordingProgress progress;
+    h.session.progress = &progress;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int k = 0; k < 6; ++k) files.emplace_back("small" + std::to_string(k), "small file");
+    const std::string large = test::RandomBytes(3 << 20, 9);
+    files.insert(files.begin() + 3, {"large.bin", large});
+    const auto paths = h.MakeFiles(files);
+    h.Open(paths);
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.encryptbuttnClick();
+    ASSERT_THAT(h.boxes.texts(), IsEmpty());
+    std::vector<std::string> counts;
+    for (const std::string& event : progress.events) {
+        if (event.rfind("files ", 0) == 0) counts.push_back(event);
+    }
+    EXPECT_THAT(counts, ElementsAre("files 0 of 7", "files 1 of 7", "files 2 of 7", "files 3 of 7",
+                                    "files 4 of 7", "files 5 of 7", "files 6 of 7", "files end"));
+    // The large file's own bytes, block by block, between its start and end.
+    const auto largeSize = static_cast<std::int64_t>(large.size());
+    EXPECT_TRUE(std::any_of(progress.done.begin(), progress.done.end(),
+                            [&](std::int64_t at) { return at > 10 && at < largeSize; }));
+    for (const std::string& path : h.session.selectedlist) {
+        EXPECT_EQ(FormatOf(path), EncodingFormat::Binary) << path;
+    }
+
+    h.passwordbox.Queue({"pw", "", ""});
+    h.form.decryptbuttnClick();
+    ASSERT_THAT(h.boxes.texts(), IsEmpty());
+    EXPECT_TRUE(test::ReadAll(paths[3]) == large);
+    EXPECT_EQ(test::ReadAll(paths[6]), "small file");
 }
 
 TEST_F(FileCommandsTest, OnlyTheViewedFileIsProcessedWhenProcessAllIsOff) {
