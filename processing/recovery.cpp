@@ -45,6 +45,13 @@ std::string Refusal(const InterruptedFile& f, const std::string& why) {
     return f.path + " was skipped. " + why;
 }
 
+// Whether what stat found is the file the entry names (its device and inode:
+// a rename keeps both).
+bool IsEntrysFile(const struct stat& st, const JournalEntry& e) {
+    return static_cast<std::uint64_t>(st.st_dev) == e.identity.device &&
+           static_cast<std::uint64_t>(st.st_ino) == e.identity.inode;
+}
+
 // The file's new name comes from its work's own choice of scrambled names,
 // not the session's, which is put back afterwards: a recovery leaves the
 // user's options as they were.
@@ -105,9 +112,7 @@ InterruptedLookup FindInterruptedFiles(const Journal& journal,
             // The file itself when the name leads to one; its old name only
             // when nothing is there now (it cannot be told apart otherwise).
             const bool exists = stat(name.c_str(), &st) == 0;
-            const bool same = exists ? static_cast<std::uint64_t>(st.st_dev) == e.identity.device &&
-                                           static_cast<std::uint64_t>(st.st_ino) == e.identity.inode
-                                     : name == e.path;
+            const bool same = exists ? IsEntrysFile(st, e) : name == e.path;
             if (same) {
                 found.files.push_back({e, name});
                 taken.insert(item.entryPath);
@@ -200,9 +205,7 @@ RecoveryOutcome RecoverFile(Session& session, const InterruptedFile& f, Recovery
         // already. That name comes from the key when names are scrambled.
         if (missing != ENOENT || makeKey()) return notFound;
         const std::string renamed = processedName();
-        if (renamed == f.path || stat(renamed.c_str(), &st) != 0 ||
-            static_cast<std::uint64_t>(st.st_dev) != e.identity.device ||
-            static_cast<std::uint64_t>(st.st_ino) != e.identity.inode) {
+        if (renamed == f.path || stat(renamed.c_str(), &st) != 0 || !IsEntrysFile(st, e)) {
             return notFound;
         }
         path = renamed;
